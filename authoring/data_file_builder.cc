@@ -1,0 +1,76 @@
+#include "authoring/data_file_builder.h"
+
+#include <algorithm>
+
+namespace cellshow {
+
+DataFileBuilder::PictureId DataFileBuilder::AddPicture(std::vector<uint8_t> bytes) {
+  pictures_.push_back(std::move(bytes));
+  return static_cast<PictureId>(pictures_.size() - 1);
+}
+
+int DataFileBuilder::AddMenu(const MenuRecord& record) {
+  menus_.push_back(Menu{record, {}, -1, {}});
+  return static_cast<int>(menus_.size());
+}
+
+int DataFileBuilder::AddItem(int menu, const ItemRecord& item) {
+  Menu& m = menus_[menu - 1];
+  m.items.push_back(item);
+  m.pages.push_back(-1);
+  return static_cast<int>(m.items.size());
+}
+
+void DataFileBuilder::SetBackground(int menu, PictureId picture) {
+  menus_[menu - 1].background = picture;
+}
+
+void DataFileBuilder::SetPage(int menu, int item, PictureId picture) {
+  menus_[menu - 1].pages[item - 1] = picture;
+}
+
+std::vector<uint8_t> DataFileBuilder::Build() const {
+  size_t offset = kMenuSequenceOffset;
+  for (const Menu& m : menus_) offset += kMenuRecordBytes + kItemRecordBytes * m.items.size();
+  std::vector<int32_t> starts;
+  for (const auto& picture : pictures_) {
+    starts.push_back(static_cast<int32_t>(offset));
+    offset += picture.size();
+  }
+  auto set_range = [&](PictureId id, auto&& set_start, auto&& set_end) {
+    if (id < 0) return;
+    set_start(starts[id]);
+    set_end(static_cast<int32_t>(starts[id] + pictures_[id].size()));
+  };
+
+  ConfigRecord config = config_;
+  config.SetMenuCount(static_cast<uint8_t>(menus_.size()));
+  set_range(frame_, [&](int32_t v) { config.SetFrameStart(v); },
+            [&](int32_t v) { config.SetFrameEnd(v); });
+  for (auto [id, closing] : {std::pair{intro_, false}, std::pair{closing_, true}}) {
+    ItemRecord screen = closing ? config.ClosingScreen() : config.IntroScreen();
+    set_range(id, [&](int32_t v) { screen.SetPageStart(v); },
+              [&](int32_t v) { screen.SetPageEnd(v); });
+    closing ? config.SetClosingScreen(screen) : config.SetIntroScreen(screen);
+  }
+
+  std::vector<uint8_t> out(1, 0);
+  out.insert(out.end(), config.bytes.begin(), config.bytes.end());
+  for (const Menu& m : menus_) {
+    MenuRecord record = m.record;
+    record.SetItemCount(static_cast<uint8_t>(m.items.size()));
+    set_range(m.background, [&](int32_t v) { record.SetBackStart(v); },
+              [&](int32_t v) { record.SetBackEnd(v); });
+    out.insert(out.end(), record.bytes.begin(), record.bytes.end());
+    for (size_t j = 0; j < m.items.size(); ++j) {
+      ItemRecord item = m.items[j];
+      set_range(m.pages[j], [&](int32_t v) { item.SetPageStart(v); },
+                [&](int32_t v) { item.SetPageEnd(v); });
+      out.insert(out.end(), item.bytes.begin(), item.bytes.end());
+    }
+  }
+  for (const auto& picture : pictures_) out.insert(out.end(), picture.begin(), picture.end());
+  return out;
+}
+
+}  // namespace cellshow

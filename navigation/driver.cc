@@ -1,0 +1,58 @@
+#include "navigation/driver.h"
+
+#include "console/screen.h"
+#include "navigation/menu.h"
+#include "navigation/viewer.h"
+#include "presentation/loader.h"
+
+namespace cellshow {
+namespace {
+
+void ViewScreen(Player& player, const ItemRecord& screen) {
+  // Inequality, not order: a reversed range is still a screen to show.
+  if (screen.PageStart() == screen.PageEnd()) return;
+  ViewPage(player, 0, screen.PageStart(), screen.PageEnd(), screen.Framed(), screen.ScrollIn(),
+           screen.FadeOnClose(), &screen);
+}
+
+}  // namespace
+
+void Run(Player& player) {
+  player.export_counter = 1;
+  player.current_menu = 1;
+  player.pc.Note("ReadNameTrailer");
+  ReadNameTrailer(player);
+  player.pc.Note("LoadPresentation");
+  LoadPresentation(player);
+  if (player.config.IdleRelease() != 0) {
+    player.pc.Note("DetectMultitasker");
+    player.multitasker_kind = DetectMultitasker();
+  }
+  ClearScreen(player.pc);
+  SetBrightBack(player.pc, player.config.BrightBack());
+  if (player.config.CursorVisible() == 0) HideCursor(player.pc);
+  player.pc.Note("Intro");
+  ViewScreen(player, player.config.IntroScreen());
+  player.pc.Note("MenuLoop");
+  MenuLoop(player);
+  Shutdown(player);
+}
+
+void Shutdown(Player& player) {
+  player.pc.Note("Shutdown");
+  ClearScreen(player.pc);
+  player.pc.Note("Closing");
+  ViewScreen(player, player.config.ClosingScreen());
+  if (player.palette_faded) {
+    FadeIn(player.pc, player.saved_palette, player.config.FadeDelay());
+    player.palette_faded = false;
+  }
+  player.pc.Note("FreePresentation");
+  FreePresentation(player);
+  player.pc.Note("CloseDataFile");
+  CloseChecked(player.guard(), player.data_file);
+  if (player.config.CursorVisible() == 0) ShowCursor(player.pc);
+  SetBrightBack(player.pc, 0);
+}
+
+}  // namespace cellshow

@@ -1,0 +1,110 @@
+#include "navigation/export.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "console/coded_writer.h"
+#include "navigation/picture.h"
+#include "platform/fatal_stop.h"
+
+namespace cellshow {
+namespace {
+
+// Pages move through a buffer of whole rows; a 100 MB page costs no more
+// memory than a small one.
+constexpr uint32_t kChunkRows = 400;
+constexpr uint32_t kChunkBytes = kChunkRows * kRowBytes;
+
+void MoveTo(Player& player, int32_t start) {
+  player.files.Seek(player.data_file, start);
+  CheckUnguarded(player.files);
+}
+
+// Reads up to `count` bytes of the page; a short read stops the program, but
+// only after `on_short` has handed on what did arrive.
+template <typename OnShort>
+uint32_t ReadChunk(Player& player, uint8_t* buffer, uint32_t count, OnShort on_short) {
+  const uint32_t got = player.files.Read(player.data_file, buffer, count);
+  const uint16_t result = player.files.TakeIoResult();
+  if (result != 0) {
+    on_short(got);
+    FatalStop(static_cast<uint8_t>(result & 0xFF));
+  }
+  return got;
+}
+
+void Advance(Player& player) { player.export_counter = static_cast<uint8_t>(player.export_counter + 1); }
+
+}  // namespace
+
+std::string ExportFileName(std::string_view data_file_name, uint8_t counter,
+                           std::string_view extension) {
+  const size_t length = data_file_name.size();
+  size_t base = length > 4 ? length - 4 : 0;
+  if (length == 12) base = 7;
+  std::string name(data_file_name.substr(0, base));
+  name += IntToStr(counter);
+  name += extension;
+  return name;
+}
+
+void ExportBinary(Player& player, int32_t start, int32_t end) {
+  const std::string name = ExportFileName(player.data_file_name, player.export_counter, ".bin");
+  File output;
+  CreateForWrite(player.guard(), output, name);
+  const uint64_t rows = static_cast<uint64_t>(RangeLength(start, end)) / kRowBytes;
+  if (rows > 0) {
+    MoveTo(player, start);
+    std::vector<uint8_t> buffer(static_cast<size_t>(std::min<uint64_t>(rows, kChunkRows)) * kRowBytes);
+    auto write = [&](uint32_t bytes) {
+      player.files.Write(output, buffer.data(), bytes);
+      CheckUnguarded(player.files);
+    };
+    for (uint64_t left = rows; left > 0;) {
+      const auto take = static_cast<uint32_t>(std::min<uint64_t>(left, kChunkRows));
+      // Whole rows that did arrive before a short read are still written.
+      ReadChunk(player, buffer.data(), take * kRowBytes,
+                [&](uint32_t got) { write(got / kRowBytes * kRowBytes); });
+      write(take * kRowBytes);
+      left -= take;
+    }
+  }
+  CloseChecked(player.guard(), output);
+  Advance(player);
+}
+
+void ExportText(Player& player, int32_t start, int32_t end) {
+  const std::string name = ExportFileName(player.data_file_name, player.export_counter, ".txt");
+  TextFile output;
+  CreateTextForWrite(player.guard(), output, name);
+  const uint64_t cells = static_cast<uint64_t>(RangeLength(start, end)) / 2;
+  if (cells > 0) {
+    MoveTo(player, start);
+    std::vector<uint8_t> page(static_cast<size_t>(std::min<uint64_t>(cells * 2, kChunkBytes)));
+    std::vector<uint8_t> text;
+    text.reserve(page.size() / 2 + page.size() / 80 + 2);
+    uint64_t written = 0;  // characters so far, for the line ends
+    auto put = [&](const uint8_t* cell_bytes, uint32_t count) {
+      text.clear();
+      for (uint32_t i = 0; i < count; i += 2) {
+        text.push_back(cell_bytes[i]);
+        if (++written % 80 == 0) {
+          text.push_back('\r');
+          text.push_back('\n');
+        }
+      }
+      player.files.WriteText(output, text.data(), text.size());
+      CheckUnguarded(player.files);
+    };
+    for (uint64_t left = cells; left > 0;) {
+      const auto take = static_cast<uint32_t>(std::min<uint64_t>(left, page.size() / 2));
+      ReadChunk(player, page.data(), take * 2, [&](uint32_t got) { put(page.data(), got / 2 * 2); });
+      put(page.data(), take * 2);
+      left -= take;
+    }
+  }
+  CloseTextChecked(player.guard(), output);
+  Advance(player);
+}
+
+}  // namespace cellshow

@@ -1,0 +1,16 @@
+#include "navigation/picture.h"
+
+#include <algorithm>
+
+namespace cellshow {
+
+int64_t RangeLength(int32_t start, int32_t end) {
+  return std::max<int64_t>(0, int64_t{end} - int64_t{start});
+}
+
+void ReadScreenPicture(Player& player, int32_t start, int32_t end) {
+  const auto count = static_cast<uint16_t>(std::min<int64_t>(RangeLength(start, end), kScreenBytes));
+  ReadAt(player.guard(), player.data_file, start, player.pc.Text(), count);
+}
+
+}  // namespace cellshow

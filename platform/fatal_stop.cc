@@ -1,0 +1,40 @@
+#include "platform/fatal_stop.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "platform/file_layer.h"
+#include "platform/program_exit.h"
+
+namespace cellshow {
+
+std::string FatalStopLine(uint8_t code, uint32_t place) {
+  char line[64];
+  std::snprintf(line, sizeof line, "Runtime error %03u at %04X:%04X.\r\n", unsigned{code},
+                (place >> 16) & 0xFFFFu, place & 0xFFFFu);
+  return line;
+}
+
+uint32_t CheckPlace(const std::source_location& where) {
+  // FNV-1a over the file's base name and the line: the same check keeps its
+  // place from build to build, wherever the tree is checked out.
+  std::string_view file = where.file_name();
+  if (const auto slash = file.find_last_of('/'); slash != std::string_view::npos) {
+    file.remove_prefix(slash + 1);
+  }
+  uint32_t hash = 2166136261u;
+  for (const char c : file) hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
+  hash = (hash ^ where.line()) * 16777619u;
+  return hash;
+}
+
+void FatalStop(uint8_t code, std::source_location where) {
+  throw ProgramExit{code, FatalStopLine(code, CheckPlace(where))};
+}
+
+void CheckUnguarded(FileLayer& files, std::source_location where) {
+  const uint16_t result = files.TakeIoResult();
+  if ((result & 0xFF) != 0) FatalStop(static_cast<uint8_t>(result & 0xFF), where);
+}
+
+}  // namespace cellshow

@@ -1,0 +1,217 @@
+#include "platform/file_layer.h"
+
+#include <cerrno>
+#include <utility>
+
+namespace cellshow {
+namespace {
+
+std::string ParentDirectory(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// A name the OS can take: not empty and without a NUL byte (which would cut
+// the path short and open some other file).
+bool UsableName(std::string_view name) {
+  return !name.empty() && name.find('\0') == std::string_view::npos;
+}
+
+}  // namespace
+
+uint8_t ErrorCodeForErrno(int error, IoDirection direction, FileSystem& fs,
+                          const std::string& path) {
+  switch (error) {
+    case ENOENT:
+      return fs.DirectoryExists(ParentDirectory(path)) ? 2 : 3;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return 3;
+    case EMFILE:
+    case ENFILE:
+      return 4;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY:
+    case EEXIST:
+      return 5;
+    case EBADF:
+      return 6;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return 101;
+    case EIO:
+      if (direction == IoDirection::kRead) return 100;
+      if (direction == IoDirection::kWrite) return 101;
+      return 162;
+    default:
+      return 162;
+  }
+}
+
+File::~File() { Release(); }
+
+File::File(File&& other) noexcept
+    : fs_(other.fs_), fd_(std::exchange(other.fd_, -1)), name_(std::move(other.name_)) {}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    Release();
+    fs_ = other.fs_;
+    fd_ = std::exchange(other.fd_, -1);
+    name_ = std::move(other.name_);
+  }
+  return *this;
+}
+
+void File::Release() {
+  if (fd_ >= 0 && fs_ != nullptr) fs_->Close(fd_);
+  fd_ = -1;
+}
+
+void FileLayer::Fail(int error, IoDirection direction, const std::string& path) {
+  io_result_ = ErrorCodeForErrno(error, direction, *fs_, path);
+}
+
+bool FileLayer::CheckOpen(const File& file) {
+  if (file.IsOpen()) return true;
+  io_result_ = 103;
+  return false;
+}
+
+void FileLayer::OpenExisting(File& file, std::string_view name) {
+  io_result_ = 0;
+  file.Release();
+  file.name_.assign(name);
+  file.fs_ = fs_;
+  if (!UsableName(name)) {
+    io_result_ = 2;
+    return;
+  }
+  const int fd = fs_->OpenRead(file.name_);
+  if (fd < 0) return Fail(-fd, IoDirection::kOpen, file.name_);
+  file.fd_ = fd;
+}
+
+void FileLayer::Create(File& file, std::string_view name) {
+  io_result_ = 0;
+  file.Release();
+  file.name_.assign(name);
+  file.fs_ = fs_;
+  if (!UsableName(name)) {
+    io_result_ = 3;
+    return;
+  }
+  const int fd = fs_->CreateTruncate(file.name_);
+  if (fd < 0) return Fail(-fd, IoDirection::kOpen, file.name_);
+  file.fd_ = fd;
+}
+
+void FileLayer::Close(File& file) {
+  io_result_ = 0;
+  if (!CheckOpen(file)) return;
+  const int result = fs_->Close(file.fd_);
+  file.fd_ = -1;
+  if (result < 0) Fail(-result, IoDirection::kWrite, file.name_);
+}
+
+void FileLayer::Seek(File& file, int64_t position) {
+  io_result_ = 0;
+  if (!CheckOpen(file)) return;
+  if (position < 0) {
+    // DOS refuses a move before the start of the file.
+    io_result_ = 131;
+    return;
+  }
+  const int64_t result = fs_->Seek(file.fd_, position);
+  if (result < 0) Fail(static_cast<int>(-result), IoDirection::kRead, file.name_);
+}
+
+uint32_t FileLayer::Read(File& file, uint8_t* buffer, uint32_t count) {
+  io_result_ = 0;
+  if (!CheckOpen(file)) return 0;
+  if (count == 0) return 0;
+  const int64_t got = fs_->Read(file.fd_, buffer, count);
+  if (got < 0) {
+    Fail(static_cast<int>(-got), IoDirection::kRead, file.name_);
+    return 0;
+  }
+  if (static_cast<uint64_t>(got) < count) io_result_ = 100;
+  return static_cast<uint32_t>(got);
+}
+
+void FileLayer::Write(File& file, const uint8_t* buffer, uint32_t count) {
+  io_result_ = 0;
+  if (!CheckOpen(file)) return;
+  if (count == 0) return;
+  const int64_t put = fs_->Write(file.fd_, buffer, count);
+  if (put < 0) return Fail(static_cast<int>(-put), IoDirection::kWrite, file.name_);
+  if (static_cast<uint64_t>(put) < count) io_result_ = 101;
+}
+
+int64_t FileLayer::Size(File& file) {
+  io_result_ = 0;
+  if (!CheckOpen(file)) return 0;
+  const int64_t size = fs_->Size(file.fd_);
+  if (size < 0) {
+    Fail(static_cast<int>(-size), IoDirection::kOther, file.name_);
+    return 0;
+  }
+  return size;
+}
+
+int64_t FileLayer::Position(File& file) {
+  io_result_ = 0;
+  if (!CheckOpen(file)) return 0;
+  const int64_t position = fs_->Tell(file.fd_);
+  if (position < 0) {
+    Fail(static_cast<int>(-position), IoDirection::kOther, file.name_);
+    return 0;
+  }
+  return position;
+}
+
+void FileLayer::CreateText(TextFile& file, std::string_view name) {
+  Create(file.file_, name);
+  file.buffer_.clear();
+  if (io_result_ == 0) file.buffer_.reserve(TextFile::kBufferBytes);
+}
+
+void FileLayer::Flush(TextFile& file) {
+  Write(file.file_, file.buffer_.data(), static_cast<uint32_t>(file.buffer_.size()));
+  file.buffer_.clear();
+}
+
+void FileLayer::WriteText(TextFile& file, const uint8_t* bytes, size_t count) {
+  io_result_ = 0;
+  if (!CheckOpen(file.file_)) return;
+  while (count > 0) {
+    const size_t room = TextFile::kBufferBytes - file.buffer_.size();
+    const size_t take = count < room ? count : room;
+    file.buffer_.insert(file.buffer_.end(), bytes, bytes + take);
+    bytes += take;
+    count -= take;
+    if (file.buffer_.size() == TextFile::kBufferBytes) {
+      Flush(file);
+      if (io_result_ != 0) return;
+    }
+  }
+}
+
+void FileLayer::CloseText(TextFile& file) {
+  io_result_ = 0;
+  if (!CheckOpen(file.file_)) return;
+  Flush(file);
+  const uint16_t write_result = io_result_;
+  Close(file.file_);
+  // The write's failure is the one to report: it is what lost the text.
+  if (write_result != 0) io_result_ = write_result;
+}
+
+}  // namespace cellshow

@@ -1,0 +1,131 @@
+#include "platform/scripted_frontend.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace cellshow {
+namespace {
+
+// Empty key polls in a row, with no retrace or delay in between, after which a
+// drained script is taken as a key wait that will never end.
+constexpr size_t kIdlePollLimit = 2000;
+
+}  // namespace
+
+bool RecordedFrame::SameAs(const VirtualPc& pc) const {
+  return text == pc.Text() && dac == pc.Dac() && cursor_column == pc.CursorColumn() &&
+         cursor_row == pc.CursorRow() && cursor_shape == pc.CursorShape() &&
+         bright_background == pc.BrightBackground();
+}
+
+ScriptedFrontend& ScriptedFrontend::Key(uint8_t byte, uint64_t delay_us) {
+  script_.push_back({{byte}, delay_us, false});
+  return *this;
+}
+
+ScriptedFrontend& ScriptedFrontend::Extended(uint8_t scan_code, uint64_t delay_us) {
+  script_.push_back({{0, scan_code}, delay_us, false});
+  return *this;
+}
+
+ScriptedFrontend& ScriptedFrontend::Keys(const std::string& plain) {
+  for (const char c : plain) Key(static_cast<uint8_t>(c));
+  return *this;
+}
+
+ScriptedFrontend& ScriptedFrontend::CtrlBreak(uint64_t delay_us) {
+  script_.push_back({{}, delay_us, true});
+  return *this;
+}
+
+void ScriptedFrontend::Record(const VirtualPc& pc) {
+  if (!record_frames_) return;
+  if (!frames_.empty() && frames_.back().SameAs(pc)) return;
+  if (frames_.size() >= max_frames_) throw ScriptExhausted("frame limit reached");
+  RecordedFrame frame;
+  frame.text = pc.Text();
+  frame.dac = pc.Dac();
+  frame.cursor_column = pc.CursorColumn();
+  frame.cursor_row = pc.CursorRow();
+  frame.cursor_shape = pc.CursorShape();
+  frame.bright_background = pc.BrightBackground();
+  frame.time_us = now_us_;
+  frames_.push_back(frame);
+}
+
+void ScriptedFrontend::Deliver(VirtualPc& pc) {
+  // Keys arrive one at a time, as a person types: the next only once the
+  // buffer is empty and its delay has passed.
+  if (next_key_ >= script_.size() || !pc.KeyBufferEmpty() || pc.CtrlBreakPending()) return;
+  const ScriptedKey& key = script_[next_key_];
+  if (now_us_ < last_delivery_us_ + key.delay_us) return;
+  ++next_key_;
+  last_delivery_us_ = now_us_;
+  if (key.ctrl_break) {
+    pc.RaiseCtrlBreak();
+    return;
+  }
+  for (const uint8_t b : key.bytes) pc.PushKey(b);
+}
+
+void ScriptedFrontend::IdleStep(VirtualPc& pc) {
+  if (next_key_ >= script_.size() && pc.KeyBufferEmpty() && !pc.CtrlBreakPending()) {
+    if (++idle_polls_ > kIdlePollLimit) {
+      throw ScriptExhausted("key script ran dry while the player waits for a key");
+    }
+  }
+}
+
+void ScriptedFrontend::PollKeys(VirtualPc& pc) {
+  Record(pc);
+  Deliver(pc);
+  if (pc.KeyBufferEmpty() && !pc.CtrlBreakPending()) {
+    // A key test that finds nothing costs a millisecond of virtual time, as
+    // the terminal's does, so delayed keys arrive even in a tight poll.
+    now_us_ += 1000;
+    IdleStep(pc);
+    Deliver(pc);
+  }
+}
+
+void ScriptedFrontend::WaitForKey(VirtualPc& pc) {
+  Record(pc);
+  while (pc.KeyBufferEmpty() && !pc.CtrlBreakPending()) {
+    Deliver(pc);
+    if (!pc.KeyBufferEmpty() || pc.CtrlBreakPending()) break;
+    if (next_key_ >= script_.size()) {
+      throw ScriptExhausted("key script ran dry while the player waits for a key");
+    }
+    const ScriptedKey& key = script_[next_key_];
+    now_us_ = std::max(now_us_, last_delivery_us_ + key.delay_us);
+  }
+}
+
+void ScriptedFrontend::WaitRetrace(VirtualPc& pc) {
+  now_us_ = (now_us_ / kFrameUs + 1) * kFrameUs;
+  ++retraces_;
+  idle_polls_ = 0;
+  Record(pc);
+  Deliver(pc);
+}
+
+void ScriptedFrontend::Delay(VirtualPc& pc, uint32_t microseconds) {
+  Record(pc);
+  now_us_ += microseconds;
+  idle_polls_ = 0;
+  Deliver(pc);
+}
+
+void ScriptedFrontend::ReleaseTimeSlice(VirtualPc& pc) {
+  ++releases_;
+  // Until a key or the next frame, whichever comes first.
+  uint64_t until = (now_us_ / kFrameUs + 1) * kFrameUs;
+  if (next_key_ < script_.size()) {
+    until = std::min(until, std::max(now_us_, last_delivery_us_ + script_[next_key_].delay_us));
+  }
+  now_us_ = until;
+  IdleStep(pc);
+  Deliver(pc);
+}
+
+}  // namespace cellshow

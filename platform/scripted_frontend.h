@@ -1,0 +1,95 @@
+#pragma once
+// A front end for tests, fuzzing and benchmarks: keys from a list, virtual
+// time that advances on every wait without sleeping, and every presented frame
+// recorded. A script that runs dry while the player waits for a key ends the
+// run with ScriptExhausted, never a hang.
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/frontend.h"
+#include "platform/scan_codes.h"
+#include "platform/virtual_pc.h"
+
+namespace cellshow {
+
+struct ScriptExhausted : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// One key of the script: its bytes (one, or 0 and a scan code) and the virtual
+// time that must pass after the previous key was delivered before it arrives.
+struct ScriptedKey {
+  std::vector<uint8_t> bytes;
+  uint64_t delay_us = 0;
+  bool ctrl_break = false;
+};
+
+struct RecordedFrame {
+  TextScreen text{};
+  DacPalette dac{};
+  int cursor_column = 1;
+  int cursor_row = 1;
+  uint16_t cursor_shape = 0;
+  bool bright_background = false;
+  uint64_t time_us = 0;
+
+  bool SameAs(const VirtualPc& pc) const;
+};
+
+class ScriptedFrontend final : public Frontend {
+ public:
+  static constexpr uint64_t kFrameUs = 1'000'000 / 70;
+
+  ScriptedFrontend() = default;
+
+  // Script building. Delays are virtual and relative to the previous key.
+  ScriptedFrontend& Key(uint8_t byte, uint64_t delay_us = 0);
+  ScriptedFrontend& Extended(uint8_t scan_code, uint64_t delay_us = 0);
+  ScriptedFrontend& Keys(const std::string& plain);
+  ScriptedFrontend& CtrlBreak(uint64_t delay_us = 0);
+
+  // Bounds for fuzzing: the run ends with ScriptExhausted past these.
+  void set_max_frames(size_t frames) { max_frames_ = frames; }
+  void set_start_time_us(uint64_t t) { now_us_ = t; }
+  void set_record_frames(bool on) { record_frames_ = on; }
+
+  const std::vector<RecordedFrame>& frames() const { return frames_; }
+  const std::vector<std::string>& trace() const { return trace_; }
+  uint64_t now_us() const { return now_us_; }
+  size_t retraces() const { return retraces_; }
+  size_t releases() const { return releases_; }
+  bool script_done() const { return next_key_ >= script_.size(); }
+
+  void PollKeys(VirtualPc& pc) override;
+  void WaitForKey(VirtualPc& pc) override;
+  void WaitRetrace(VirtualPc& pc) override;
+  void Delay(VirtualPc& pc, uint32_t microseconds) override;
+  void ReleaseTimeSlice(VirtualPc& pc) override;
+  uint64_t TimeOfDayMicroseconds() override { return now_us_; }
+  void Present(const VirtualPc& pc) override { Record(pc); }
+  void Note(std::string_view step) override { trace_.emplace_back(step); }
+
+ private:
+  void Record(const VirtualPc& pc);
+  void Deliver(VirtualPc& pc);
+  // Called when the player waits for a key that may never come.
+  void IdleStep(VirtualPc& pc);
+
+  std::vector<ScriptedKey> script_;
+  size_t next_key_ = 0;
+  uint64_t last_delivery_us_ = 0;
+  std::vector<RecordedFrame> frames_;
+  std::vector<std::string> trace_;
+  uint64_t now_us_ = 0;
+  size_t retraces_ = 0;
+  size_t releases_ = 0;
+  size_t idle_polls_ = 0;
+  size_t max_frames_ = 1'000'000;
+  bool record_frames_ = true;
+  int pending_retraces_ = 0;
+};
+
+}  // namespace cellshow

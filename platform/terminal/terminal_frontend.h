@@ -1,0 +1,29 @@
+#pragma once
+// The VT/ANSI terminal front end. Raw mode; the 80x25 screen at the top-left;
+// every byte drawn as its code page 437 glyph, so nothing from a presentation
+// reaches the terminal as a control sequence; colours from the virtual DAC;
+// a 70 Hz frame clock for the retrace; terminal key sequences decoded into PC
+// keys; only changed cells sent. The terminal gets its modes, cursor and
+// colours back on every way out, with the last picture left on screen.
+
+#include <memory>
+#include <string>
+
+#include "platform/frontend.h"
+
+namespace cellshow {
+
+class TerminalFrontend : public Frontend {
+ public:
+  // Takes over the terminal on standard input and output. Null, with a reason
+  // in *error, when they are not a terminal.
+  static std::unique_ptr<TerminalFrontend> Open(std::string* error);
+  ~TerminalFrontend() override = default;
+
+  // Draws the last picture, puts the terminal cursor where the player's is,
+  // and gives the terminal back. Safe to call more than once; the destructor
+  // calls it too.
+  virtual void Finish(const class VirtualPc& pc) = 0;
+};
+
+}  // namespace cellshow
