@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "console/screen.h"
+#include "files/guarded.h"
+#include "files/messages.h"
+#include "platform/fatal_stop.h"
+#include "platform/program_exit.h"
+#include "tests/support/player_harness.h"
+#include "tests/support/screen_rig.h"
+
+namespace cellshow {
+namespace {
+
+using testing::ScratchDir;
+using testing::ScreenRig;
+using testing::WriteFile;
+
+TEST(Messages, TableHasItsFortySixTextsAndNoOthers) {
+  int count = 0;
+  for (int code = 0; code <= 255; ++code) {
+    if (const auto message = ErrorMessage(static_cast<uint8_t>(code))) {
+      ++count;
+      EXPECT_EQ(message->front(), ' ') << code;
+      EXPECT_EQ(message->back(), '!') << code;
+    }
+  }
+  EXPECT_EQ(count, 46);
+  EXPECT_EQ(*ErrorMessage(12), " Invalid file accesss code!");
+  EXPECT_EQ(*ErrorMessage(151), " Bad drive request stuct length!");
+  EXPECT_EQ(*ErrorMessage(4), " Too many files opened|07!");
+  for (const int none : {0, 7, 11, 13, 19, 99, 107, 149, 153, 155, 163, 199, 217, 255}) {
+    EXPECT_FALSE(ErrorMessage(static_cast<uint8_t>(none))) << none;
+  }
+}
+
+// The report as it lands on the screen, from the cursor at (1, 1).
+struct Report {
+  std::string line1;
+  std::vector<uint8_t> attrs;
+  int status = -1;
+  int cursor_row = 0;
+};
+
+Report ReportOf(uint8_t code, uint8_t attr) {
+  ScreenRig rig;
+  rig.console.SetCurrentAttr(attr);
+  Report report;
+  try {
+    ReportError(rig.console, code, true);
+  } catch (const ProgramExit& exit) {
+    report.status = exit.status;
+  }
+  report.line1 = rig.Chars(1, 1, 40);
+  report.line1.erase(report.line1.find_last_not_of(' ') + 1);
+  report.attrs = rig.Attrs(1, 1, static_cast<int>(report.line1.size()));
+  report.cursor_row = rig.pc.CursorRow();
+  return report;
+}
+
+TEST(ReportError, WritesCodeAndMessageInColourAndStops) {
+  const Report r = ReportOf(2, 0x1E);
+  EXPECT_EQ(r.line1, "(2) - File not found!");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.cursor_row, 2) << "the message ends with a line break";
+  const std::vector<uint8_t> expected_prefix = {12, 7, 12, 12, 12};  // "(2) -"
+  EXPECT_EQ(std::vector<uint8_t>(r.attrs.begin(), r.attrs.begin() + 5), expected_prefix);
+  for (size_t i = 5; i < r.attrs.size(); ++i) EXPECT_EQ(r.attrs[i], 0x1E) << i;
+}
+
+TEST(ReportError, CodeWithoutMessageWritesOnlyThePrefix) {
+  for (const uint8_t code : {uint8_t{7}, uint8_t{153}}) {
+    const Report r = ReportOf(code, 0x07);
+    EXPECT_EQ(r.line1, "(" + std::to_string(code) + ") -");
+    EXPECT_EQ(r.status, code);
+    EXPECT_EQ(r.cursor_row, 1) << "no line break";
+  }
+}
+
+TEST(ReportError, CodeFourEndsInAttribute7) {
+  const Report r = ReportOf(4, 0x0E);
+  EXPECT_EQ(r.line1, "(4) - Too many files opened!");
+  EXPECT_EQ(r.attrs.back(), 0x07);
+  EXPECT_EQ(r.attrs[r.attrs.size() - 2], 0x0E);
+}
+
+TEST(CheckIO, LowByteZeroIsSuccess) {
+  ScreenRig rig;
+  EXPECT_FALSE(CheckIO(rig.console, 0, true));
+  EXPECT_FALSE(CheckIO(rig.console, 256, true));
+  EXPECT_TRUE(CheckIO(rig.console, 0x0105, false));  // reports 5, does not stop
+  EXPECT_EQ(rig.Chars(1, 1, 5), "(5) -");
+}
+
+TEST(FatalStop, LineHasThreeDigitsAndTheCheckPlace) {
+  EXPECT_EQ(FatalStopLine(100, 0x0012ABCD), "Runtime error 100 at 0012:ABCD.\r\n");
+  EXPECT_EQ(FatalStopLine(5, 0xFFFF0000), "Runtime error 005 at FFFF:0000.\r\n");
+  try {
+    FatalStop(203);
+    FAIL();
+  } catch (const ProgramExit& exit) {
+    EXPECT_EQ(exit.status, 203);
+    EXPECT_EQ(exit.stdout_text.rfind("Runtime error 203 at ", 0), 0u);
+    EXPECT_EQ(exit.stdout_text.size(), std::string("Runtime error 203 at XXXX:YYYY.\r\n").size());
+  }
+}
+
+// The file layer against the real file system.
+class FileLayerTest : public ::testing::Test {
+ protected:
+  uint16_t OpenResult(const std::string& name) {
+    File file;
+    files_.OpenExisting(file, name);
+    return files_.TakeIoResult();
+  }
+  uint16_t CreateResult(const std::string& name) {
+    File file;
+    files_.Create(file, name);
+    return files_.TakeIoResult();
+  }
+
+  ScratchDir dir_;
+  FileLayer files_{PosixFileSystem()};
+};
+
+TEST_F(FileLayerTest, OpenFailuresMapToThePlayersCodes) {
+  WriteFile(dir_ / "there", {1, 2, 3});
+  std::filesystem::create_directory(dir_ / "folder");
+  EXPECT_EQ(OpenResult("there"), 0);
+  EXPECT_EQ(OpenResult("missing"), 2);
+  EXPECT_EQ(OpenResult("nodir/missing"), 3);
+  EXPECT_EQ(OpenResult("there/below"), 3);
+  EXPECT_EQ(OpenResult(""), 2);
+  EXPECT_EQ(OpenResult(std::string("there\0x", 7)), 2) << "a NUL must not cut the name";
+  EXPECT_EQ(CreateResult("folder"), 5);
+  EXPECT_EQ(CreateResult("nodir/new"), 3);
+}
+
+TEST_F(FileLayerTest, ReadOnlyFileStillOpensForReading) {
+  WriteFile(dir_ / "ro", {1, 2, 3});
+  ::chmod((dir_ / "ro").c_str(), 0444);
+  EXPECT_EQ(OpenResult("ro"), 0);
+}
+
+TEST_F(FileLayerTest, UnreadableFileIsAccessDenied) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
+  WriteFile(dir_ / "secret", {1});
+  ::chmod((dir_ / "secret").c_str(), 0);
+  EXPECT_EQ(OpenResult("secret"), 5);
+}
+
+TEST_F(FileLayerTest, ShortReadIs100AndOperationsOnAClosedFileAre103) {
+  WriteFile(dir_ / "five", {1, 2, 3, 4, 5});
+  File file;
+  files_.OpenExisting(file, "five");
+  ASSERT_EQ(files_.TakeIoResult(), 0);
+  uint8_t buffer[8] = {};
+  files_.Seek(file, 3);
+  EXPECT_EQ(files_.TakeIoResult(), 0);
+  EXPECT_EQ(files_.Read(file, buffer, 8), 2u);
+  EXPECT_EQ(files_.TakeIoResult(), 100);
+  EXPECT_EQ(buffer[0], 4);
+  EXPECT_EQ(files_.TakeIoResult(), 0) << "taking the result clears it";
+  files_.Close(file);
+  EXPECT_EQ(files_.TakeIoResult(), 0);
+  files_.Read(file, buffer, 1);
+  EXPECT_EQ(files_.TakeIoResult(), 103);
+}
+
+TEST(ErrnoMapping, EveryKnownErrorHasItsCode) {
+  struct Case {
+    int error;
+    IoDirection direction;
+    uint8_t code;
+  };
+  const Case cases[] = {
+      {EMFILE, IoDirection::kOpen, 4},    {ENFILE, IoDirection::kOpen, 4},
+      {EACCES, IoDirection::kOpen, 5},    {EROFS, IoDirection::kOpen, 5},
+      {EISDIR, IoDirection::kOpen, 5},    {EBADF, IoDirection::kRead, 6},
+      {ENOSPC, IoDirection::kWrite, 101}, {EDQUOT, IoDirection::kWrite, 101},
+      {EIO, IoDirection::kRead, 100},     {EIO, IoDirection::kWrite, 101},
+      {ENOTDIR, IoDirection::kOpen, 3},   {EOVERFLOW, IoDirection::kRead, 162},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ErrorCodeForErrno(c.error, c.direction, PosixFileSystem(), "x"), c.code) << c.error;
+  }
+}
+
+TEST(ReadAt, NeverWritesPastItsDestination) {
+  ScratchDir dir;
+  WriteFile(dir / "big", std::vector<uint8_t>(9000, 0xAB));
+  ScreenRig rig;
+  FileLayer files(PosixFileSystem());
+  File file;
+  files.OpenExisting(file, "big");
+  std::array<uint8_t, 20> buffer{};
+  ReadAt(Guard{files, rig.console}, file, 0, std::span<uint8_t>(buffer.data(), 10), 60000);
+  EXPECT_EQ(buffer[9], 0xAB);
+  EXPECT_EQ(buffer[10], 0) << "the count is cut to the destination";
+}
+
+}  // namespace
+}  // namespace cellshow
