@@ -15,26 +15,26 @@ std::string FatalStopLine(uint8_t code, uint32_t place) {
   return line;
 }
 
-uint32_t CheckPlace(const std::source_location& where) {
+uint32_t CheckPlace(const char* file_name, int line) {
   // FNV-1a over the file's base name and the line: the same check keeps its
   // place from build to build, wherever the tree is checked out.
-  std::string_view file = where.file_name();
+  std::string_view file = file_name;
   if (const auto slash = file.find_last_of('/'); slash != std::string_view::npos) {
     file.remove_prefix(slash + 1);
   }
   uint32_t hash = 2166136261u;
   for (const char c : file) hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
-  hash = (hash ^ where.line()) * 16777619u;
+  hash = (hash ^ static_cast<uint32_t>(line)) * 16777619u;
   return hash;
 }
 
-void FatalStop(uint8_t code, std::source_location where) {
-  throw ProgramExit{code, FatalStopLine(code, CheckPlace(where))};
+void FatalStop(uint8_t code, const char* file, int line) {
+  throw ProgramExit{code, FatalStopLine(code, CheckPlace(file, line))};
 }
 
-void CheckUnguarded(FileLayer& files, std::source_location where) {
+void CheckUnguarded(FileLayer& files, const char* file, int line) {
   const uint16_t result = files.TakeIoResult();
-  if ((result & 0xFF) != 0) FatalStop(static_cast<uint8_t>(result & 0xFF), where);
+  if ((result & 0xFF) != 0) FatalStop(static_cast<uint8_t>(result & 0xFF), file, line);
 }
 
 }  // namespace cellshow

@@ -5,7 +5,6 @@
 // its source location, stable for a given build.
 
 #include <cstdint>
-#include <source_location>
 #include <string>
 
 namespace cellshow {
@@ -15,15 +14,16 @@ class FileLayer;
 // The text of the fatal-error line, CR LF included.
 std::string FatalStopLine(uint8_t code, uint32_t place);
 
-// Place of a check, as the 32 bits shown in the fatal-error line.
-uint32_t CheckPlace(const std::source_location& where);
+// Place of a check (its file and line), as the 32 bits shown in the
+// fatal-error line. The defaults below take the caller's place.
+uint32_t CheckPlace(const char* file, int line);
 
-[[noreturn]] void FatalStop(uint8_t code,
-                            std::source_location where = std::source_location::current());
+[[noreturn]] void FatalStop(uint8_t code, const char* file = __builtin_FILE(),
+                            int line = __builtin_LINE());
 
 // The check that follows every unguarded file operation: takes the I/O result
 // and stops with its low 8 bits when they are not zero.
-void CheckUnguarded(FileLayer& files,
-                    std::source_location where = std::source_location::current());
+void CheckUnguarded(FileLayer& files, const char* file = __builtin_FILE(),
+                    int line = __builtin_LINE());
 
 }  // namespace cellshow

@@ -53,6 +53,10 @@ void ScriptedFrontend::Record(const VirtualPc& pc) {
   frames_.push_back(frame);
 }
 
+void ScriptedFrontend::CountWait() {
+  if (++waits_ > max_waits_) throw ScriptExhausted("wait limit reached");
+}
+
 void ScriptedFrontend::Deliver(VirtualPc& pc) {
   // Keys arrive one at a time, as a person types: the next only once the
   // buffer is empty and its delay has passed.
@@ -77,6 +81,7 @@ void ScriptedFrontend::IdleStep(VirtualPc& pc) {
 }
 
 void ScriptedFrontend::PollKeys(VirtualPc& pc) {
+  CountWait();
   Record(pc);
   Deliver(pc);
   if (pc.KeyBufferEmpty() && !pc.CtrlBreakPending()) {
@@ -89,6 +94,7 @@ void ScriptedFrontend::PollKeys(VirtualPc& pc) {
 }
 
 void ScriptedFrontend::WaitForKey(VirtualPc& pc) {
+  CountWait();
   Record(pc);
   while (pc.KeyBufferEmpty() && !pc.CtrlBreakPending()) {
     Deliver(pc);
@@ -102,6 +108,7 @@ void ScriptedFrontend::WaitForKey(VirtualPc& pc) {
 }
 
 void ScriptedFrontend::WaitRetrace(VirtualPc& pc) {
+  CountWait();
   now_us_ = (now_us_ / kFrameUs + 1) * kFrameUs;
   ++retraces_;
   idle_polls_ = 0;
@@ -110,6 +117,7 @@ void ScriptedFrontend::WaitRetrace(VirtualPc& pc) {
 }
 
 void ScriptedFrontend::Delay(VirtualPc& pc, uint32_t microseconds) {
+  CountWait();
   Record(pc);
   now_us_ += microseconds;
   idle_polls_ = 0;
@@ -117,6 +125,7 @@ void ScriptedFrontend::Delay(VirtualPc& pc, uint32_t microseconds) {
 }
 
 void ScriptedFrontend::ReleaseTimeSlice(VirtualPc& pc) {
+  CountWait();
   ++releases_;
   // Until a key or the next frame, whichever comes first.
   uint64_t until = (now_us_ / kFrameUs + 1) * kFrameUs;

@@ -5,6 +5,8 @@
 // run with ScriptExhausted, never a hang.
 
 #include <cstdint>
+#include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -53,6 +55,8 @@ class ScriptedFrontend final : public Frontend {
 
   // Bounds for fuzzing: the run ends with ScriptExhausted past these.
   void set_max_frames(size_t frames) { max_frames_ = frames; }
+  // Every retrace, delay, key test and release counts as a wait.
+  void set_max_waits(size_t waits) { max_waits_ = waits; }
   void set_start_time_us(uint64_t t) { now_us_ = t; }
   void set_record_frames(bool on) { record_frames_ = on; }
 
@@ -74,6 +78,7 @@ class ScriptedFrontend final : public Frontend {
 
  private:
   void Record(const VirtualPc& pc);
+  void CountWait();
   void Deliver(VirtualPc& pc);
   // Called when the player waits for a key that may never come.
   void IdleStep(VirtualPc& pc);
@@ -88,6 +93,8 @@ class ScriptedFrontend final : public Frontend {
   size_t releases_ = 0;
   size_t idle_polls_ = 0;
   size_t max_frames_ = 1'000'000;
+  size_t max_waits_ = SIZE_MAX;
+  size_t waits_ = 0;
   bool record_frames_ = true;
   int pending_retraces_ = 0;
 };
