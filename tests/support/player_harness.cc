@@ -56,7 +56,9 @@ std::vector<uint8_t> NameTrailer(const std::string& name) {
   return trailer;
 }
 
-Harness::Harness(const std::vector<uint8_t>& data, const std::string& trailer_name) {
+Harness::Harness(const std::vector<uint8_t>& data, const std::string& trailer_name,
+                 FileSystem& fs)
+    : player(pc, fs) {
   WriteFile(dir / "SHOW.DAT", data);
   std::vector<uint8_t> program = {0x7F, 'E', 'L', 'F', 0, 0, 0, 0};
   const auto trailer = NameTrailer(trailer_name);

@@ -41,7 +41,8 @@ std::vector<uint8_t> NameTrailer(const std::string& name);
 struct Harness {
   // Writes `data` as SHOW.DAT and a program file "player" whose trailer names
   // it (or `trailer_name`).
-  explicit Harness(const std::vector<uint8_t>& data, const std::string& trailer_name = "SHOW.DAT");
+  explicit Harness(const std::vector<uint8_t>& data, const std::string& trailer_name = "SHOW.DAT",
+                   FileSystem& fs = PosixFileSystem());
 
   // Runs the whole player; returns how it ended.
   Outcome Play();
@@ -54,7 +55,7 @@ struct Harness {
   ScratchDir dir;
   ScriptedFrontend frontend;
   VirtualPc pc{frontend};
-  Player player{pc};
+  Player player;
 };
 
 }  // namespace cellshow::testing
