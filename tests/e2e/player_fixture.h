@@ -1,0 +1,96 @@
+#pragma once
+// What the end-to-end tests of the player share: small presentations made in
+// code and bound to a copy of the real player, the player started in a
+// pseudo-terminal, the glyphs and colours a person must see, and the check
+// that the terminal was given back as it was.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/e2e/pty_session.h"
+#include "tests/e2e/vterm_screen.h"
+#include "tests/support/player_harness.h"
+
+namespace cellshow::e2e {
+
+// Keys as a terminal sends them.
+inline constexpr std::string_view kEnter = "\r";
+inline constexpr std::string_view kEsc = "\x1b";
+inline constexpr std::string_view kDown = "\x1b[B";
+inline constexpr std::string_view kUp = "\x1b[A";
+inline constexpr std::string_view kEnd = "\x1b[F";
+inline constexpr std::string_view kCtrlC = "\x03";
+
+// The player's screen inside the larger terminal.
+inline constexpr int kPcRows = 25;
+inline constexpr int kPcColumns = 80;
+
+// Screen cells as the data file holds them: character, attribute, row by row.
+using Cells = std::vector<uint8_t>;
+Cells BlankCells(int rows, uint8_t attr);
+// Text (raw code page 437 bytes) at a 1-based column and row, cut at the edge.
+void PutText(Cells& cells, int column, int row, std::string_view text, uint8_t attr);
+
+// A copy of the real player in `dir` whose trailer names `trailer_name`.
+// Returns the program's path.
+std::filesystem::path BindPlayer(const std::filesystem::path& dir, const std::string& trailer_name);
+
+// A presentation of one screen: `picture` as the intro (not framed, no
+// scroll-in, no fade) and no menus, so Enter on it ends the run.
+std::vector<uint8_t> IntroOnlyShow(const Cells& picture, uint8_t cursor_visible,
+                                   uint8_t bright_back);
+
+// The player started in `dir` (its data file is looked up from there) in a
+// 30 x 100 terminal whose screen already holds other text, as a shell's would.
+PtyOptions PlayerOptions(const std::filesystem::path& program, const std::filesystem::path& dir,
+                         bool truecolor);
+
+// A scratch directory (the current directory while it lives) with SHOW.DAT
+// holding `data` and the bound player whose trailer names `trailer_name`.
+struct ShowDir {
+  explicit ShowDir(const std::vector<uint8_t>& data, const std::string& trailer_name = "SHOW.DAT");
+  PtyOptions Options(bool truecolor) const { return PlayerOptions(program, dir.path(), truecolor); }
+
+  testing::ScratchDir dir;
+  std::filesystem::path program;
+};
+
+// What a person must see for a code page 437 byte; 0 for the two bytes shown
+// blank (00h and FFh).
+char32_t Cp437Glyph(uint8_t byte);
+// A second glyph that some fonts and tables use for the same byte (0 if none).
+char32_t Cp437Alternate(uint8_t byte);
+
+// The 16 text colours of the standard VGA palette, in 8 bits a component.
+Rgb VgaTextColour(int colour);
+// The xterm 256-colour palette beyond the 16 system colours (16-255), whose
+// values do not vary between terminals.
+Rgb Xterm256Colour(int index);
+// The squared distance from `want` to the nearest colour of 16-255.
+int NearestXterm256Distance(const Rgb& want);
+int SquaredDistance(const Rgb& a, const Rgb& b);
+
+// The row's first 80 cells as text, every blank cell as a space.
+std::string VisibleRow(const VtermScreen& screen, int row);
+
+// Checks a cell's colours: the exact RGB in 24-bit mode; in 256-colour mode
+// an index from 16-255 that is as near to `want` as any.
+::testing::AssertionResult ColourIs(const CellColour& got, const Rgb& want, bool truecolor);
+
+// After the player has ended: cursor visible, no alternate screen, no mouse
+// reporting, cursor keys in normal mode, the line settings as before the
+// start, and a character written after the end shows the terminal's default
+// colours. The last check writes that character at the cursor, as a shell
+// prompt would, so look at the screen's picture first.
+::testing::AssertionResult TerminalRestored(PtySession& session);
+
+// The whole 80 x 25 screen of blanks that a cleared PC screen shows (light
+// grey on black), with no trace of the text the terminal held before.
+::testing::AssertionResult ClearedPcScreen(const VtermScreen& screen);
+
+}  // namespace cellshow::e2e

@@ -1,0 +1,110 @@
+// The checks the player tests lean on, tried against shell stand-ins that
+// leave the terminal in one bad state each: a check that cannot fail would
+// let a broken player pass.
+
+#include "tests/e2e/player_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+namespace cellshow::e2e {
+namespace {
+
+struct LeftBehind {
+  const char* name;
+  const char* script;
+  bool restored;
+  const char* says;  // part of the failure message
+};
+// Names the case in test listings.
+void PrintTo(const LeftBehind& c, std::ostream* out) { *out << c.name; }
+
+const LeftBehind kLeftBehind[] = {
+    {"Nothing", "printf 'hello'", true, ""},
+    {"ModesSetAndReset",
+     R"(s=$(stty -g); stty raw -echo; printf '\033[?25l\033[?1049h\033[?1h\033[31;44;5mx'; )"
+     R"(printf '\033[?1l\033[?1049l\033[?25h\033[0m'; stty "$s")",
+     true, ""},
+    {"HiddenCursor", R"(printf '\033[?25l')", false, "cursor was left hidden"},
+    {"AlternateScreen", R"(printf '\033[?1049h')", false, "alternate screen"},
+    {"Mouse", R"(printf '\033[?1000h')", false, "mouse"},
+    {"ApplicationCursorKeys", R"(printf '\033[?1h')", false, "application mode"},
+    {"Colours", R"(printf '\033[38;2;1;2;3m')", false, "default colours"},
+    {"Background", R"(printf '\033[48;5;19m')", false, "default colours"},
+    {"Blink", R"(printf '\033[5m')", false, "blinking"},
+    {"RawLine", "stty raw -echo", false, "line settings"},
+    {"NoAutoWrap", R"(printf '\033[?7l')", false, "auto-wrap"},
+};
+
+class TerminalRestoredTest : public ::testing::TestWithParam<LeftBehind> {};
+
+TEST_P(TerminalRestoredTest, TellsARestoredTerminalFromABrokenOne) {
+  PtyOptions options;
+  options.argv = {"/bin/sh", "-c", GetParam().script};
+  options.env = TerminalEnvironment(true);
+  PtySession session(options);
+  ASSERT_TRUE(session.WaitExit().exited);
+  const ::testing::AssertionResult restored = TerminalRestored(session);
+  EXPECT_EQ(static_cast<bool>(restored), GetParam().restored) << restored.message();
+  EXPECT_NE(std::string(restored.message()).find(GetParam().says), std::string::npos)
+      << restored.message();
+}
+
+INSTANTIATE_TEST_SUITE_P(States, TerminalRestoredTest, ::testing::ValuesIn(kLeftBehind),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+struct ColourCase {
+  const char* sgr;
+  uint32_t want;
+  bool truecolor;
+  bool matches;
+};
+// Names the case in test listings.
+void PrintTo(const ColourCase& c, std::ostream* out) {
+  *out << c.sgr << (c.truecolor ? " in 24-bit mode" : " in 256-colour mode");
+}
+
+const ColourCase kColours[] = {
+    {"38;2;170;85;0", 0xAA5500, true, true},
+    {"38;2;170;84;0", 0xAA5500, true, false},
+    {"38;5;130", 0xAA5500, true, false},   // an index where 24-bit was due
+    {"38;5;130", 0xAA5500, false, true},   // AF5F00, the nearest to AA5500
+    {"38;5;136", 0xAA5500, false, false},  // AF8700 is further away
+    {"38;5;248", 0xAAAAAA, false, true},   // grey 168 beats cube 175
+    {"38;5;145", 0xAAAAAA, false, false},
+    {"38;5;15", 0xFFFFFF, false, false},  // a system colour varies by terminal
+    {"38;2;255;255;255", 0xFFFFFF, false, false},
+    {"39", 0x000000, true, false},  // the terminal's default
+};
+
+class ColourIsTest : public ::testing::TestWithParam<ColourCase> {};
+
+TEST_P(ColourIsTest, JudgesACellsColour) {
+  VtermScreen screen(2, 10);
+  screen.Feed(std::string("\033[") + GetParam().sgr + "mX");
+  EXPECT_EQ(static_cast<bool>(ColourIs(screen.CellAt(0, 0).fg, RgbFromHex(GetParam().want),
+                                       GetParam().truecolor)),
+            GetParam().matches)
+      << GetParam().sgr;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ColourIsTest, ::testing::ValuesIn(kColours));
+
+TEST(ClearedPcScreenTest, WantsEveryCellBlankOnBlack) {
+  VtermScreen screen(30, 100);
+  std::string blank_row = "\033[48;2;0;0;0m" + std::string(80, ' ') + "\033[0m";
+  std::string all;
+  for (int row = 0; row < kPcRows; ++row)
+    all += "\033[" + std::to_string(row + 1) + "H" + blank_row;
+  screen.Feed(all);
+  EXPECT_TRUE(ClearedPcScreen(screen));
+  screen.Feed("\033[25;80Hx");
+  EXPECT_FALSE(ClearedPcScreen(screen));
+  screen.Feed("\033[25;80H\033[48;2;0;0;0m \033[0m\033[3;3H\033[49m ");
+  EXPECT_FALSE(ClearedPcScreen(screen)) << "a default background is not the PC's black";
+}
+
+}  // namespace
+}  // namespace cellshow::e2e

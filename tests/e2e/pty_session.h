@@ -1,0 +1,118 @@
+#pragma once
+// A program run in a pseudo-terminal whose output is read back through an
+// in-memory terminal emulator: keys and signals go in, the screen, every raw
+// byte sent, the terminal's line settings and the exit status come out.
+//
+// Every wait is bounded. A session that is destroyed with its program still
+// running kills it and reaps it, so no test leaves a process behind.
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/e2e/vterm_screen.h"
+
+namespace cellshow::e2e {
+
+using std::chrono::milliseconds;
+inline constexpr milliseconds kDefaultWait{5000};
+
+struct PtyOptions {
+  std::vector<std::string> argv;
+  std::filesystem::path cwd;
+  // The program's whole environment, "NAME=value" each.
+  std::vector<std::string> env;
+  int rows = 30;
+  int cols = 100;
+  // Output the terminal showed before the program started.
+  std::string screen_before;
+};
+
+// The environment of a terminal session: TERM=xterm-256color, a UTF-8
+// locale, PATH and HOME, and COLORTERM=truecolor when asked.
+std::vector<std::string> TerminalEnvironment(bool truecolor);
+
+struct ExitResult {
+  bool ended = false;   // false: still running at the deadline (then killed)
+  bool exited = false;  // ended through exit(); `status` holds its status
+  int status = -1;
+  int signal = 0;  // the signal that ended it, when not exited
+
+  std::string Describe() const;
+};
+
+// The line settings that a full-screen program changes and must give back.
+struct LineSettings {
+  tcflag_t iflag = 0;
+  tcflag_t oflag = 0;
+  tcflag_t lflag = 0;
+  cc_t vmin = 0;
+  cc_t vtime = 0;
+
+  static LineSettings From(const termios& t);
+  friend bool operator==(const LineSettings&, const LineSettings&) = default;
+  std::string Describe() const;
+};
+
+class PtySession {
+ public:
+  // Starts the program; throws std::runtime_error when it cannot.
+  explicit PtySession(const PtyOptions& options);
+  ~PtySession();
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+
+  pid_t pid() const { return pid_; }
+  VtermScreen& screen() { return screen_; }
+  const VtermScreen& screen() const { return screen_; }
+  // Every byte the program sent to the terminal, in order.
+  const std::string& raw() const { return raw_; }
+
+  // Types bytes at the keyboard.
+  void Send(std::string_view bytes);
+  // Reads what the program sends within `wait` into the screen; answers the
+  // program's terminal queries. Returns false once the terminal has closed.
+  bool Pump(milliseconds wait);
+
+  // Waits until `condition` holds on the screen. On a timeout the failure
+  // names `what` and shows the screen.
+  ::testing::AssertionResult WaitUntil(const std::function<bool(const VtermScreen&)>& condition,
+                                       std::string_view what, milliseconds timeout = kDefaultWait);
+  ::testing::AssertionResult WaitForText(std::string_view text,
+                                         milliseconds timeout = kDefaultWait);
+  // Waits until the program has sent nothing for `quiet`: its screen has
+  // settled. Fails if it keeps sending until the deadline.
+  ::testing::AssertionResult WaitQuiet(milliseconds quiet, milliseconds timeout = kDefaultWait);
+
+  void Signal(int signal_number);
+  // Waits for the program to end, reading its output to the last byte; a
+  // program still running at the deadline is killed and reported as not ended.
+  ExitResult WaitExit(milliseconds timeout = kDefaultWait);
+
+  // The terminal's line settings before the program started and now.
+  const LineSettings& initial_settings() const { return initial_settings_; }
+  LineSettings CurrentSettings() const;
+
+ private:
+  void Reap(int wait_status);
+  void KillAndReap();
+  bool ReadAvailable();
+
+  VtermScreen screen_;
+  int master_fd_ = -1;
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+  bool terminal_closed_ = false;
+  ExitResult result_;
+  std::string raw_;
+  LineSettings initial_settings_;
+};
+
+}  // namespace cellshow::e2e
