@@ -20,8 +20,10 @@ void ViewScreen(Player& player, const ItemRecord& screen) {
 void Run(Player& player) {
   player.export_counter = 1;
   player.current_menu = 1;
-  player.pc.Note("ReadNameTrailer");
-  ReadNameTrailer(player);
+  if (!player.data_file_name_given) {
+    player.pc.Note("ReadNameTrailer");
+    ReadNameTrailer(player);
+  }
   player.pc.Note("LoadPresentation");
   LoadPresentation(player);
   if (player.config.IdleRelease() != 0) {

@@ -35,6 +35,14 @@ uint32_t ReadChunk(Player& player, uint8_t* buffer, uint32_t count, OnShort on_s
 
 void Advance(Player& player) { player.export_counter = static_cast<uint8_t>(player.export_counter + 1); }
 
+// The rule for twelve-character names can give the data file's own name back
+// (PRESENT1.bin exports to PRESENT1.bin). Creating that file would empty the
+// presentation, so it is refused like any file the player may not write.
+void RefuseDataFile(Player& player, const std::string& name) {
+  constexpr uint8_t kAccessDenied = 5;
+  if (name == player.data_file_name) ReportError(player.guard().report, kAccessDenied, true);
+}
+
 }  // namespace
 
 std::string ExportFileName(std::string_view data_file_name, uint8_t counter,
@@ -50,6 +58,7 @@ std::string ExportFileName(std::string_view data_file_name, uint8_t counter,
 
 void ExportBinary(Player& player, int32_t start, int32_t end) {
   const std::string name = ExportFileName(player.data_file_name, player.export_counter, ".bin");
+  RefuseDataFile(player, name);
   File output;
   CreateForWrite(player.guard(), output, name);
   const uint64_t rows = static_cast<uint64_t>(RangeLength(start, end)) / kRowBytes;
@@ -75,6 +84,7 @@ void ExportBinary(Player& player, int32_t start, int32_t end) {
 
 void ExportText(Player& player, int32_t start, int32_t end) {
   const std::string name = ExportFileName(player.data_file_name, player.export_counter, ".txt");
+  RefuseDataFile(player, name);
   TextFile output;
   CreateTextForWrite(player.guard(), output, name);
   const uint64_t cells = static_cast<uint64_t>(RangeLength(start, end)) / 2;

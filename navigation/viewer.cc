@@ -38,6 +38,8 @@ void ShowWindow(Player& player, const ViewState& view) {
   std::span<uint8_t> window(player.pc.Text().data() + CellOffset(1, view.window_first_row),
                             view.window_bytes);
   if (view.ShortPage()) {
+    // An empty or reversed range shows nothing and does not move in the file.
+    if (view.length == 0) return;
     ReadAt(player.guard(), player.data_file, view.start, window,
            static_cast<uint16_t>(view.length));
   } else {
