@@ -51,6 +51,9 @@ struct Player {
 
   // Where the name trailer is read from: the running program file.
   std::string program_path = "/proc/self/exe";
+  // Set when the caller has put the data file's name into data_file_name
+  // itself (cellshow play of a data file): Run then reads no trailer.
+  bool data_file_name_given = false;
 
   ConfigRecord config;
   std::vector<std::unique_ptr<LoadedMenu>> menus;  // MenuTable, menu i at [i - 1]
