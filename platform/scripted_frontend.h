@@ -96,7 +96,6 @@ class ScriptedFrontend final : public Frontend {
   size_t max_waits_ = SIZE_MAX;
   size_t waits_ = 0;
   bool record_frames_ = true;
-  int pending_retraces_ = 0;
 };
 
 }  // namespace cellshow

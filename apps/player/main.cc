@@ -10,6 +10,13 @@
 #include "platform/virtual_pc.h"
 #include "presentation/player.h"
 
+namespace {
+
+// The status of a run that failed in a way no presentation can cause.
+constexpr int kInternalFailure = 70;
+
+}  // namespace
+
 int main() {
   std::string error;
   auto terminal = cellshow::TerminalFrontend::Open(&error);
@@ -18,18 +25,23 @@ int main() {
     return 1;
   }
   cellshow::Outcome outcome;
+  std::string failure;
   {
     cellshow::VirtualPc pc(*terminal);
     cellshow::Player player(pc);
     try {
       outcome = cellshow::PlayPresentation(player);
     } catch (const std::exception& e) {
-      terminal->Finish(pc);
-      std::fprintf(stderr, "cellshow-player: %s\n", e.what());
-      return 70;
+      failure = e.what();
+      outcome = {kInternalFailure, {}};
+    } catch (...) {
+      failure = "stopped by an unexpected failure";
+      outcome = {kInternalFailure, {}};
     }
+    // Everything below goes to a terminal in its own mode again.
     terminal->Finish(pc);
   }
+  if (!failure.empty()) std::fprintf(stderr, "cellshow-player: %s\n", failure.c_str());
   if (!outcome.stdout_text.empty()) {
     std::fwrite(outcome.stdout_text.data(), 1, outcome.stdout_text.size(), stdout);
   }

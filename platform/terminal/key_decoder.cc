@@ -1,0 +1,243 @@
+#include "platform/terminal/key_decoder.h"
+
+#include "platform/scan_codes.h"
+#include "platform/terminal/cp437.h"
+
+namespace cellshow::terminal {
+namespace {
+
+constexpr uint8_t kEsc = 0x1B;
+constexpr uint8_t kCtrlC = 0x03;
+constexpr uint8_t kDel = 0x7F;
+constexpr uint8_t kBackspace = 0x08;
+// What a PC gives for Ctrl-2 / Ctrl-@: 0, then this.
+constexpr uint8_t kCtrlAtScanCode = 0x03;
+
+void PushExtended(DecodedKeys& out, uint8_t scan_code) {
+  out.bytes.push_back(0);
+  out.bytes.push_back(scan_code);
+}
+
+// The number before the first ';' (empty counts as 0); -1 when it is not a
+// plain number. Modifiers after the ';' do not change the key.
+int FirstParameter(const std::string& params) {
+  int value = 0;
+  for (const char c : params) {
+    if (c == ';') break;
+    if (c < '0' || c > '9') return -1;
+    value = value * 10 + (c - '0');
+    if (value > 9999) return -1;
+  }
+  return value;
+}
+
+// The keys whose sequences end in a letter: arrows, Home, End, F1-F4.
+// Lower-case a-d are the arrows with Shift (CSI) or Ctrl (SS3) on rxvt.
+std::optional<uint8_t> LetterKey(uint8_t final_byte) {
+  switch (final_byte) {
+    case 'A': case 'a': return scan::kUp;
+    case 'B': case 'b': return scan::kDown;
+    case 'C': case 'c': return scan::kRight;
+    case 'D': case 'd': return scan::kLeft;
+    case 'H': return scan::kHome;
+    case 'F': return scan::kEnd;
+    case 'P': return scan::kF1;
+    case 'Q': return scan::kF2;
+    case 'R': return scan::kF3;
+    case 'S': return scan::kF4;
+    default: return std::nullopt;
+  }
+}
+
+// The keys sent as CSI number ~ (rxvt marks Shift, Ctrl, Ctrl-Shift with
+// $, ^ and @ in place of the ~).
+std::optional<uint8_t> TildeKey(int number) {
+  switch (number) {
+    case 1: case 7: return scan::kHome;
+    case 2: return scan::kInsert;
+    case 3: return scan::kDelete;
+    case 4: case 8: return scan::kEnd;
+    case 5: return scan::kPgUp;
+    case 6: return scan::kPgDn;
+    case 11: return scan::kF1;
+    case 12: return scan::kF2;
+    case 13: return scan::kF3;
+    case 14: return scan::kF4;
+    case 15: return scan::kF5;
+    case 17: return scan::kF6;
+    case 18: return scan::kF7;
+    case 19: return scan::kF8;
+    case 20: return scan::kF9;
+    case 21: return scan::kF10;
+    case 23: return scan::kF11;
+    case 24: return scan::kF12;
+    default: return std::nullopt;
+  }
+}
+
+bool IsTildeFinal(uint8_t byte) { return byte == '~' || byte == '$' || byte == '^' || byte == '@'; }
+
+}  // namespace
+
+void KeyDecoder::Feed(std::span<const uint8_t> input, uint64_t now_us, DecodedKeys& out) {
+  Expire(now_us, out);
+  for (const uint8_t byte : input) Step(byte, out);
+  if (!input.empty()) last_byte_us_ = now_us;
+}
+
+void KeyDecoder::Expire(uint64_t now_us, DecodedKeys& out) {
+  if (state_ == State::kGround || now_us - last_byte_us_ < kEscTimeoutUs) return;
+  if (state_ == State::kEscape) out.bytes.push_back(kEsc);
+  state_ = State::kGround;
+}
+
+std::optional<uint64_t> KeyDecoder::DeadlineUs() const {
+  if (state_ == State::kGround) return std::nullopt;
+  return last_byte_us_ + kEscTimeoutUs;
+}
+
+void KeyDecoder::Step(uint8_t byte, DecodedKeys& out) {
+  switch (state_) {
+    case State::kGround: Ground(byte, out); break;
+    case State::kEscape: Escape(byte, out); break;
+    case State::kCsi: Csi(byte, out); break;
+    case State::kCsiBracket: CsiBracket(byte, out); break;
+    case State::kSs3: Ss3(byte, out); break;
+    case State::kUtf8: Utf8(byte, out); break;
+  }
+}
+
+void KeyDecoder::StartSequence(State state) {
+  state_ = state;
+  params_.clear();
+  params_overflow_ = false;
+  intermediate_ = false;
+}
+
+void KeyDecoder::Ground(uint8_t byte, DecodedKeys& out) {
+  if (byte == kEsc) {
+    StartSequence(State::kEscape);
+  } else if (byte == kCtrlC) {
+    out.ctrl_break = true;
+  } else if (byte == kDel) {
+    out.bytes.push_back(kBackspace);
+  } else if (byte == 0) {
+    PushExtended(out, kCtrlAtScanCode);
+  } else if (byte < 0x80) {
+    out.bytes.push_back(byte);
+  } else if (byte >= 0xC2 && byte <= 0xF4) {
+    utf8_length_ = byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+    utf8_needed_ = utf8_length_ - 1;
+    utf8_code_point_ = byte & (0x7F >> utf8_length_);
+    state_ = State::kUtf8;
+  }
+  // Any other byte above 7Fh cannot start a character: dropped.
+}
+
+void KeyDecoder::Escape(uint8_t byte, DecodedKeys& out) {
+  if (byte == '[') {
+    StartSequence(State::kCsi);
+  } else if (byte == 'O') {
+    StartSequence(State::kSs3);
+  } else if (byte == kEsc) {
+    // Esc pressed twice: the first one is a key of its own.
+    out.bytes.push_back(kEsc);
+    StartSequence(State::kEscape);
+  } else if (byte >= 0x20 && byte < 0x7F) {
+    state_ = State::kGround;  // Alt with a printable key.
+  } else {
+    out.bytes.push_back(kEsc);
+    state_ = State::kGround;
+    Ground(byte, out);
+  }
+}
+
+void KeyDecoder::Csi(uint8_t byte, DecodedKeys& out) {
+  if (byte == '[' && params_.empty() && !intermediate_) {
+    state_ = State::kCsiBracket;  // The Linux console's F1-F5.
+  } else if (byte >= 0x30 && byte <= 0x3F) {
+    if (params_.size() < kMaxParams) {
+      params_ += static_cast<char>(byte);
+    } else {
+      params_overflow_ = true;
+    }
+  } else if (byte == '$' && !intermediate_ && !params_.empty() && params_[0] <= '9') {
+    // rxvt ends Shift with the editing keys in '$', which is an intermediate
+    // byte everywhere else.
+    state_ = State::kGround;
+    FinishCsi(byte, out);
+  } else if (byte >= 0x20 && byte <= 0x2F) {
+    intermediate_ = true;
+  } else if (byte >= 0x40 && byte <= 0x7E) {
+    state_ = State::kGround;
+    FinishCsi(byte, out);
+  } else {
+    Abort(byte, out);
+  }
+}
+
+void KeyDecoder::CsiBracket(uint8_t byte, DecodedKeys& out) {
+  if (byte >= 'A' && byte <= 'E') {
+    state_ = State::kGround;
+    PushExtended(out, static_cast<uint8_t>(scan::kF1 + (byte - 'A')));
+  } else if (byte >= 0x20 && byte < 0x7F) {
+    state_ = State::kGround;
+  } else {
+    Abort(byte, out);
+  }
+}
+
+void KeyDecoder::Ss3(uint8_t byte, DecodedKeys& out) {
+  if ((byte >= '0' && byte <= '9') || byte == ';') {
+    // Some terminals put a modifier between SS3 and the final letter.
+    if (params_.size() < kMaxParams) params_ += static_cast<char>(byte);
+  } else if (byte >= 0x40 && byte <= 0x7E) {
+    state_ = State::kGround;
+    FinishSs3(byte, out);
+  } else if (byte >= 0x20 && byte < 0x7F) {
+    state_ = State::kGround;
+  } else {
+    Abort(byte, out);
+  }
+}
+
+void KeyDecoder::Utf8(uint8_t byte, DecodedKeys& out) {
+  if ((byte & 0xC0) != 0x80) {
+    Abort(byte, out);
+    return;
+  }
+  utf8_code_point_ = (utf8_code_point_ << 6) | (byte & 0x3F);
+  if (--utf8_needed_ > 0) return;
+  state_ = State::kGround;
+  // Refuse over-long forms: each length has its smallest code point.
+  const char32_t smallest = utf8_length_ == 2 ? 0x80 : utf8_length_ == 3 ? 0x800 : 0x10000;
+  if (utf8_code_point_ < smallest) return;
+  if (const auto cp437 = Cp437UpperHalfByte(utf8_code_point_)) out.bytes.push_back(*cp437);
+}
+
+void KeyDecoder::Abort(uint8_t byte, DecodedKeys& out) {
+  state_ = State::kGround;
+  Ground(byte, out);
+}
+
+void KeyDecoder::FinishCsi(uint8_t final_byte, DecodedKeys& out) {
+  // Private sequences (mouse and focus reports, replies) and over-long or
+  // malformed ones are no keys of ours.
+  if (params_overflow_ || intermediate_) return;
+  if (!params_.empty() && (params_[0] < '0' || params_[0] > ';')) return;
+  const int number = FirstParameter(params_);
+  if (number < 0) return;
+  if (IsTildeFinal(final_byte)) {
+    if (const auto key = TildeKey(number)) PushExtended(out, *key);
+    return;
+  }
+  // Letter keys carry no number, or 1 when a modifier follows.
+  if (number > 1) return;
+  if (const auto key = LetterKey(final_byte)) PushExtended(out, *key);
+}
+
+void KeyDecoder::FinishSs3(uint8_t final_byte, DecodedKeys& out) {
+  if (const auto key = LetterKey(final_byte)) PushExtended(out, *key);
+}
+
+}  // namespace cellshow::terminal

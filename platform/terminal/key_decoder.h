@@ -1,0 +1,79 @@
+#pragma once
+// Turns the bytes a terminal sends for keys into PC key bytes: a plain key
+// gives its character code, a key without one (arrows, Home, End, PgUp, PgDn,
+// Insert, Delete, F1-F12) gives 0 and then its PC scan code.
+//
+// Understood: the sequences of the common terminal emulators, terminal
+// multiplexers and the Linux console (CSI and SS3 forms, with or without a
+// modifier parameter: a modified key counts as the plain key). Any other
+// escape sequence is swallowed whole, so no part of it turns into stray keys.
+// A sequence may arrive split across reads. A lone Esc is told from the start
+// of a sequence by silence: when nothing follows within kEscTimeoutUs it is
+// the Esc key.
+//
+// Byte mapping: CR gives 13; LF stays 10 (a PC gives 10 for Ctrl-Enter and
+// Ctrl-J, and a terminal in raw mode sends CR for Enter); DEL (7Fh, what most
+// terminals send for Backspace) gives 8; Ctrl-C is the Ctrl-Break flag, not
+// a key byte; NUL (Ctrl-Space, Ctrl-@) gives 0 then 03h as on a PC, so a lone
+// 0 never reaches the keyboard buffer. Typed UTF-8 characters become their
+// code page 437 byte where the code page has them and are dropped otherwise.
+// Alt with a printable key (Esc then the key, within the timeout) is not a
+// key the player knows and is dropped.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace cellshow::terminal {
+
+struct DecodedKeys {
+  std::vector<uint8_t> bytes;
+  bool ctrl_break = false;
+};
+
+class KeyDecoder {
+ public:
+  static constexpr uint64_t kEscTimeoutUs = 30'000;
+
+  // Decodes `input`, which arrived at `now_us`. A pending sequence that has
+  // been silent for the timeout is settled first.
+  void Feed(std::span<const uint8_t> input, uint64_t now_us, DecodedKeys& out);
+  // Settles a pending sequence once it has been silent for the timeout: a
+  // lone Esc becomes the Esc key, an unfinished sequence is dropped.
+  void Expire(uint64_t now_us, DecodedKeys& out);
+  // When Expire will next have something to do; empty while nothing is pending.
+  std::optional<uint64_t> DeadlineUs() const;
+
+ private:
+  enum class State { kGround, kEscape, kCsi, kCsiBracket, kSs3, kUtf8 };
+  // Parameter bytes kept of one sequence; a longer one is still swallowed.
+  static constexpr size_t kMaxParams = 16;
+
+  void Step(uint8_t byte, DecodedKeys& out);
+  void Ground(uint8_t byte, DecodedKeys& out);
+  void Escape(uint8_t byte, DecodedKeys& out);
+  void Csi(uint8_t byte, DecodedKeys& out);
+  void CsiBracket(uint8_t byte, DecodedKeys& out);
+  void Ss3(uint8_t byte, DecodedKeys& out);
+  void Utf8(uint8_t byte, DecodedKeys& out);
+  void FinishCsi(uint8_t final_byte, DecodedKeys& out);
+  void FinishSs3(uint8_t final_byte, DecodedKeys& out);
+  // Leaves a sequence cut short by a byte that cannot belong to it, then
+  // treats that byte afresh.
+  void Abort(uint8_t byte, DecodedKeys& out);
+  void StartSequence(State state);
+
+  State state_ = State::kGround;
+  std::string params_;
+  bool params_overflow_ = false;
+  bool intermediate_ = false;
+  char32_t utf8_code_point_ = 0;
+  int utf8_needed_ = 0;
+  int utf8_length_ = 0;
+  uint64_t last_byte_us_ = 0;
+};
+
+}  // namespace cellshow::terminal

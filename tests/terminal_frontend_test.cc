@@ -1,0 +1,358 @@
+// The terminal front end on a pseudo-terminal: raw mode on, the terminal's
+// own mode back on every way out, keys decoded into the keyboard buffer,
+// signals and a hang-up turned into the end of the run. Every wait here is
+// bounded, so a fault fails the test instead of hanging it.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/program_exit.h"
+#include "platform/scan_codes.h"
+#include "platform/terminal/control_sequences.h"
+#include "platform/terminal/open_terminal.h"
+#include "platform/virtual_pc.h"
+
+namespace cellshow::terminal {
+namespace {
+
+class Pty {
+ public:
+  Pty() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    winsize size{};
+    size.ws_row = 30;
+    size.ws_col = 100;
+    ioctl(master_, TIOCSWINSZ, &size);
+  }
+  ~Pty() {
+    CloseMaster();
+    if (slave_ >= 0) close(slave_);
+  }
+  Pty(const Pty&) = delete;
+  Pty& operator=(const Pty&) = delete;
+
+  bool ok() const { return master_ >= 0 && slave_ >= 0; }
+  int slave() const { return slave_; }
+  void CloseMaster() {
+    if (master_ >= 0) close(master_);
+    master_ = -1;
+  }
+
+  void Type(const std::string& bytes) const {
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  // What the program sent, read until it has been quiet for a moment.
+  std::string Output() const {
+    std::string out;
+    char buffer[4096];
+    pollfd fd{master_, POLLIN, 0};
+    while (poll(&fd, 1, 50) > 0 && (fd.revents & POLLIN) != 0) {
+      const ssize_t got = read(master_, buffer, sizeof buffer);
+      if (got <= 0) break;
+      out.append(buffer, static_cast<size_t>(got));
+    }
+    return out;
+  }
+
+  termios Mode() const {
+    termios mode{};
+    tcgetattr(slave_, &mode);
+    return mode;
+  }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+};
+
+bool SameMode(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
+         a.c_cflag == b.c_cflag && a.c_cc[VMIN] == b.c_cc[VMIN] &&
+         a.c_cc[VTIME] == b.c_cc[VTIME] && a.c_cc[VINTR] == b.c_cc[VINTR];
+}
+
+struct Session {
+  Session() {
+    if (!pty.ok()) return;
+    TerminalOptions options;
+    options.in_fd = pty.slave();
+    options.out_fd = pty.slave();
+    options.colour_mode = ColourMode::kTrueColour;
+    frontend = OpenTerminalFrontend(options, &error);
+    if (frontend) pc = std::make_unique<VirtualPc>(*frontend);
+  }
+  ~Session() {
+    pc.reset();
+    frontend.reset();
+  }
+
+  // Polls keys for at most about two seconds until `done` holds.
+  template <typename Done>
+  bool PollUntil(Done done) {
+    for (int i = 0; i < 2000 && !done(); ++i) frontend->PollKeys(*pc);
+    return done();
+  }
+
+  Pty pty;
+  std::string error;
+  std::unique_ptr<TerminalFrontend> frontend;
+  std::unique_ptr<VirtualPc> pc;
+};
+
+TEST(TerminalFrontendTest, RefusesWhatIsNotATerminal) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  struct Case {
+    int in_fd;
+    int out_fd;
+    std::string reason;
+  };
+  const Case cases[] = {{fds[0], pty.slave(), "standard input is not a terminal"},
+                        {pty.slave(), fds[1], "standard output is not a terminal"}};
+  for (const Case& c : cases) {
+    TerminalOptions options;
+    options.in_fd = c.in_fd;
+    options.out_fd = c.out_fd;
+    std::string error;
+    EXPECT_EQ(OpenTerminalFrontend(options, &error), nullptr);
+    EXPECT_EQ(error, c.reason);
+  }
+  close(fds[0]);
+  close(fds[1]);
+  // Nothing was left behind: the terminal can be taken now.
+  Session session;
+  EXPECT_NE(session.frontend, nullptr) << session.error;
+}
+
+TEST(TerminalFrontendTest, TakesOverAndGivesBackOnFinish) {
+  Pty probe;
+  ASSERT_TRUE(probe.ok());
+  Session session;
+  ASSERT_NE(session.frontend, nullptr) << session.error;
+  const termios raw = session.pty.Mode();
+  EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG), 0u);
+  EXPECT_EQ(raw.c_oflag & OPOST, 0u);
+  EXPECT_EQ(raw.c_iflag & (ICRNL | IXON), 0u);
+  EXPECT_EQ(session.pty.Output(), TakeOverSequence());
+
+  session.pc->SetCursor(5, 7);
+  session.pc->Text()[0] = 'Q';
+  session.frontend->Finish(*session.pc);
+  EXPECT_TRUE(SameMode(session.pty.Mode(), probe.Mode()));
+  const std::string out = session.pty.Output();
+  EXPECT_NE(out.find('Q'), std::string::npos);  // the last picture was drawn
+  const std::string give_back = GiveBackSequence(5, 7);
+  ASSERT_GE(out.size(), give_back.size());
+  EXPECT_EQ(out.substr(out.size() - give_back.size()), give_back);
+  // A second Finish, and the destructor after it, send nothing more.
+  session.frontend->Finish(*session.pc);
+  session.pc.reset();
+  session.frontend.reset();
+  EXPECT_EQ(session.pty.Output(), "");
+}
+
+TEST(TerminalFrontendTest, DestructorGivesTheTerminalBack) {
+  Pty probe;
+  ASSERT_TRUE(probe.ok());
+  Session session;
+  ASSERT_NE(session.frontend, nullptr) << session.error;
+  session.pc->SetCursor(3, 4);
+  session.pc->Present();
+  session.pty.Output();
+  session.pc.reset();
+  session.frontend.reset();  // as an exception on its way out would
+  EXPECT_TRUE(SameMode(session.pty.Mode(), probe.Mode()));
+  EXPECT_EQ(session.pty.Output(), GiveBackSequence(3, 4));
+}
+
+TEST(TerminalFrontendTest, KeysArriveAsPcKeyBytes) {
+  Session session;
+  ASSERT_NE(session.frontend, nullptr) << session.error;
+  session.pty.Type("\x1b[Bq\x1bOP\r\xc3\xa9");
+  // ReadKey waits through the front end; the keys are there already.
+  const uint8_t want[] = {0, scan::kDown, 'q', 0, scan::kF1, 13, 0x82};
+  for (const uint8_t byte : want) EXPECT_EQ(session.pc->ReadKey(), byte);
+  EXPECT_TRUE(session.pc->KeyBufferEmpty());
+}
+
+TEST(TerminalFrontendTest, LoneEscArrivesAfterSilence) {
+  Session session;
+  ASSERT_NE(session.frontend, nullptr) << session.error;
+  session.pty.Type("\x1b");
+  ASSERT_TRUE(session.PollUntil([&] { return !session.pc->KeyBufferEmpty(); }));
+  EXPECT_EQ(session.pc->ReadKey(), 27);
+  EXPECT_TRUE(session.pc->KeyBufferEmpty());
+}
+
+TEST(TerminalFrontendTest, CtrlCIsCtrlBreak) {
+  Session session;
+  ASSERT_NE(session.frontend, nullptr) << session.error;
+  session.pty.Type("\x03");
+  ASSERT_TRUE(session.PollUntil([&] { return session.pc->CtrlBreakPending(); }));
+  EXPECT_TRUE(session.pc->KeyBufferEmpty());
+}
+
+TEST(TerminalFrontendTest, KeysTypedDuringADelayAreKept) {
+  Session session;
+  ASSERT_NE(session.frontend, nullptr) << session.error;
+  session.pty.Type("x");
+  session.frontend->Delay(*session.pc, 20'000);
+  EXPECT_FALSE(session.pc->KeyBufferEmpty());
+  EXPECT_EQ(session.pc->ReadKey(), 'x');
+}
+
+int StatusOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const ProgramExit& exit) {
+    return exit.status;
+  }
+  return -1;
+}
+
+TEST(TerminalFrontendTest, EndingSignalEndsTheNextCallOnce) {
+  struct Case {
+    int signo;
+    int status;
+  };
+  for (const Case& c : {Case{SIGTERM, 143}, Case{SIGINT, 130}, Case{SIGHUP, 129}}) {
+    Pty probe;
+    Session session;
+    ASSERT_NE(session.frontend, nullptr) << session.error;
+    raise(c.signo);
+    // Even a long delay notices it at once.
+    EXPECT_EQ(StatusOf([&] { session.frontend->Delay(*session.pc, 30'000'000); }), c.status);
+    // Reported once: the way out may still present and poll.
+    EXPECT_EQ(StatusOf([&] { session.frontend->PollKeys(*session.pc); }), -1);
+    session.frontend->Finish(*session.pc);
+    EXPECT_TRUE(SameMode(session.pty.Mode(), probe.Mode())) << c.signo;
+  }
+}
+
+TEST(TerminalFrontendTest, SignalWakesABlockedKeyWait) {
+  Session session;
+  ASSERT_NE(session.frontend, nullptr) << session.error;
+  std::atomic<bool> returned{false};
+  // Another thread sends the signal while the key wait blocks; should the
+  // wait not wake, a key typed later still ends it and the test fails.
+  std::thread sender([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    kill(getpid(), SIGTERM);
+    for (int i = 0; i < 200 && !returned; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!returned) session.pty.Type("k");
+  });
+  const int status = StatusOf([&] { session.frontend->WaitForKey(*session.pc); });
+  returned = true;
+  sender.join();
+  EXPECT_EQ(status, 143);
+}
+
+TEST(TerminalFrontendTest, HangUpEndsTheRun) {
+  Session session;
+  ASSERT_NE(session.frontend, nullptr) << session.error;
+  // The hang-up's own signal would end the run too; this is about the
+  // terminal's end of the line going away.
+  signal(SIGHUP, SIG_IGN);
+  session.pty.CloseMaster();
+  int status = -1;
+  for (int i = 0; i < 100 && status < 0; ++i) {
+    status = StatusOf([&] { session.frontend->PollKeys(*session.pc); });
+  }
+  EXPECT_EQ(status, 128 + SIGHUP);
+  // A key wait cannot block on a terminal that is gone.
+  EXPECT_EQ(StatusOf([&] { session.frontend->WaitForKey(*session.pc); }), 128 + SIGHUP);
+  session.frontend->Finish(*session.pc);
+  session.pc.reset();
+  session.frontend.reset();
+  signal(SIGHUP, SIG_DFL);
+}
+
+TEST(TerminalFrontendTest, ResizeRedrawsInFull) {
+  Session session;
+  ASSERT_NE(session.frontend, nullptr) << session.error;
+  session.pc->Present();
+  const std::string first = session.pty.Output();
+  session.pc->Present();
+  EXPECT_EQ(session.pty.Output(), "");
+  raise(SIGWINCH);
+  session.pc->Present();
+  const std::string redraw = session.pty.Output();
+  EXPECT_EQ(redraw.rfind(std::string(kResetAttributes) + std::string(kClearScreen), 0), 0u);
+  // Every cell again: at least as many bytes as the first frame's cells.
+  EXPECT_GE(redraw.size(), static_cast<size_t>(kScreenColumns * kScreenRows));
+}
+
+// When the ordinary way out cannot be taken, the signal handler itself gives
+// the terminal its mode back before the process dies.
+TEST(TerminalFrontendTest, SecondSignalOrCrashStillGivesTheModeBack) {
+  struct Case {
+    const char* name;
+    int signo;
+    bool twice;
+  };
+  const Case cases[] = {{"second SIGTERM", SIGTERM, true},
+                        {"second SIGINT", SIGINT, true},
+                        {"SIGSEGV", SIGSEGV, false},
+                        {"SIGABRT", SIGABRT, false}};
+  for (const Case& c : cases) {
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    const termios before = pty.Mode();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const rlimit no_core{0, 0};
+      setrlimit(RLIMIT_CORE, &no_core);
+      TerminalOptions options;
+      options.in_fd = pty.slave();
+      options.out_fd = pty.slave();
+      std::string error;
+      auto frontend = OpenTerminalFrontend(options, &error);
+      if (!frontend) _exit(98);
+      if (c.twice) raise(c.signo);
+      raise(c.signo);
+      _exit(99);  // not reached when the signal ends the process
+    }
+    int status = 0;
+    pid_t done = 0;
+    for (int i = 0; i < 200 && done == 0; ++i) {
+      done = waitpid(child, &status, WNOHANG);
+      if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (done == 0) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      ADD_FAILURE() << c.name << ": still running";
+      continue;
+    }
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signo)
+        << c.name << ": status " << status;
+    EXPECT_TRUE(SameMode(pty.Mode(), before)) << c.name;
+    EXPECT_NE(pty.Output().find(std::string(kShowCursor)), std::string::npos) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace cellshow::terminal

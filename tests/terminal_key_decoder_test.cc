@@ -1,0 +1,251 @@
+// Terminal key sequences to PC key bytes: one table of inputs, each decoded
+// whole, split at every position, and byte by byte; and the Esc timeout.
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/scan_codes.h"
+#include "platform/terminal/key_decoder.h"
+
+namespace cellshow::terminal {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Ext(uint8_t scan_code) { return {0, scan_code}; }
+
+struct KeyCase {
+  std::string input;
+  Bytes want;
+  bool ctrl_break = false;
+};
+
+const std::vector<KeyCase>& Cases() {
+  static const std::vector<KeyCase> cases = {
+      // Plain bytes.
+      {"a", {'a'}},
+      {"Zz9 ", {'Z', 'z', '9', ' '}},
+      {"\r", {13}},
+      {"\n", {10}},
+      {"\t", {9}},
+      {"\x7f", {8}},
+      {"\x08", {8}},
+      {std::string("\0", 1), Ext(0x03)},
+      {"\x03", {}, true},
+      {"a\x03" "b", {'a', 'b'}, true},
+      // Arrows: CSI and SS3, with modifiers, and rxvt's lower-case forms.
+      {"\x1b[A", Ext(scan::kUp)},
+      {"\x1b[B", Ext(scan::kDown)},
+      {"\x1b[C", Ext(scan::kRight)},
+      {"\x1b[D", Ext(scan::kLeft)},
+      {"\x1bOA", Ext(scan::kUp)},
+      {"\x1bOB", Ext(scan::kDown)},
+      {"\x1bOC", Ext(scan::kRight)},
+      {"\x1bOD", Ext(scan::kLeft)},
+      {"\x1b[1;5A", Ext(scan::kUp)},
+      {"\x1b[1;2D", Ext(scan::kLeft)},
+      {"\x1b[a", Ext(scan::kUp)},
+      {"\x1bOb", Ext(scan::kDown)},
+      {"\x1bO5C", Ext(scan::kRight)},
+      // Home and End in all their forms.
+      {"\x1b[H", Ext(scan::kHome)},
+      {"\x1bOH", Ext(scan::kHome)},
+      {"\x1b[1~", Ext(scan::kHome)},
+      {"\x1b[7~", Ext(scan::kHome)},
+      {"\x1b[1;5H", Ext(scan::kHome)},
+      {"\x1b[F", Ext(scan::kEnd)},
+      {"\x1bOF", Ext(scan::kEnd)},
+      {"\x1b[4~", Ext(scan::kEnd)},
+      {"\x1b[8~", Ext(scan::kEnd)},
+      // The editing keys, plain and modified (xterm ;n, rxvt ^ $ @).
+      {"\x1b[5~", Ext(scan::kPgUp)},
+      {"\x1b[6~", Ext(scan::kPgDn)},
+      {"\x1b[2~", Ext(scan::kInsert)},
+      {"\x1b[3~", Ext(scan::kDelete)},
+      {"\x1b[5;5~", Ext(scan::kPgUp)},
+      {"\x1b[6^", Ext(scan::kPgDn)},
+      {"\x1b[3$", Ext(scan::kDelete)},
+      {"\x1b[2@", Ext(scan::kInsert)},
+      // Function keys: SS3, CSI number ~, the Linux console's CSI [ letter.
+      {"\x1bOP", Ext(scan::kF1)},
+      {"\x1bOQ", Ext(scan::kF2)},
+      {"\x1bOR", Ext(scan::kF3)},
+      {"\x1bOS", Ext(scan::kF4)},
+      {"\x1b[1;2P", Ext(scan::kF1)},
+      {"\x1b[11~", Ext(scan::kF1)},
+      {"\x1b[12~", Ext(scan::kF2)},
+      {"\x1b[13~", Ext(scan::kF3)},
+      {"\x1b[14~", Ext(scan::kF4)},
+      {"\x1b[15~", Ext(scan::kF5)},
+      {"\x1b[17~", Ext(scan::kF6)},
+      {"\x1b[18~", Ext(scan::kF7)},
+      {"\x1b[19~", Ext(scan::kF8)},
+      {"\x1b[20~", Ext(scan::kF9)},
+      {"\x1b[21~", Ext(scan::kF10)},
+      {"\x1b[23~", Ext(scan::kF11)},
+      {"\x1b[24~", Ext(scan::kF12)},
+      {"\x1b[15;5~", Ext(scan::kF5)},
+      {"\x1b[[A", Ext(scan::kF1)},
+      {"\x1b[[B", Ext(scan::kF2)},
+      {"\x1b[[C", Ext(scan::kF3)},
+      {"\x1b[[D", Ext(scan::kF4)},
+      {"\x1b[[E", Ext(scan::kF5)},
+      // Esc on its own, and twice.
+      {"\x1b", {27}},
+      {"\x1b\x1b", {27, 27}},
+      {"\x1b\r", {27, 13}},
+      // Sequences that are no key: swallowed whole, the next key intact.
+      {"\x1b[99~a", {'a'}},
+      {"\x1b[16~", {}},
+      {"\x1b[2A", {}},
+      {"\x1b[?1;2c", {}},
+      {"\x1b[<0;10;5M", {}},
+      {"\x1b[I\x1b[O", {}},
+      {"\x1b[200~", {}},
+      {"\x1b[1 q", {}},
+      {"\x1b[[Z", {}},
+      {"\x1bOx", {}},
+      {"\x1bx", {}},
+      {"\x1b[" + std::string(40, '1') + "~b", {'b'}},
+      // A sequence cut off by a byte that cannot be part of it.
+      {"\x1b[1\x1b[B", Ext(scan::kDown)},
+      {"\x1b[1\r", {13}},
+      {"\x1bO\x03", {}, true},
+      // Typed characters: code page 437 where it has them, else nothing.
+      {"\xc3\xa9", {0x82}},
+      {"\xc3\xbc", {0x81}},
+      {"\xe2\x96\x91", {0xB0}},
+      {"\xe2\x82\xac", {}},
+      {"\xf0\x9f\x98\x80", {}},
+      {"\xc0\x81", {}},
+      {"\xe0\x83\xa9", {}},
+      {"\xe9", {}},
+      {"\xc3" "a", {'a'}},
+      {"\xff\xfe" "b", {'b'}},
+      // Several keys at once.
+      {"ab\x1b[Bc\x1bOP", {'a', 'b', 0, scan::kDown, 'c', 0, scan::kF1}},
+  };
+  return cases;
+}
+
+std::string Describe(const std::string& input) {
+  std::string out;
+  for (const char c : input) {
+    const auto b = static_cast<uint8_t>(c);
+    if (b >= 0x20 && b < 0x7F) {
+      out += c;
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", b);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+std::span<const uint8_t> Span(const std::string& s, size_t from, size_t to) {
+  return {reinterpret_cast<const uint8_t*>(s.data()) + from, to - from};
+}
+
+constexpr uint64_t kLater = 10'000'000;
+
+TEST(KeyDecoderTest, WholeInput) {
+  for (const KeyCase& c : Cases()) {
+    KeyDecoder decoder;
+    DecodedKeys out;
+    decoder.Feed(Span(c.input, 0, c.input.size()), 1000, out);
+    decoder.Expire(kLater, out);
+    EXPECT_EQ(out.bytes, c.want) << Describe(c.input);
+    EXPECT_EQ(out.ctrl_break, c.ctrl_break) << Describe(c.input);
+    EXPECT_FALSE(decoder.DeadlineUs().has_value()) << Describe(c.input);
+  }
+}
+
+TEST(KeyDecoderTest, SplitAtEveryPosition) {
+  for (const KeyCase& c : Cases()) {
+    for (size_t split = 1; split < c.input.size(); ++split) {
+      KeyDecoder decoder;
+      DecodedKeys out;
+      decoder.Feed(Span(c.input, 0, split), 1000, out);
+      // The rest arrives well within the timeout.
+      decoder.Feed(Span(c.input, split, c.input.size()), 1000 + KeyDecoder::kEscTimeoutUs / 2,
+                   out);
+      decoder.Expire(kLater, out);
+      EXPECT_EQ(out.bytes, c.want) << Describe(c.input) << " split at " << split;
+      EXPECT_EQ(out.ctrl_break, c.ctrl_break) << Describe(c.input) << " split at " << split;
+    }
+  }
+}
+
+TEST(KeyDecoderTest, ByteByByte) {
+  for (const KeyCase& c : Cases()) {
+    KeyDecoder decoder;
+    DecodedKeys out;
+    uint64_t now = 1000;
+    for (size_t i = 0; i < c.input.size(); ++i) {
+      decoder.Feed(Span(c.input, i, i + 1), now, out);
+      now += 2000;
+    }
+    decoder.Expire(kLater, out);
+    EXPECT_EQ(out.bytes, c.want) << Describe(c.input);
+  }
+}
+
+TEST(KeyDecoderTest, LoneEscWaitsForSilence) {
+  KeyDecoder decoder;
+  DecodedKeys out;
+  decoder.Feed(Span("\x1b", 0, 1), 5000, out);
+  ASSERT_EQ(decoder.DeadlineUs(), std::optional<uint64_t>(5000 + KeyDecoder::kEscTimeoutUs));
+  decoder.Expire(5000 + KeyDecoder::kEscTimeoutUs - 1, out);
+  EXPECT_TRUE(out.bytes.empty());
+  decoder.Expire(5000 + KeyDecoder::kEscTimeoutUs, out);
+  EXPECT_EQ(out.bytes, Bytes{27});
+  EXPECT_FALSE(decoder.DeadlineUs().has_value());
+}
+
+TEST(KeyDecoderTest, LateRestAfterEscIsTypedText) {
+  // Esc, then "[A" after the timeout: the user pressed Esc, [ and A.
+  KeyDecoder decoder;
+  DecodedKeys out;
+  decoder.Feed(Span("\x1b", 0, 1), 0, out);
+  const std::string rest = "[A";
+  decoder.Feed(Span(rest, 0, rest.size()), KeyDecoder::kEscTimeoutUs + 1000, out);
+  EXPECT_EQ(out.bytes, (Bytes{27, '[', 'A'}));
+}
+
+TEST(KeyDecoderTest, SilenceCountsFromTheLastByte) {
+  // Each piece comes within the timeout of the previous one, though the whole
+  // sequence takes longer than the timeout.
+  KeyDecoder decoder;
+  DecodedKeys out;
+  const std::string parts[] = {"\x1b[", "1", ";5", "B"};
+  uint64_t now = 0;
+  for (const std::string& part : parts) {
+    decoder.Expire(now, out);
+    decoder.Feed(Span(part, 0, part.size()), now, out);
+    now += KeyDecoder::kEscTimeoutUs - 5000;
+  }
+  EXPECT_EQ(out.bytes, Ext(scan::kDown));
+}
+
+TEST(KeyDecoderTest, UnfinishedSequenceIsDroppedAfterSilence) {
+  for (const std::string input : {"\x1b[", "\x1b[1;5", "\x1bO", "\x1b[[", "\xe2\x96"}) {
+    KeyDecoder decoder;
+    DecodedKeys out;
+    decoder.Feed(Span(input, 0, input.size()), 0, out);
+    EXPECT_TRUE(decoder.DeadlineUs().has_value()) << Describe(input);
+    decoder.Expire(KeyDecoder::kEscTimeoutUs, out);
+    const std::string next = "x";
+    decoder.Feed(Span(next, 0, 1), KeyDecoder::kEscTimeoutUs + 1, out);
+    EXPECT_EQ(out.bytes, Bytes{'x'}) << Describe(input);
+  }
+}
+
+}  // namespace
+}  // namespace cellshow::terminal
