@@ -4,7 +4,6 @@
 // recorded. A script that runs dry while the player waits for a key ends the
 // run with ScriptExhausted, never a hang.
 
-#include <cstdint>
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
