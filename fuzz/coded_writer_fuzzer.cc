@@ -1,31 +1,11 @@
-// The colour-code writer on any text in any attribute, and the number
-// conversion on any field: whatever the bytes, the writer stays on the screen
-// and gives the caller's attribute back.
+// libFuzzer entry for the target of the same name in fuzz/targets/.
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <string_view>
 
-#include "console/coded_writer.h"
-#include "console/console.h"
-#include "platform/program_exit.h"
-#include "platform/scripted_frontend.h"
+#include "fuzz/targets/targets.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 3) return 0;
-  cellshow::ScriptedFrontend frontend;
-  frontend.set_record_frames(false);
-  cellshow::VirtualPc pc(frontend);
-  cellshow::Console console(pc);
-  pc.SetCursor(1 + data[1] % 80, 1 + data[2] % 25);
-  console.SetCurrentAttr(data[0]);
-  const std::string_view text(reinterpret_cast<const char*>(data + 3), std::min<size_t>(size - 3, 255));
-  cellshow::WriteCoded(console, text);
-  if (console.CurrentAttr() != data[0]) std::abort();
-  if (pc.CursorColumn() < 1 || pc.CursorColumn() > 80 || pc.CursorRow() < 1 || pc.CursorRow() > 25) {
-    std::abort();
-  }
-  (void)cellshow::StrToByte(text);
+  cellshow::fuzz::CodedWriterTarget(data, size);
   return 0;
 }

@@ -1,0 +1,30 @@
+// The ANSI art importer on any bytes: it either gives whole rows of cells
+// within its limits or refuses the input in words; nothing else.
+
+#include "fuzz/targets/targets.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+
+#include "authoring/picture.h"
+#include "authoring/tool_error.h"
+
+namespace cellshow::fuzz {
+
+void AnsiPictureTarget(const uint8_t* data, size_t size) {
+  if (size < 1) return;
+  cellshow::PictureOptions options;
+  if (data[0] & 1) options.ice_colors = (data[0] & 2) != 0;
+  try {
+    const auto picture =
+        cellshow::DecodeAnsiPicture(std::span<const uint8_t>(data + 1, size - 1), options);
+    if (picture.cells.size() % cellshow::kPictureRowBytes != 0) std::abort();
+    if (picture.Rows() > cellshow::kMaxPictureRows) std::abort();
+  } catch (const cellshow::ToolError&) {
+    // Refused in words: fine.
+  }
+}
+
+}  // namespace cellshow::fuzz
