@@ -1,6 +1,14 @@
 #include "console/screen.h"
 
 namespace cellshow {
+namespace {
+
+// A fade gives way to Ctrl-Break: the program is ending, and a slow fade
+// would hold the user up for seconds. The console then writes ^C and ends the
+// program at its next key read or write, as it always does.
+bool FadeInterrupted(const VirtualPc& pc) { return pc.CtrlBreakPending(); }
+
+}  // namespace
 
 void FillScreen(VirtualPc& pc, uint8_t attribute, uint8_t character) {
   auto& text = pc.Text();
@@ -50,7 +58,7 @@ void SetPaletteLevel(VirtualPc& pc, const DacPalette& palette, uint8_t level) {
 
 void FadeOut(VirtualPc& pc, const DacPalette& palette, uint16_t delay_ms) {
   pc.Note("FadeOut");
-  for (int level = kFadeSteps - 1; level >= 0; --level) {
+  for (int level = kFadeSteps - 1; level >= 0 && !FadeInterrupted(pc); --level) {
     WaitRetrace(pc);
     SetPaletteLevel(pc, palette, static_cast<uint8_t>(level));
     DelayMs(pc, delay_ms);
@@ -59,7 +67,7 @@ void FadeOut(VirtualPc& pc, const DacPalette& palette, uint16_t delay_ms) {
 
 void FadeIn(VirtualPc& pc, const DacPalette& palette, uint16_t delay_ms) {
   pc.Note("FadeIn");
-  for (int level = 0; level < kFadeSteps; ++level) {
+  for (int level = 0; level < kFadeSteps && !FadeInterrupted(pc); ++level) {
     WaitRetrace(pc);
     SetPaletteLevel(pc, palette, static_cast<uint8_t>(level));
     DelayMs(pc, delay_ms);

@@ -125,3 +125,18 @@ TEST(Screen, CellOffsets) {
 
 }  // namespace
 }  // namespace cellshow
+
+namespace cellshow {
+namespace {
+
+TEST(Screen, FadeGivesWayToCtrlBreak) {
+  testing::ScreenRig rig;
+  const DacPalette saved = rig.pc.Dac();
+  rig.pc.RaiseCtrlBreak();
+  FadeOut(rig.pc, saved, 255);
+  EXPECT_EQ(rig.frontend.retraces(), 0u) << "no step is waited for once the user broke off";
+  EXPECT_EQ(rig.pc.Dac(), saved);
+}
+
+}  // namespace
+}  // namespace cellshow

@@ -1,0 +1,59 @@
+// cellshow bind FILE -o PROGRAM [--name NAME] [--player PATH]
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "apps/cellshow/command.h"
+#include "authoring/bind.h"
+
+namespace cellshow::tool {
+
+std::string DefaultPlayerPath() {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return "cellshow-player";
+  return (self.parent_path() / "cellshow-player").string();
+}
+
+Command AddBindCommand(CLI::App& root) {
+  auto request = std::make_shared<BindRequest>();
+  auto player = std::make_shared<std::string>();
+  CLI::App* app = root.add_subcommand("bind", "Make a program that plays a data file");
+  app->footer(
+      "The program is a copy of cellshow-player with the data file's name in a 21-byte\n"
+      "trailer at its end. It opens the data file under exactly that name, relative to\n"
+      "the current directory it is started in (not its own directory), so ship the two\n"
+      "side by side and start it there.");
+  app->add_option("FILE", request->data_file, "the data file the program plays")
+      ->required()
+      ->type_name("");
+  app->add_option("-o,--output", request->output, "the program to write")
+      ->required()
+      ->type_name("PROGRAM");
+  app->add_option("--name", request->name,
+                  "the name written into the trailer (1 to 20 characters; default: FILE's own "
+                  "base name). A name with a directory, such as shows/DEMO.DAT, is looked up "
+                  "relative to the current directory. Exports are named after it, so keep a "
+                  "dot and a three-letter extension at its end.")
+      ->type_name("NAME");
+  app->add_option("--player", *player,
+                  "the player program to copy (default: cellshow-player beside cellshow)")
+      ->type_name("PATH");
+  return {app, [request, player] {
+            BindRequest bind = *request;
+            bind.player = player->empty() ? DefaultPlayerPath() : *player;
+            const std::string name = BindProgram(bind);
+            const auto dot = name.rfind('.');
+            if (dot == std::string::npos || name.size() - dot != 4) {
+              std::fprintf(stderr,
+                           "cellshow bind: warning: the name '%s' does not end in a dot and a "
+                           "three-letter extension; pages it exports get odd names\n",
+                           name.c_str());
+            }
+            return kStatusOk;
+          }};
+}
+
+}  // namespace cellshow::tool

@@ -1,0 +1,53 @@
+// cellshow check FILE [--quiet]
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "apps/cellshow/command.h"
+#include "authoring/check.h"
+#include "authoring/file_io.h"
+
+namespace cellshow::tool {
+namespace {
+
+// Offsets are 32-bit signed: no range reaches past 2 GiB.
+constexpr uint64_t kMaxDataFileBytes = 0x7FFFFFFFull;
+
+struct CheckOptions {
+  std::string file;
+  bool quiet = false;
+};
+
+}  // namespace
+
+Command AddCheckCommand(CLI::App& root) {
+  auto options = std::make_shared<CheckOptions>();
+  CLI::App* app =
+      root.add_subcommand("check", "Report every value of a data file outside the format's limits");
+  app->footer(
+      "Each problem is one line on standard output: where it is (menu and item numbers,\n"
+      "or the settings, frame, intro or closing screen), the field, the value found and\n"
+      "what it should be. Exit status: 0 when the file is clean, 1 when problems were\n"
+      "found or the file cannot be read, 2 for a wrong command line.");
+  app->add_option("FILE", options->file, "the data file to check")->required()->type_name("");
+  app->add_flag("-q,--quiet", options->quiet, "print nothing; only the exit status tells");
+  return {app, [options] {
+            const auto bytes = ReadWholeFile(options->file, kMaxDataFileBytes);
+            const auto findings = CheckDataFile(bytes);
+            if (!options->quiet) {
+              for (const Finding& finding : findings) {
+                std::printf("%s: %s\n", options->file.c_str(), DescribeFinding(finding).c_str());
+              }
+              if (findings.empty()) {
+                std::printf("%s: no problems found\n", options->file.c_str());
+              } else {
+                std::printf("%s: %zu problem%s found\n", options->file.c_str(), findings.size(),
+                            findings.size() == 1 ? "" : "s");
+              }
+            }
+            return findings.empty() ? kStatusOk : kStatusFailed;
+          }};
+}
+
+}  // namespace cellshow::tool

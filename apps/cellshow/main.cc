@@ -1,0 +1,93 @@
+// cellshow: the authoring and viewing tool. Each subcommand lives in a file of
+// its own; this entry parses the command line, runs the one chosen, and turns
+// every way it can fail into one line on standard error and an exit status.
+
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "apps/cellshow/command.h"
+#include "authoring/tool_error.h"
+#include "platform/program_exit.h"
+
+namespace {
+
+using cellshow::tool::Command;
+
+std::string ChosenName(const CLI::App& root) {
+  std::string name = root.get_name();
+  for (const CLI::App* sub : root.get_subcommands()) {
+    if (sub->parsed()) name += " " + sub->get_name();
+  }
+  return name;
+}
+
+int Usage(const CLI::App& root, const CLI::ParseError& error) {
+  const std::string name = ChosenName(root);
+  std::fprintf(stderr, "%s: %s (see '%s --help')\n", name.c_str(), error.what(), name.c_str());
+  return cellshow::tool::kStatusUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App root{
+      "cellshow: write, inspect and play text-mode presentations.\n"
+      "Exit status: 0 success, 1 failure (or problems found by check), 2 a wrong command line.",
+      "cellshow"};
+  root.require_subcommand(1);
+  root.fallthrough(false);
+  const std::vector<Command> commands = {
+      cellshow::tool::AddPlayCommand(root),
+      cellshow::tool::AddPackCommand(root),
+      cellshow::tool::AddUnpackCommand(root),
+      cellshow::tool::AddCheckCommand(root),
+      cellshow::tool::AddBindCommand(root),
+  };
+  try {
+    root.parse(argc, argv);
+  } catch (const CLI::CallForHelp& help) {
+    return root.exit(help);
+  } catch (const CLI::CallForAllHelp& help) {
+    return root.exit(help);
+  } catch (const CLI::ParseError& error) {
+    // A word that names no subcommand reads better as such than as a
+    // missing subcommand.
+    if (argc > 1 && argv[1][0] != '-' && root.get_subcommands().empty()) {
+      std::fprintf(stderr,
+                   "cellshow: unknown subcommand '%s'; the subcommands are play, pack, unpack, "
+                   "check and bind (see 'cellshow --help')\n",
+                   argv[1]);
+      return cellshow::tool::kStatusUsage;
+    }
+    return Usage(root, error);
+  }
+  const std::string name = ChosenName(root);
+  for (const Command& command : commands) {
+    if (!command.app->parsed()) continue;
+    try {
+      return command.run();
+    } catch (const cellshow::ToolError& error) {
+      // A message of several problems has one line each.
+      std::string_view lines = error.what();
+      while (!lines.empty()) {
+        const size_t end = lines.find('\n');
+        const std::string_view line = lines.substr(0, end);
+        std::fprintf(stderr, "%s: %.*s\n", name.c_str(), static_cast<int>(line.size()),
+                     line.data());
+        if (end == std::string_view::npos) break;
+        lines.remove_prefix(end + 1);
+      }
+      return cellshow::tool::kStatusFailed;
+    } catch (const cellshow::ProgramExit& end) {
+      if (!end.stdout_text.empty()) std::fputs(end.stdout_text.c_str(), stdout);
+      return end.status;
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "%s: unexpected failure: %s\n", name.c_str(), error.what());
+      return cellshow::tool::kStatusFailed;
+    }
+  }
+  return cellshow::tool::kStatusUsage;
+}

@@ -1,0 +1,72 @@
+#include "authoring/bind.h"
+
+#include <algorithm>
+
+#include "authoring/file_io.h"
+#include "authoring/tool_error.h"
+#include "presentation/records.h"
+
+namespace cellshow {
+namespace {
+
+// A player is a few megabytes at most; anything far larger is the wrong file.
+constexpr uint64_t kMaxPlayerBytes = 512ull * 1024 * 1024;
+
+bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code error;
+  return std::filesystem::exists(a, error) && std::filesystem::exists(b, error) &&
+         std::filesystem::equivalent(a, b, error);
+}
+
+}  // namespace
+
+std::string NameTrailerProblem(std::string_view name) {
+  if (name.empty()) return "the data file name is empty";
+  if (name.size() > static_cast<size_t>(kFileNameCapacity)) {
+    return "the data file name '" + std::string(name) + "' has " + std::to_string(name.size()) +
+           " characters; a program can name at most " + std::to_string(kFileNameCapacity);
+  }
+  if (name.find('\0') != std::string_view::npos) return "the data file name holds a NUL byte";
+  return {};
+}
+
+std::vector<uint8_t> MakeNameTrailer(std::string_view name) {
+  if (const std::string problem = NameTrailerProblem(name); !problem.empty()) {
+    throw ToolError(problem);
+  }
+  std::vector<uint8_t> trailer(kNameTrailerBytes, 0);
+  SetCountedText(trailer.data(), kFileNameCapacity, name);
+  return trailer;
+}
+
+std::string TrailerName(const std::vector<uint8_t>& program) {
+  if (program.size() < static_cast<size_t>(kNameTrailerBytes)) return {};
+  return std::string(CountedText(program.data() + program.size() - kNameTrailerBytes,
+                                 kFileNameCapacity));
+}
+
+std::string BindProgram(const BindRequest& request) {
+  const std::string name =
+      request.name.empty() ? request.data_file.filename().string() : request.name;
+  if (const std::string problem = NameTrailerProblem(name); !problem.empty()) {
+    throw ToolError(problem + (request.name.empty() ? " (choose a shorter one with --name)" : ""));
+  }
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(request.data_file, error)) {
+    throw ToolError("the data file " + Quoted(request.data_file) + " does not exist");
+  }
+  if (SameFile(request.output, request.data_file)) {
+    throw ToolError("the program would overwrite its own data file " + Quoted(request.data_file));
+  }
+  if (SameFile(request.output, request.player)) {
+    throw ToolError("the program would overwrite the player " + Quoted(request.player));
+  }
+  std::vector<uint8_t> program = ReadWholeFile(request.player, kMaxPlayerBytes);
+  if (program.empty()) throw ToolError("the player " + Quoted(request.player) + " is empty");
+  const std::vector<uint8_t> trailer = MakeNameTrailer(name);
+  program.insert(program.end(), trailer.begin(), trailer.end());
+  WriteFileAtomically(request.output, program, FileMode::kExecutable);
+  return name;
+}
+
+}  // namespace cellshow

@@ -1,0 +1,35 @@
+#pragma once
+// Binding: a copy of the player program with the 21-byte name trailer at its
+// end, naming the data file it plays.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cellshow {
+
+// Why a name cannot go into a trailer, or empty when it can. The name is a
+// byte string of 1 to 20 bytes without NUL.
+std::string NameTrailerProblem(std::string_view name);
+
+// The trailer naming `name`: its length byte, then the name, zero padded to
+// 20 bytes. Throws ToolError for a name that cannot be stored.
+std::vector<uint8_t> MakeNameTrailer(std::string_view name);
+
+// The data file name that a program file's trailer holds (the length byte
+// clamped to 20, as the player reads it); empty when the file is too short.
+std::string TrailerName(const std::vector<uint8_t>& program);
+
+struct BindRequest {
+  std::filesystem::path data_file;  // the data file that the program plays
+  std::filesystem::path player;     // the player program to copy
+  std::filesystem::path output;     // the program to write
+  std::string name;                 // the trailer's name; empty: the data file's base name
+};
+
+// Writes the bound program. Returns the name written into the trailer.
+std::string BindProgram(const BindRequest& request);
+
+}  // namespace cellshow

@@ -1,0 +1,135 @@
+#include "authoring/file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "authoring/tool_error.h"
+
+namespace cellshow {
+namespace {
+
+std::string Reason(int error) { return std::strerror(error); }
+
+// Closes a descriptor and removes the temporary file it belongs to unless
+// the write got as far as the rename.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(const std::filesystem::path& target) {
+    std::string pattern = target.string() + ".tmp-XXXXXX";
+    fd_ = ::mkstemp(pattern.data());
+    if (fd_ < 0) {
+      throw ToolError("cannot create a file beside " + Quoted(target) + ": " + Reason(errno));
+    }
+    path_ = pattern;
+  }
+  ~TemporaryFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!kept_) ::unlink(path_.c_str());
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  int fd() const { return fd_; }
+  const std::string& path() const { return path_; }
+  void CloseChecked(const std::filesystem::path& target) {
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) throw ToolError("cannot write " + Quoted(target) + ": " + Reason(errno));
+  }
+  void Keep() { kept_ = true; }
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+  bool kept_ = false;
+};
+
+mode_t CurrentUmask() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+}  // namespace
+
+std::string Quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+
+std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path, uint64_t max_bytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw ToolError("cannot open " + Quoted(path) + ": " + Reason(errno));
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) throw ToolError("cannot read " + Quoted(path) + ": " + Reason(errno));
+  if (S_ISDIR(info.st_mode)) throw ToolError(Quoted(path) + " is a directory, not a file");
+  if (!S_ISREG(info.st_mode)) throw ToolError(Quoted(path) + " is not a regular file");
+  if (static_cast<uint64_t>(info.st_size) > max_bytes) {
+    throw ToolError(Quoted(path) + " is too large (" + std::to_string(info.st_size) +
+                    " bytes; at most " + std::to_string(max_bytes) + " are accepted)");
+  }
+  std::vector<uint8_t> bytes(static_cast<size_t>(info.st_size));
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw ToolError("cannot read " + Quoted(path) + ": " + Reason(errno));
+    if (got == 0) break;  // the file shrank while we read it
+    done += static_cast<size_t>(got);
+  }
+  bytes.resize(done);
+  return bytes;
+}
+
+namespace {
+
+void WriteAll(int fd, const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) throw ToolError("cannot write " + Quoted(path) + ": " + Reason(errno));
+    done += static_cast<size_t>(wrote);
+  }
+}
+
+}  // namespace
+
+void WriteNewFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) throw ToolError("cannot create " + Quoted(path) + ": " + Reason(errno));
+  try {
+    WriteAll(fd, path, bytes);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  if (::close(fd) != 0) throw ToolError("cannot write " + Quoted(path) + ": " + Reason(errno));
+}
+
+void WriteFileAtomically(const std::filesystem::path& path, const std::vector<uint8_t>& bytes,
+                         FileMode mode) {
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) {
+    throw ToolError(Quoted(path) + " is a directory; give the name of a file to write");
+  }
+  TemporaryFile temp(path);
+  WriteAll(temp.fd(), path, bytes);
+  const mode_t wanted = (mode == FileMode::kExecutable ? 0777 : 0666) & ~CurrentUmask();
+  if (::fchmod(temp.fd(), wanted) != 0) {
+    throw ToolError("cannot set the permissions of " + Quoted(path) + ": " + Reason(errno));
+  }
+  if (::fsync(temp.fd()) != 0) throw ToolError("cannot write " + Quoted(path) + ": " + Reason(errno));
+  temp.CloseChecked(path);
+  if (::rename(temp.path().c_str(), path.c_str()) != 0) {
+    throw ToolError("cannot write " + Quoted(path) + ": " + Reason(errno));
+  }
+  temp.Keep();
+}
+
+}  // namespace cellshow

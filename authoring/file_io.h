@@ -1,0 +1,32 @@
+#pragma once
+// Whole-file reads and all-or-nothing writes for the authoring tools. A write
+// goes to a temporary file beside its target and is renamed over it only once
+// every byte is on disk, so a failed command never leaves a partial file.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace cellshow {
+
+// The bytes of `path`. Refuses (ToolError) a missing or unreadable file, a
+// directory, and a file larger than `max_bytes`, before reading it.
+std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path, uint64_t max_bytes);
+
+enum class FileMode { kData, kExecutable };
+
+// Writes `bytes` to `path` through a temporary file and a rename. An
+// executable gets the execute bits that the umask allows.
+void WriteFileAtomically(const std::filesystem::path& path, const std::vector<uint8_t>& bytes,
+                         FileMode mode = FileMode::kData);
+
+// Writes `bytes` to a new file `path` directly: for files inside a directory
+// that is itself made all-or-nothing (written under a temporary name, then
+// renamed).
+void WriteNewFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
+
+// A path as the user wrote it, quoted for a message.
+std::string Quoted(const std::filesystem::path& path);
+
+}  // namespace cellshow

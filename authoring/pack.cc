@@ -1,0 +1,58 @@
+#include "authoring/pack.h"
+
+#include "authoring/check.h"
+#include "authoring/tool_error.h"
+
+namespace cellshow {
+namespace {
+
+// Where in the manifest a finding about the built file belongs.
+std::string PlaceInManifest(const ManifestPlaces& places, const Finding& finding) {
+  if (finding.menu > 0 && finding.menu <= static_cast<int>(places.menus.size())) {
+    const ManifestPlaces::Menu& menu = places.menus[finding.menu - 1];
+    std::string context = "menu '" + menu.name + "'";
+    SourcePlace place = menu.place;
+    if (finding.item > 0 && finding.item <= static_cast<int>(menu.items.size())) {
+      context += ", item " + std::to_string(finding.item);
+      place = menu.items[finding.item - 1];
+    }
+    return places.At(place) + ": " + context;
+  }
+  if (finding.area == "frame") return places.At(places.frame) + ": [frame]";
+  if (finding.area == "intro screen") return places.At(places.intro) + ": [intro]";
+  if (finding.area == "closing screen") return places.At(places.closing) + ": [closing]";
+  if (finding.area == "settings") return places.At(places.settings) + ": [settings]";
+  return places.file + ": " + finding.area;
+}
+
+}  // namespace
+
+PackResult PackManifest(ManifestResult manifest) {
+  PackResult result;
+  try {
+    result.data_file = BuildDataFile(manifest.model);
+  } catch (const ToolError& error) {
+    throw ToolError(manifest.places.file + ": " + error.what());
+  }
+  const std::vector<Finding> findings = CheckDataFile(result.data_file);
+  if (!findings.empty()) {
+    std::string message;
+    for (const Finding& finding : findings) {
+      if (!message.empty()) message += "\n";
+      Finding in_words = finding;
+      in_words.menu = 0;
+      in_words.area = PlaceInManifest(manifest.places, finding);
+      message += DescribeFinding(in_words);
+    }
+    throw ToolError(message);
+  }
+  result.warnings = std::move(manifest.warnings);
+  result.model = std::move(manifest.model);
+  return result;
+}
+
+PackResult PackManifestFile(const std::filesystem::path& manifest) {
+  return PackManifest(ReadManifestFile(manifest));
+}
+
+}  // namespace cellshow

@@ -1,0 +1,28 @@
+#pragma once
+// Packing: a manifest and its pictures into the bytes of a data file, checked
+// against the format's limits before anyone writes them anywhere.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "authoring/manifest.h"
+
+namespace cellshow {
+
+struct PackResult {
+  std::vector<uint8_t> data_file;
+  std::vector<std::string> warnings;
+  PresentationModel model;
+};
+
+// Builds the data file of a manifest already read. Throws ToolError, one
+// line per problem, when the file would break a limit of the format; each
+// line names the place in the manifest.
+PackResult PackManifest(ManifestResult manifest);
+
+// Reads the manifest file and its pictures, and packs them.
+PackResult PackManifestFile(const std::filesystem::path& manifest);
+
+}  // namespace cellshow

@@ -1,0 +1,56 @@
+#include "authoring/picture.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "authoring/file_io.h"
+#include "authoring/tool_error.h"
+
+namespace cellshow {
+
+std::vector<uint8_t> BlankRows(int rows) {
+  std::vector<uint8_t> cells(static_cast<size_t>(rows) * kPictureRowBytes);
+  for (size_t i = 0; i < cells.size(); i += 2) {
+    cells[i] = kBlankChar;
+    cells[i + 1] = kBlankAttr;
+  }
+  return cells;
+}
+
+PictureDecoder DecoderFor(const std::filesystem::path& path) {
+  std::string extension = path.extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (extension == ".bin") return DecodeBinPicture;
+  if (extension == ".ans") return DecodeAnsiPicture;
+  if (extension == ".txt") return DecodeTextPicture;
+  return nullptr;
+}
+
+DecodedPicture LoadPicture(const std::filesystem::path& path, const PictureOptions& options) {
+  const PictureDecoder decoder = DecoderFor(path);
+  if (decoder == nullptr) {
+    throw ToolError("picture " + Quoted(path) +
+                    ": unknown kind of picture; use a .bin, .ans or .txt file");
+  }
+  const std::vector<uint8_t> bytes = ReadWholeFile(path, kMaxPictureFileBytes);
+  try {
+    return decoder(bytes, options);
+  } catch (const ToolError& error) {
+    throw ToolError("picture " + Quoted(path) + ": " + error.what());
+  }
+}
+
+int FitToScreen(std::vector<uint8_t>& cells) {
+  constexpr size_t kScreenBytes = size_t{kScreenPictureRows} * kPictureRowBytes;
+  const int rows = static_cast<int>(cells.size() / kPictureRowBytes);
+  if (cells.size() >= kScreenBytes) {
+    cells.resize(kScreenBytes);
+    return rows - kScreenPictureRows;
+  }
+  const std::vector<uint8_t> padding = BlankRows(kScreenPictureRows - rows);
+  cells.insert(cells.end(), padding.begin(), padding.end());
+  return 0;
+}
+
+}  // namespace cellshow

@@ -1,0 +1,36 @@
+#pragma once
+// Unpacking: a data file into a directory holding a manifest and one .bin
+// picture per range, which pack turns back into a file that plays the same
+// (for a file that pack wrote, into the very same bytes).
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace cellshow {
+
+inline constexpr const char* kUnpackedManifestName = "manifest.toml";
+
+enum class RoundTrip {
+  kSameBytes,   // packing the manifest gives the file back byte for byte
+  kPlaysSame,   // a file laid out differently that plays the same
+  kDiffers,     // it would play differently; see the notes
+  kDoesNotPack  // pack refuses the manifest as it stands; see the notes
+};
+
+struct UnpackReport {
+  size_t pictures = 0;
+  size_t findings = 0;              // problems that check reports in the file
+  std::vector<std::string> notes;   // what could not be carried over as it was
+  RoundTrip round_trip = RoundTrip::kSameBytes;
+  std::vector<std::string> round_trip_notes;
+};
+
+// Writes the directory `directory`, which must not exist yet or be empty.
+// Everything goes into a temporary directory beside it first, so a failure
+// leaves nothing behind. Then packs the manifest again in memory to tell
+// how close the round trip comes.
+UnpackReport UnpackDataFile(const std::filesystem::path& data_file,
+                            const std::filesystem::path& directory);
+
+}  // namespace cellshow

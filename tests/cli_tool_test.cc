@@ -1,0 +1,231 @@
+// The cellshow program itself, run as a user runs it: every subcommand with
+// bad input must say what is wrong on one line of standard error, end with a
+// status a script can use, and leave no output file behind.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "authoring/bind.h"
+#include "tests/fixtures/authoring/presentations.h"
+#include "tests/support/player_harness.h"
+
+#ifndef CELLSHOW_TOOL_PATH
+#error "CELLSHOW_TOOL_PATH names the cellshow program under test"
+#endif
+
+extern char** environ;
+
+namespace cellshow {
+namespace {
+
+using testing::ReadFile;
+using testing::ScratchDir;
+using testing::WriteFile;
+
+struct ToolRun {
+  int status = -1;  // exit status; 128 + signal when killed
+  std::string out;
+  std::string err;
+};
+
+std::string Slurp(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Runs cellshow with `args` in the current directory, standard input from
+// /dev/null, the two outputs into files.
+ToolRun Tool(const std::vector<std::string>& args) {
+  const std::filesystem::path out = std::filesystem::current_path() / ".stdout";
+  const std::filesystem::path err = std::filesystem::current_path() / ".stderr";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<std::string> argv_storage = {CELLSHOW_TOOL_PATH};
+  argv_storage.insert(argv_storage.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : argv_storage) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  ToolRun run;
+  if (posix_spawn(&pid, CELLSHOW_TOOL_PATH, &actions, nullptr, argv.data(), environ) != 0) {
+    ADD_FAILURE() << "cannot start " << CELLSHOW_TOOL_PATH;
+    return run;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  int wait_status = 0;
+  waitpid(pid, &wait_status, 0);
+  run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+  run.out = Slurp(out);
+  run.err = Slurp(err);
+  std::filesystem::remove(out);
+  std::filesystem::remove(err);
+  return run;
+}
+
+size_t Lines(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
+
+class Cli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteFile(dir / "SHOW.DAT", fixtures::SmallPresentation());
+    auto broken = fixtures::SmallPresentation();
+    broken[fixtures::Menu1Item(2)] = 9;
+    WriteFile(dir / "BROKEN.DAT", broken);
+    WriteFile(dir / "SHORT.DAT", std::vector<uint8_t>(100, 0));
+    WriteFile(dir / "page.bin", fixtures::Rows(3));
+    std::ofstream(dir / "good.toml") << "[[menu]]\nname = \"m\"\n[[menu.item]]\ncolumn = 1\n"
+                                        "row = 1\npage = \"page.bin\"\n";
+    std::ofstream(dir / "bad.toml") << "[[menu]]\nname = \"m\"\n[[menu.item]]\ncolumn = 99\n";
+    std::ofstream(dir / "missing-picture.toml")
+        << "[[menu]]\nname = \"m\"\n[[menu.item]]\ncolumn = 1\nrow = 1\npage = \"gone.ans\"\n";
+  }
+
+  ScratchDir dir;
+};
+
+struct Bad {
+  std::vector<std::string> args;
+  int status;
+  std::string error_start;  // the start of the one line on standard error
+  std::string must_not_exist;
+};
+
+TEST_F(Cli, BadInputGivesOneClearLineAndAStatus) {
+  const Bad cases[] = {
+      {{}, 2, "cellshow: A subcommand is required", ""},
+      {{"frobnicate"}, 2, "cellshow: unknown subcommand 'frobnicate'", ""},
+      {{"pack"}, 2, "cellshow pack: MANIFEST is required", ""},
+      {{"pack", "good.toml"}, 2, "cellshow pack: --output is required", "good.DAT"},
+      {{"pack", "good.toml", "-o", "OUT.DAT", "--colour"}, 2,
+       "cellshow pack: The following argument was not expected: --colour", "OUT.DAT"},
+      {{"pack", "nope.toml", "-o", "OUT.DAT"}, 1,
+       "cellshow pack: cannot open 'nope.toml': No such file or directory", "OUT.DAT"},
+      {{"pack", "bad.toml", "-o", "OUT.DAT"}, 1,
+       "cellshow pack: bad.toml:4:10: menu 'm', item 1: 'column' must be a whole number from 1 "
+       "to 80, not 99",
+       "OUT.DAT"},
+      {{"pack", "missing-picture.toml", "-o", "OUT.DAT"}, 1,
+       "cellshow pack: missing-picture.toml:6:8: menu 'm', item 1, page: cannot open", "OUT.DAT"},
+      {{"pack", "good.toml", "-o", "good.toml"}, 1,
+       "cellshow pack: the data file would overwrite the manifest 'good.toml'", ""},
+      {{"pack", "good.toml", "-o", "no-such-dir/OUT.DAT"}, 1,
+       "cellshow pack: cannot create a file beside 'no-such-dir/OUT.DAT'", ""},
+      {{"unpack", "SHOW.DAT"}, 2, "cellshow unpack: --output is required", ""},
+      {{"unpack", "nope.dat", "-o", "out"}, 1,
+       "cellshow unpack: cannot open 'nope.dat': No such file or directory", "out"},
+      {{"unpack", "SHORT.DAT", "-o", "out"}, 1,
+       "cellshow unpack: 'SHORT.DAT': the file is 100 bytes, too short for a data file", "out"},
+      {{"unpack", "SHOW.DAT", "-o", "SHOW.DAT"}, 1,
+       "cellshow unpack: 'SHOW.DAT' exists and is not a directory", ""},
+      {{"check"}, 2, "cellshow check: FILE is required", ""},
+      {{"check", "nope.dat"}, 1, "cellshow check: cannot open 'nope.dat'", ""},
+      {{"check", "."}, 1, "cellshow check: '.' is a directory, not a file", ""},
+      {{"bind", "SHOW.DAT"}, 2, "cellshow bind: --output is required", ""},
+      {{"bind", "SHOW.DAT", "-o", "show", "--name", std::string(21, 'x')}, 1,
+       "cellshow bind: the data file name 'xxxxxxxxxxxxxxxxxxxxx' has 21 characters", "show"},
+      {{"bind", "SHOW.DAT", "-o", "show", "--player", "nope"}, 1,
+       "cellshow bind: cannot open 'nope'", "show"},
+      {{"bind", "NOPE.DAT", "-o", "show"}, 1, "cellshow bind: the data file 'NOPE.DAT' does not exist",
+       "show"},
+      {{"play"}, 2, "cellshow play: FILE is required", ""},
+      {{"play", "nope.dat"}, 1, "cellshow play: cannot open 'nope.dat'", ""},
+      {{"play", "SHOW.DAT", "--as", "picture"}, 2, "cellshow play: --as: picture not in", ""},
+      {{"play", "SHOW.DAT"}, 1, "cellshow play: ", ""},  // standard input is not a terminal
+  };
+  for (const Bad& c : cases) {
+    std::string joined;
+    for (const auto& arg : c.args) joined += " " + arg;
+    SCOPED_TRACE("cellshow" + joined);
+    const ToolRun run = Tool(c.args);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(Lines(run.err), 1u) << run.err;
+    EXPECT_EQ(run.err.substr(0, c.error_start.size()), c.error_start);
+    if (!c.must_not_exist.empty()) {
+      EXPECT_FALSE(std::filesystem::exists(dir / c.must_not_exist));
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos)
+          << "left behind: " << entry.path();
+    }
+  }
+}
+
+TEST_F(Cli, EverySubcommandHelps) {
+  for (const char* name : {"play", "pack", "unpack", "check", "bind"}) {
+    const std::string sub = name;
+    const ToolRun run = Tool({sub, "--help"});
+    EXPECT_EQ(run.status, 0) << sub;
+    EXPECT_NE(run.out.find("Usage: cellshow " + sub), std::string::npos) << run.out;
+    EXPECT_TRUE(run.err.empty()) << run.err;
+  }
+  const ToolRun root = Tool({"--help"});
+  EXPECT_EQ(root.status, 0);
+  for (const char* sub : {"play", "pack", "unpack", "check", "bind"}) {
+    EXPECT_NE(root.out.find(sub), std::string::npos);
+  }
+}
+
+TEST_F(Cli, CheckStatusTellsCleanFromBroken) {
+  const ToolRun clean = Tool({"check", "SHOW.DAT"});
+  EXPECT_EQ(clean.status, 0);
+  EXPECT_EQ(clean.out, "SHOW.DAT: no problems found\n");
+  const ToolRun broken = Tool({"check", "BROKEN.DAT"});
+  EXPECT_EQ(broken.status, 1);
+  EXPECT_EQ(broken.out,
+            "BROKEN.DAT: menu 1, item 2: TargetMenu is 9, the menu to open does not exist "
+            "(expected 1 to 2)\nBROKEN.DAT: 1 problem found\n");
+  const ToolRun quiet = Tool({"check", "--quiet", "BROKEN.DAT"});
+  EXPECT_EQ(quiet.status, 1);
+  EXPECT_TRUE(quiet.out.empty());
+  EXPECT_TRUE(quiet.err.empty());
+}
+
+TEST_F(Cli, PackUnpackPackAndBind) {
+  const ToolRun pack = Tool({"pack", "good.toml", "-o", "GOOD.DAT"});
+  ASSERT_EQ(pack.status, 0) << pack.err;
+  EXPECT_EQ(Tool({"check", "-q", "GOOD.DAT"}).status, 0);
+  const ToolRun unpack = Tool({"unpack", "GOOD.DAT", "-o", "out"});
+  ASSERT_EQ(unpack.status, 0) << unpack.err;
+  EXPECT_EQ(unpack.out, "out: 1 pictures; the manifest packs back to the same bytes\n");
+  ASSERT_EQ(Tool({"pack", "out/manifest.toml", "-o", "AGAIN.DAT"}).status, 0);
+  EXPECT_EQ(ReadFile(dir / "AGAIN.DAT"), ReadFile(dir / "GOOD.DAT"));
+
+  WriteFile(dir / "player", {0x7F, 'E', 'L', 'F', 1});
+  const ToolRun bind = Tool({"bind", "GOOD.DAT", "-o", "good", "--player", "player"});
+  ASSERT_EQ(bind.status, 0) << bind.err;
+  EXPECT_EQ(TrailerName(ReadFile(dir / "good")), "GOOD.DAT");
+  struct stat info {};
+  ASSERT_EQ(::stat((dir / "good").c_str(), &info), 0);
+  EXPECT_NE(info.st_mode & S_IXUSR, 0u);
+}
+
+TEST_F(Cli, PackListsEveryProblemOfTheBuiltFileOnItsOwnLine) {
+  std::ofstream(dir / "two.toml")
+      << "[[menu]]\nname = \"a\"\n[[menu.item]]\ncolumn = 1\nrow = 1\nmenu = \"b\"\n"
+         "[[menu.item]]\ncolumn = 1\nrow = 2\nmenu = \"c\"\n"
+         "[[menu]]\nname = \"b\"\nparent = \"a\"\n[[menu]]\nname = \"c\"\nparent = \"a\"\n";
+  const ToolRun run = Tool({"pack", "two.toml", "-o", "TWO.DAT"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "cellshow pack: two.toml:11:1: menu 'b': ItemCount is 0, the menu can be shown but has "
+            "no items (expected 1 to 255)\n"
+            "cellshow pack: two.toml:14:1: menu 'c': ItemCount is 0, the menu can be shown but has "
+            "no items (expected 1 to 255)\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "TWO.DAT"));
+}
+
+}  // namespace
+}  // namespace cellshow
