@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "authoring/data_file_builder.h"
+#include "tests/e2e/raw_output.h"
 
 namespace cellshow::e2e {
 namespace {
@@ -255,6 +256,35 @@ std::string VisibleRow(const VtermScreen& screen, int row) {
            << screen.Dump();
   }
   return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult NoForeignControls(const PtySession& session) {
+  const VtermScreen& screen = session.screen();
+  std::string found;
+  auto count = [&](int n, const char* what) {
+    if (n != 0) found += std::string(what) + " " + std::to_string(n) + "; ";
+  };
+  count(screen.bell_count(), "bells");
+  count(screen.title_changes(), "title changes");
+  count(screen.palette_changes(), "palette changes");
+  count(screen.resize_count(), "resizes");
+  count(screen.scrolled_off_lines(), "lines scrolled off");
+  count(static_cast<int>(screen.reply_bytes()), "bytes answered to queries");
+  // The cursor's visibility is the player's to set; no other property is.
+  for (const auto& [prop, name] : {std::pair{VTERM_PROP_CURSORBLINK, "cursor blink sets"},
+                                   std::pair{VTERM_PROP_CURSORSHAPE, "cursor shape sets"},
+                                   std::pair{VTERM_PROP_ALTSCREEN, "alternate screen sets"},
+                                   std::pair{VTERM_PROP_REVERSE, "reverse video sets"},
+                                   std::pair{VTERM_PROP_MOUSE, "mouse mode sets"}}) {
+    count(screen.property_sets(prop), name);
+  }
+  if (!screen.unrecognised().empty()) {
+    found += "sequences the emulator did not know: " + screen.unrecognised();
+  }
+  const std::string raw = ForeignOutput(session.raw());
+  if (!raw.empty()) found += "in the raw output: " + raw;
+  if (found.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << found << "\n" << screen.Dump();
 }
 
 ::testing::AssertionResult ClearedPcScreen(const VtermScreen& screen) {

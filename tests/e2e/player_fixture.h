@@ -89,6 +89,13 @@ std::string VisibleRow(const VtermScreen& screen, int row);
 // prompt would, so look at the screen's picture first.
 ::testing::AssertionResult TerminalRestored(PtySession& session);
 
+// Nothing but the player's own control sequences reached the terminal: its
+// raw output holds only glyphs and the painter's sequences (ForeignOutput),
+// and the emulator saw no bell, title, palette change, cursor shape or blink,
+// reverse video, mouse, alternate screen, resize or scroll, no sequence it
+// did not know, and answered no query.
+::testing::AssertionResult NoForeignControls(const PtySession& session);
+
 // The whole 80 x 25 screen of blanks that a cleared PC screen shows (light
 // grey on black), with no trace of the text the terminal held before.
 ::testing::AssertionResult ClearedPcScreen(const VtermScreen& screen);

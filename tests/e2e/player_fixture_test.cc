@@ -55,6 +55,43 @@ TEST_P(TerminalRestoredTest, TellsARestoredTerminalFromABrokenOne) {
 INSTANTIATE_TEST_SUITE_P(States, TerminalRestoredTest, ::testing::ValuesIn(kLeftBehind),
                          [](const auto& test) { return std::string(test.param.name); });
 
+struct ForeignCase {
+  const char* name;
+  const char* printf_format;
+  const char* says;  // part of the failure message; empty: no failure
+};
+// Names the case in test listings.
+void PrintTo(const ForeignCase& c, std::ostream* out) { *out << c.name; }
+
+const ForeignCase kForeign[] = {
+    {"PaintersOwn", R"(\033[0m\033[?25l\033[2J\033[H\033[0;38;2;1;2;3;48;5;17mhi\033[?25h)", ""},
+    {"Palette", R"(\033]4;1;rgb:ff/00/00\033\\)", "palette changes 1"},
+    {"CursorShape", R"(\033[5 q)", "cursor shape sets 1"},
+    {"ReverseVideo", R"(\033[?5h)", "reverse video sets 1"},
+    {"Query", R"(\033[6n)", "answered to queries"},
+    {"Bell", R"(\007)", "bells 1"},
+    {"Clipboard", R"(\033]52;c;eA==\007)", "did not know: OSC 52"},
+    {"BracketedPaste", R"(\033[?2004h)", "in the raw output: at 0: CSI"},
+    {"LineDrawingSet", R"(\033(0q)", "in the raw output: at 0: ESC sequence"},
+};
+
+class NoForeignControlsTest : public ::testing::TestWithParam<ForeignCase> {};
+
+TEST_P(NoForeignControlsTest, FindsEveryKindOfForeignControl) {
+  PtyOptions options;
+  options.argv = {"/bin/sh", "-c", std::string("printf '") + GetParam().printf_format + "'"};
+  options.env = TerminalEnvironment(true);
+  PtySession session(options);
+  ASSERT_TRUE(session.WaitExit().exited);
+  const ::testing::AssertionResult clean = NoForeignControls(session);
+  const std::string says = GetParam().says;
+  EXPECT_EQ(static_cast<bool>(clean), says.empty()) << clean.message();
+  EXPECT_NE(std::string(clean.message()).find(says), std::string::npos) << clean.message();
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, NoForeignControlsTest, ::testing::ValuesIn(kForeign),
+                         [](const auto& test) { return std::string(test.param.name); });
+
 struct ColourCase {
   const char* sgr;
   uint32_t want;

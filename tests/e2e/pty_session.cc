@@ -107,7 +107,17 @@ PtySession::PtySession(const PtyOptions& options) : screen_(options.rows, option
   }
   if (pid_ == 0) {
     ::close(master_fd_);
-    if (::login_tty(slave_fd) != 0) ::_exit(126);
+    if (options.controlling_terminal) {
+      if (::login_tty(slave_fd) != 0) ::_exit(126);
+    } else {
+      // A new session has no controlling terminal, and dup2 does not make
+      // the pseudo-terminal one.
+      if (::setsid() < 0) ::_exit(126);
+      for (int fd = 0; fd <= 2; ++fd) {
+        if (::dup2(slave_fd, fd) < 0) ::_exit(126);
+      }
+      if (slave_fd > 2) ::close(slave_fd);
+    }
     // Signals the test runner ignores or blocks must not be inherited.
     sigset_t none;
     sigemptyset(&none);
@@ -218,9 +228,24 @@ void PtySession::Signal(int signal_number) {
   if (!reaped_) ::kill(pid_, signal_number);
 }
 
+bool PtySession::HasEnded() {
+  if (!reaped_) {
+    int wait_status = 0;
+    if (::waitpid(pid_, &wait_status, WNOHANG) == pid_) Reap(wait_status);
+  }
+  return reaped_;
+}
+
+void PtySession::CloseTerminal() {
+  if (master_fd_ >= 0) ::close(master_fd_);
+  master_fd_ = -1;
+  terminal_closed_ = true;
+}
+
 void PtySession::Reap(int wait_status) {
   reaped_ = true;
   result_.ended = true;
+  result_.ended_at = Clock::now();
   if (WIFEXITED(wait_status)) {
     result_.exited = true;
     result_.status = WEXITSTATUS(wait_status);

@@ -33,6 +33,10 @@ struct PtyOptions {
   int cols = 100;
   // Output the terminal showed before the program started.
   std::string screen_before;
+  // False: the program gets the pseudo-terminal on its standard input,
+  // output and error in a session of its own, but not as its controlling
+  // terminal, so the kernel sends it no hangup signal when the terminal goes.
+  bool controlling_terminal = true;
 };
 
 // The environment of a terminal session: TERM=xterm-256color, a UTF-8
@@ -44,6 +48,8 @@ struct ExitResult {
   bool exited = false;  // ended through exit(); `status` holds its status
   int status = -1;
   int signal = 0;  // the signal that ended it, when not exited
+  // When the end was seen, within a few milliseconds of it.
+  std::chrono::steady_clock::time_point ended_at{};
 
   std::string Describe() const;
 };
@@ -92,6 +98,13 @@ class PtySession {
   ::testing::AssertionResult WaitQuiet(milliseconds quiet, milliseconds timeout = kDefaultWait);
 
   void Signal(int signal_number);
+  // Whether the program has ended, without waiting and without reading
+  // its output.
+  bool HasEnded();
+  // Closes the terminal's far side, as when the terminal window is closed
+  // or the connection drops: the program's reads and writes fail from now
+  // on, and a program whose controlling terminal it is gets a hangup.
+  void CloseTerminal();
   // Waits for the program to end, reading its output to the last byte; a
   // program still running at the deadline is killed and reported as not ended.
   ExitResult WaitExit(milliseconds timeout = kDefaultWait);

@@ -1,6 +1,7 @@
 #include "tests/e2e/vterm_screen.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace cellshow::e2e {
@@ -54,20 +55,38 @@ VtermScreen::VtermScreen(int rows, int cols) : rows_(rows), cols_(cols) {
       /*sb_popline=*/nullptr,
   };
   vterm_screen_set_callbacks(screen_, &kCallbacks, this);
+  static const VTermParserCallbacks kFallbacks = {
+      /*text=*/nullptr,
+      /*control=*/&VtermScreen::OnUnknownControl,
+      /*escape=*/&VtermScreen::OnUnknownEscape,
+      /*csi=*/&VtermScreen::OnUnknownCsi,
+      /*osc=*/&VtermScreen::OnUnknownOsc,
+      /*dcs=*/&VtermScreen::OnUnknownDcs,
+      /*resize=*/nullptr,
+  };
+  vterm_screen_set_unrecognised_fallbacks(screen_, &kFallbacks, this);
   vterm_screen_enable_altscreen(screen_, 1);
   vterm_screen_reset(screen_, 1);
   // The reset reports the initial properties; only what the program does
   // afterwards counts.
   title_changes_ = 0;
   resize_count_ = 0;
+  property_sets_.fill(0);
 }
 
 VtermScreen::~VtermScreen() { vterm_free(vt_); }
 
 void VtermScreen::Feed(std::string_view bytes) {
   if (bytes.empty()) return;
+  const size_t replies_before = replies_.size();
   vterm_input_write(vt_, bytes.data(), bytes.size());
   vterm_screen_flush_damage(screen_);
+  reply_bytes_ += replies_.size() - replies_before;
+}
+
+int VtermScreen::property_sets(VTermProp prop) const {
+  const auto index = static_cast<size_t>(prop);
+  return index < property_sets_.size() ? property_sets_[index] : 0;
 }
 
 std::string VtermScreen::TakeReplies() {
@@ -161,6 +180,9 @@ int VtermScreen::OnMoveCursor(VTermPos /*pos*/, VTermPos /*old_pos*/, int visibl
 
 int VtermScreen::OnSetTermProp(VTermProp prop, VTermValue* value, void* user) {
   auto* self = static_cast<VtermScreen*>(user);
+  if (static_cast<size_t>(prop) < self->property_sets_.size()) {
+    ++self->property_sets_[static_cast<size_t>(prop)];
+  }
   switch (prop) {
     case VTERM_PROP_CURSORVISIBLE:
       self->cursor_visible_ = value->boolean != 0;
@@ -201,6 +223,70 @@ int VtermScreen::OnPushLine(int /*cols*/, const VTermScreenCell* /*cells*/, void
 
 void VtermScreen::OnOutput(const char* bytes, size_t length, void* user) {
   static_cast<VtermScreen*>(user)->replies_.append(bytes, length);
+}
+
+namespace {
+
+// Printable text of a sequence's bytes for a failure message.
+std::string Shown(const char* bytes, size_t length) {
+  std::string out;
+  for (size_t i = 0; i < length && i < 24; ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if (byte >= 0x20 && byte < 0x7f) {
+      out.push_back(static_cast<char>(byte));
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", byte);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+bool IsPaletteOsc(int number) {
+  return number == 4 || number == 5 || (number >= 10 && number <= 19) || number == 104 ||
+         number == 105 || (number >= 110 && number <= 119);
+}
+
+}  // namespace
+
+int VtermScreen::OnUnknownControl(unsigned char control, void* user) {
+  char text[32];
+  std::snprintf(text, sizeof text, "control %02X; ", control);
+  static_cast<VtermScreen*>(user)->unrecognised_ += text;
+  return 1;
+}
+
+int VtermScreen::OnUnknownEscape(const char* bytes, size_t length, void* user) {
+  static_cast<VtermScreen*>(user)->unrecognised_ += "ESC " + Shown(bytes, length) + "; ";
+  return 1;
+}
+
+int VtermScreen::OnUnknownCsi(const char* leader, const long args[], int argcount,
+                              const char* intermediates, char command, void* user) {
+  std::string text = "CSI ";
+  if (leader != nullptr) text += leader;
+  for (int i = 0; i < argcount; ++i) {
+    if (i > 0) text += ';';
+    if (!CSI_ARG_IS_MISSING(args[i])) text += std::to_string(CSI_ARG(args[i]));
+  }
+  if (intermediates != nullptr) text += intermediates;
+  text.push_back(command);
+  static_cast<VtermScreen*>(user)->unrecognised_ += text + "; ";
+  return 1;
+}
+
+int VtermScreen::OnUnknownOsc(const char* command, size_t length, void* user) {
+  auto* self = static_cast<VtermScreen*>(user);
+  const std::string text(command, length);
+  if (IsPaletteOsc(std::atoi(text.c_str()))) ++self->palette_changes_;
+  self->unrecognised_ += "OSC " + Shown(command, length) + "; ";
+  return 1;
+}
+
+int VtermScreen::OnUnknownDcs(const char* command, size_t length, void* user) {
+  static_cast<VtermScreen*>(user)->unrecognised_ += "DCS " + Shown(command, length) + "; ";
+  return 1;
 }
 
 }  // namespace cellshow::e2e

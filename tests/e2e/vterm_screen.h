@@ -6,6 +6,7 @@
 
 #include <vterm.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -91,6 +92,19 @@ class VtermScreen {
   int title_changes() const { return title_changes_; }
   int resize_count() const { return resize_count_; }
   int scrolled_off_lines() const { return scrolled_off_lines_; }
+  // How often the program set a terminal property (cursor visibility, blink
+  // and shape, reverse video, title, mouse, alternate screen), counted from
+  // the start whether or not the value changed.
+  int property_sets(VTermProp prop) const;
+  // Colour palette changes: OSC 4, 5, 10-19 and their resets 104, 105,
+  // 110-119. libvterm does not act on them, so they are counted here.
+  int palette_changes() const { return palette_changes_; }
+  // Everything the emulator did not recognise: OSC strings other than the
+  // title, device control strings, the C1 string introducers (APC, PM,
+  // SOS), and unknown CSI, ESC and control sequences; one description each.
+  const std::string& unrecognised() const { return unrecognised_; }
+  // Bytes the terminal answered to queries in the program's output.
+  size_t reply_bytes() const { return reply_bytes_; }
 
   // Presses the Up arrow as a keyboard on this terminal would: the reply tells
   // whether the program left the cursor keys in application mode.
@@ -103,6 +117,12 @@ class VtermScreen {
   static int OnResize(int rows, int cols, void* user);
   static int OnPushLine(int cols, const VTermScreenCell* cells, void* user);
   static void OnOutput(const char* bytes, size_t length, void* user);
+  static int OnUnknownControl(unsigned char control, void* user);
+  static int OnUnknownEscape(const char* bytes, size_t length, void* user);
+  static int OnUnknownCsi(const char* leader, const long args[], int argcount,
+                          const char* intermediates, char command, void* user);
+  static int OnUnknownOsc(const char* command, size_t length, void* user);
+  static int OnUnknownDcs(const char* command, size_t length, void* user);
 
   CellColour Convert(VTermColor colour) const;
 
@@ -120,6 +140,10 @@ class VtermScreen {
   int title_changes_ = 0;
   int resize_count_ = 0;
   int scrolled_off_lines_ = 0;
+  int palette_changes_ = 0;
+  std::array<int, 16> property_sets_{};
+  std::string unrecognised_;
+  size_t reply_bytes_ = 0;
 };
 
 }  // namespace cellshow::e2e

@@ -1,0 +1,117 @@
+// The judges of what reached the terminal, tried on byte strings: the
+// player's own sequences pass, and each kind of foreign control is caught,
+// both by the byte scan and by the emulator's counters.
+
+#include "tests/e2e/raw_output.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "tests/e2e/vterm_screen.h"
+
+namespace cellshow::e2e {
+namespace {
+
+struct RawCase {
+  const char* name;
+  std::string bytes;
+  const char* says;  // part of the finding; empty: nothing foreign
+};
+// Names the case in test listings.
+void PrintTo(const RawCase& c, std::ostream* out) { *out << c.name; }
+
+// clang-format off
+const RawCase kRaw[] = {
+    {"TakeOver", "\x1b[0m\x1b[?25l\x1b[?7l\x1b[2J\x1b[H", ""},
+    {"TrueColourCell", "\x1b[3;80H\x1b[0;5;38;2;170;0;0;48;2;0;0;170m\xe2\x98\xba", ""},
+    {"PaletteCell", "\x1b[25H\x1b[25;38;5;130;48;5;16m\xe2\x96\x88x \xc3\xa9", ""},
+    {"GiveBack", "\x1b[0m\x1b[?7h\x1b[3;5H\r\n\x1b[?25h", ""},
+    {"EmergencyGiveBack", "\x1b[0m\x1b[?7h\x1b[?25h\r\n", ""},
+    {"BelowThePcScreen", "\x1b[26;1H", "CSI"},
+    {"RightOfThePcScreen", "\x1b[1;81H", "CSI"},
+    {"Bold", "\x1b[1m", "CSI"},
+    {"ColourOutOfRange", "\x1b[38;2;256;0;0m", "CSI"},
+    {"ColourCutShort", "\x1b[48;5m", "CSI"},
+    {"EraseLine", "\x1b[2K", "CSI"},
+    {"CursorShape", "\x1b[5 q", "CSI"},
+    {"AlternateScreen", "\x1b[?1049h", "CSI"},
+    {"Query", "\x1b[6n", "CSI"},
+    {"Unfinished", "x\x1b[12", "unfinished CSI"},
+    {"Title", "\x1b]2;title\x07", "ESC sequence"},
+    {"PaletteEntry", "\x1b]4;1;rgb:ff/00/00\x1b\\", "ESC sequence"},
+    {"DeviceControl", "\x1bP1$r\x1b\\", "ESC sequence"},
+    {"ApplicationString", "\x1b_x\x1b\\", "ESC sequence"},
+    {"Reset", "\x1b" "c", "ESC sequence"},
+    {"C1AsUtf8", "\xc2\x9b" "2J", "C1 control"},
+    {"C1Byte", "\x9b" "2J", "not UTF-8"},
+    {"Bell", "a\x07", "C0 control"},
+    {"LineFeed", "a\nb", "C0 control"},
+    {"LineBreakBeforeMore", "\r\nabc", "C0 control"},
+    {"ShiftOut", "\x0e", "C0 control"},
+    {"NotCodePage437", "\xe2\x82\xac", "outside code page 437"},
+};
+// clang-format on
+
+class ForeignOutputTest : public ::testing::TestWithParam<RawCase> {};
+
+TEST_P(ForeignOutputTest, TellsThePlayersOwnFromForeign) {
+  const RawCase& c = GetParam();
+  const std::string found = ForeignOutput(c.bytes);
+  if (std::string(c.says).empty()) {
+    EXPECT_EQ(found, "");
+  } else {
+    EXPECT_NE(found.find(c.says), std::string::npos) << found;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, ForeignOutputTest, ::testing::ValuesIn(kRaw),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+struct EmulatorCase {
+  const char* name;
+  std::string bytes;
+  std::function<int(const VtermScreen&)> counter;
+};
+// Names the case in test listings.
+void PrintTo(const EmulatorCase& c, std::ostream* out) { *out << c.name; }
+
+int Unrecognised(const VtermScreen& s) { return s.unrecognised().empty() ? 0 : 1; }
+
+const EmulatorCase kEmulator[] = {
+    {"PaletteEntry", "\x1b]4;1;rgb:ff/00/00\x1b\\", &VtermScreen::palette_changes},
+    {"DefaultForeground", "\x1b]10;#ff0000\x07", &VtermScreen::palette_changes},
+    {"PaletteReset", "\x1b]104\x07", &VtermScreen::palette_changes},
+    {"Clipboard", "\x1b]52;c;eA==\x07", Unrecognised},
+    {"DeviceControl", "\x1bPq#0\x1b\\", Unrecognised},
+    {"ApplicationString", "\x1b_x\x1b\\", Unrecognised},
+    {"PrivacyMessage", "\x1b^x\x1b\\", Unrecognised},
+    {"UnknownCsi", "\x1b[99z", Unrecognised},
+    {"Title", "\x1b]0;t\x07", &VtermScreen::title_changes},
+    {"CursorShape", "\x1b[5 q",
+     [](const VtermScreen& s) { return s.property_sets(VTERM_PROP_CURSORSHAPE); }},
+    {"ReverseVideo", "\x1b[?5h",
+     [](const VtermScreen& s) { return s.property_sets(VTERM_PROP_REVERSE); }},
+    {"Query", "\x1b[6n", [](const VtermScreen& s) { return static_cast<int>(s.reply_bytes()); }},
+    {"Bell", "\x07", &VtermScreen::bell_count},
+};
+
+class EmulatorCountersTest : public ::testing::TestWithParam<EmulatorCase> {};
+
+TEST_P(EmulatorCountersTest, CountWhatContentMustNeverCause) {
+  VtermScreen screen(25, 80);
+  // The painter's own sequences count for nothing.
+  screen.Feed("\x1b[0m\x1b[?25l\x1b[?7l\x1b[2J\x1b[H\x1b[0;38;2;1;2;3;48;5;17mx\x1b[?25h");
+  EXPECT_EQ(GetParam().counter(screen), 0);
+  EXPECT_EQ(screen.unrecognised(), "");
+  screen.Feed(GetParam().bytes);
+  EXPECT_GT(GetParam().counter(screen), 0) << screen.unrecognised();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sequences, EmulatorCountersTest, ::testing::ValuesIn(kEmulator),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
+}  // namespace cellshow::e2e
