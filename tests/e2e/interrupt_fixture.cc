@@ -117,7 +117,7 @@ const std::vector<Place>& Places() {
              },
              "the fade half way", milliseconds(8000));
        },
-       "FADING PAGE"},
+       "FADING PAGE", "MENU SCREEN"},
   };
   return places;
 }

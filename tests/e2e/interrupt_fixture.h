@@ -35,6 +35,10 @@ struct Place {
   std::function<::testing::AssertionResult(PtySession&)> reach;
   // What the screen shows there, and still shows once the player has ended.
   const char* shows;
+  // What it shows after Ctrl-C, when that differs: Ctrl-C takes effect at the
+  // player's next key read or console write, and a fade that gives way to it
+  // is followed by the drawing that comes before that write.
+  const char* shows_after_ctrl_c = nullptr;
 };
 // Names the case in test listings.
 inline void PrintTo(const Place& place, std::ostream* out) { *out << place.name; }

@@ -71,7 +71,9 @@ TEST_P(InterruptTest, EndsPromptlyAndGivesTheTerminalBack) {
     // stopped: status 128 + the signal's number.
     EXPECT_EQ(result.status, 128 + end.signal) << result.Describe();
   }
-  EXPECT_TRUE(screen.Find(place.shows)) << "the last picture is gone\n" << screen.Dump();
+  const char* last_picture =
+      end.signal == 0 && place.shows_after_ctrl_c != nullptr ? place.shows_after_ctrl_c : place.shows;
+  EXPECT_TRUE(screen.Find(last_picture)) << "the last picture is gone\n" << screen.Dump();
   EXPECT_TRUE(NoForeignControls(session));
   EXPECT_TRUE(TerminalRestored(session));
 }
