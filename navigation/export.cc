@@ -91,19 +91,28 @@ void ExportText(Player& player, int32_t start, int32_t end) {
   if (cells > 0) {
     MoveTo(player, start);
     std::vector<uint8_t> page(static_cast<size_t>(std::min<uint64_t>(cells * 2, kChunkBytes)));
-    std::vector<uint8_t> text;
-    text.reserve(page.size() / 2 + page.size() / 80 + 2);
-    uint64_t written = 0;  // characters so far, for the line ends
+    // Room for a chunk's characters and every line end among them.
+    std::vector<uint8_t> text(page.size() / 2 + 2 * (page.size() / kRowBytes) + 4);
+    uint32_t column = 0;  // characters on the current line, for the line ends
     auto put = [&](const uint8_t* cell_bytes, uint32_t count) {
-      text.clear();
-      for (uint32_t i = 0; i < count; i += 2) {
-        text.push_back(cell_bytes[i]);
-        if (++written % 80 == 0) {
-          text.push_back('\r');
-          text.push_back('\n');
+      uint8_t* out = text.data();
+      uint32_t i = 0;
+      // Whole rows while the line is at its start: 80 characters and a line end.
+      for (; column == 0 && i + kRowBytes <= count; i += kRowBytes) {
+        for (int k = 0; k < 80; ++k) out[k] = cell_bytes[i + 2 * k];
+        out[80] = '\r';
+        out[81] = '\n';
+        out += 82;
+      }
+      for (; i < count; i += 2) {
+        *out++ = cell_bytes[i];
+        if (++column == 80) {
+          *out++ = '\r';
+          *out++ = '\n';
+          column = 0;
         }
       }
-      player.files.WriteText(output, text.data(), text.size());
+      player.files.WriteText(output, text.data(), static_cast<size_t>(out - text.data()));
       CheckUnguarded(player.files);
     };
     for (uint64_t left = cells; left > 0;) {

@@ -1,5 +1,6 @@
 #include "platform/file_layer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -57,8 +58,7 @@ uint8_t ErrorCodeForErrno(int error, IoDirection direction, FileSystem& fs,
 
 File::~File() { Release(); }
 
-File::File(File&& other) noexcept
-    : fs_(other.fs_), fd_(std::exchange(other.fd_, -1)), name_(std::move(other.name_)) {}
+File::File(File&& other) noexcept { *this = std::move(other); }
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
@@ -66,6 +66,10 @@ File& File::operator=(File&& other) noexcept {
     fs_ = other.fs_;
     fd_ = std::exchange(other.fd_, -1);
     name_ = std::move(other.name_);
+    read_ahead_ = std::exchange(other.read_ahead_, false);
+    ahead_ = std::move(other.ahead_);
+    ahead_start_ = other.ahead_start_;
+    position_ = other.position_;
   }
   return *this;
 }
@@ -73,6 +77,8 @@ File& File::operator=(File&& other) noexcept {
 void File::Release() {
   if (fd_ >= 0 && fs_ != nullptr) fs_->Close(fd_);
   fd_ = -1;
+  read_ahead_ = false;
+  ahead_.clear();
 }
 
 void FileLayer::Fail(int error, IoDirection direction, const std::string& path) {
@@ -129,14 +135,60 @@ void FileLayer::Seek(File& file, int64_t position) {
     io_result_ = 131;
     return;
   }
+  if (file.read_ahead_) {
+    file.position_ = position;
+    return;
+  }
   const int64_t result = fs_->Seek(file.fd_, position);
   if (result < 0) Fail(static_cast<int>(-result), IoDirection::kRead, file.name_);
+}
+
+void FileLayer::SetReadAhead(File& file, bool on) {
+  io_result_ = 0;
+  if (!CheckOpen(file) || file.read_ahead_ == on) return;
+  if (on) {
+    const int64_t position = fs_->Tell(file.fd_);
+    if (position < 0) return Fail(static_cast<int>(-position), IoDirection::kOther, file.name_);
+    file.position_ = position;
+  } else {
+    const int64_t result = fs_->Seek(file.fd_, file.position_);
+    if (result < 0) Fail(static_cast<int>(-result), IoDirection::kRead, file.name_);
+  }
+  file.read_ahead_ = on;
+  file.ahead_.clear();
+  file.ahead_start_ = file.position_;
+}
+
+uint32_t FileLayer::ReadAhead(File& file, uint8_t* buffer, uint32_t count) {
+  constexpr size_t kAheadBytes = 64 * 1024;
+  const int64_t end = file.ahead_start_ + static_cast<int64_t>(file.ahead_.size());
+  if (file.position_ < file.ahead_start_ || file.position_ + count > end) {
+    // Refill from the user's position: at least the whole request.
+    file.ahead_.resize(std::max<size_t>(kAheadBytes, count));
+    file.ahead_start_ = file.position_;
+    int64_t got = fs_->Seek(file.fd_, file.position_);
+    if (got >= 0) got = fs_->Read(file.fd_, file.ahead_.data(), file.ahead_.size());
+    if (got < 0) {
+      file.ahead_.clear();
+      Fail(static_cast<int>(-got), IoDirection::kRead, file.name_);
+      return 0;
+    }
+    file.ahead_.resize(static_cast<size_t>(got));
+  }
+  const int64_t offset = file.position_ - file.ahead_start_;
+  const auto available = static_cast<uint32_t>(
+      std::min<int64_t>(count, static_cast<int64_t>(file.ahead_.size()) - offset));
+  std::copy_n(file.ahead_.begin() + offset, available, buffer);
+  file.position_ += available;
+  if (available < count) io_result_ = 100;
+  return available;
 }
 
 uint32_t FileLayer::Read(File& file, uint8_t* buffer, uint32_t count) {
   io_result_ = 0;
   if (!CheckOpen(file)) return 0;
   if (count == 0) return 0;
+  if (file.read_ahead_) return ReadAhead(file, buffer, count);
   const int64_t got = fs_->Read(file.fd_, buffer, count);
   if (got < 0) {
     Fail(static_cast<int>(-got), IoDirection::kRead, file.name_);
@@ -169,6 +221,7 @@ int64_t FileLayer::Size(File& file) {
 int64_t FileLayer::Position(File& file) {
   io_result_ = 0;
   if (!CheckOpen(file)) return 0;
+  if (file.read_ahead_) return file.position_;
   const int64_t position = fs_->Tell(file.fd_);
   if (position < 0) {
     Fail(static_cast<int>(-position), IoDirection::kOther, file.name_);

@@ -70,6 +70,12 @@ class File {
   FileSystem* fs_ = nullptr;
   int fd_ = -1;
   std::string name_;
+  // Read-ahead, while it is on: the bytes of the file from ahead_start_, and
+  // the position the file is at as far as its user knows.
+  bool read_ahead_ = false;
+  std::vector<uint8_t> ahead_;
+  int64_t ahead_start_ = 0;
+  int64_t position_ = 0;
 };
 
 // A text file open for output, written through a buffer.
@@ -110,6 +116,12 @@ class FileLayer {
   int64_t Size(File& file);
   int64_t Position(File& file);
 
+  // Many small reads in a row (the loader's thousands of records) go through
+  // a read-ahead buffer while this is on, instead of a move and a read of the
+  // OS each; every operation still leaves its result as before. Turning it
+  // off drops the buffer and leaves the OS's position where the user's is.
+  void SetReadAhead(File& file, bool on);
+
   // Text files: output goes through the file's buffer; a full buffer is
   // written out on the spot, the rest when the file is closed.
   void CreateText(TextFile& file, std::string_view name);
@@ -118,6 +130,7 @@ class FileLayer {
 
  private:
   bool CheckOpen(const File& file);
+  uint32_t ReadAhead(File& file, uint8_t* buffer, uint32_t count);
   void Fail(int error, IoDirection direction, const std::string& path);
   void Flush(TextFile& file);
 

@@ -46,6 +46,10 @@ void LoadPresentation(Player& player) {
          kConfigRecordBytes);
   player.menus.clear();
   player.menus.reserve(player.config.MenuCount());
+  // The menu sequence is read record by record, back to back: through a
+  // read-ahead buffer, not a move and a read of the OS for each of them.
+  player.files.SetReadAhead(player.data_file, true);
+  CheckUnguarded(player.files);
   for (int i = 1; i <= player.config.MenuCount(); ++i) {
     player.menus.push_back(Allocate<LoadedMenu>());
     LoadedMenu& menu = *player.menus.back();
@@ -58,6 +62,8 @@ void LoadPresentation(Player& player) {
              menu.items.back()->bytes, kItemRecordBytes);
     }
   }
+  player.files.SetReadAhead(player.data_file, false);
+  CheckUnguarded(player.files);
 }
 
 void FreePresentation(Player& player) {

@@ -65,9 +65,10 @@ TEST(Faults, ExportIntoADirectoryThatRefusesFilesIsAccessDenied) {
 TEST(Faults, DataFileCutShortWhileAPageIsShownStopsAtTheNextRead) {
   FaultyFileSystem fs;
   const auto data = OnePage(60);
-  // Reads: config, menu, item, the first window; then the file ends
+  // Reads: the config record, the menu sequence (one read-ahead), the first
+  // window; then the file ends
   // just past the menu sequence.
-  fs.TruncateAfterReads("SHOW.DAT", 4, 486 + 1032 + 179 + 10);
+  fs.TruncateAfterReads("SHOW.DAT", 3, 486 + 1032 + 179 + 10);
   Harness h(data, "SHOW.DAT", fs);
   h.frontend.Key(13).Extended(scan::kDown);
   const Outcome outcome = h.Play();

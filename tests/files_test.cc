@@ -8,6 +8,7 @@
 #include "files/guarded.h"
 #include "files/messages.h"
 #include "platform/fatal_stop.h"
+#include "platform/memory_file_system.h"
 #include "platform/program_exit.h"
 #include "tests/support/player_harness.h"
 #include "tests/support/screen_rig.h"
@@ -200,6 +201,54 @@ TEST(ReadAt, NeverWritesPastItsDestination) {
   ReadAt(Guard{files, rig.console}, file, 0, std::span<uint8_t>(buffer.data(), 10), 60000);
   EXPECT_EQ(buffer[9], 0xAB);
   EXPECT_EQ(buffer[10], 0) << "the count is cut to the destination";
+}
+
+}  // namespace
+}  // namespace cellshow
+
+namespace cellshow {
+namespace {
+
+// Read-ahead must be invisible: the same moves, reads and position queries
+// give the same bytes and results with it and without it.
+TEST(ReadAhead, GivesTheSameResultsAsDirectReads) {
+  std::vector<uint8_t> bytes(200'000);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + i / 251);
+  MemoryFileSystem fs;
+  fs.Put("data", bytes);
+  FileLayer direct(fs);
+  FileLayer ahead(fs);
+  File a;
+  File b;
+  direct.OpenExisting(a, "data");
+  ahead.OpenExisting(b, "data");
+  ahead.SetReadAhead(b, true);
+  ASSERT_EQ(ahead.TakeIoResult(), 0);
+  uint32_t seed = 12345;
+  auto next = [&](uint32_t range) { return (seed = seed * 1103515245u + 12345u) % range; };
+  for (int step = 0; step < 3000; ++step) {
+    switch (next(3)) {
+      case 0: {
+        const int64_t position = static_cast<int64_t>(next(210'000)) - 1000;
+        direct.Seek(a, position);
+        ahead.Seek(b, position);
+        break;
+      }
+      case 1: {
+        const uint32_t count = next(4) == 0 ? next(70'000) : next(1100);
+        std::vector<uint8_t> from_direct(count), from_ahead(count);
+        ASSERT_EQ(direct.Read(a, from_direct.data(), count), ahead.Read(b, from_ahead.data(), count));
+        ASSERT_EQ(from_direct, from_ahead) << "step " << step;
+        break;
+      }
+      default:
+        ASSERT_EQ(direct.Position(a), ahead.Position(b)) << "step " << step;
+        break;
+    }
+    ASSERT_EQ(direct.TakeIoResult(), ahead.TakeIoResult()) << "step " << step;
+  }
+  ahead.SetReadAhead(b, false);
+  EXPECT_EQ(direct.Position(a), ahead.Position(b)) << "the OS position follows the user's";
 }
 
 }  // namespace
