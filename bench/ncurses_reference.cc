@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #define NCURSES_WIDECHAR 1
@@ -24,7 +25,12 @@
 namespace cellshow::bench {
 namespace {
 
-// Reads everything the pseudo-terminal's far end receives, counting bytes.
+// Written to the pseudo-terminal after each frame: bytes arrive at the far
+// end in order, but some time after the write, so a frame's bytes are all
+// in once this has come after them.
+constexpr char kMarker[] = "\x1b_cellshow bench frame end\x1b\\";
+
+// Reads everything the pseudo-terminal's far end receives.
 class Drain {
  public:
   explicit Drain(int master) : master_(master), thread_([this] { Loop(); }) {}
@@ -32,14 +38,21 @@ class Drain {
     stop_ = true;
     thread_.join();
   }
-  // Waits until every byte written so far has been read; returns the count.
-  size_t Settle() {
+  // Sends the marker through `slave` and waits until it arrives; returns the
+  // bytes that came before it since the last call.
+  size_t Settle(int slave) {
+    const std::string marker = kMarker;
+    if (::write(slave, marker.data(), marker.size()) != static_cast<ssize_t>(marker.size())) {
+      throw std::runtime_error("cannot write to the pseudo-terminal");
+    }
     for (;;) {
       {
         std::lock_guard<std::mutex> lock(mutex_);
-        int pending = 0;
-        ::ioctl(master_, FIONREAD, &pending);
-        if (pending == 0) return total_;
+        const size_t at = received_.find(marker);
+        if (at != std::string::npos) {
+          received_.erase(0, at + marker.size());
+          return at;
+        }
       }
       std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
@@ -51,15 +64,15 @@ class Drain {
     while (!stop_) {
       pollfd p{master_, POLLIN, 0};
       if (::poll(&p, 1, 5) <= 0) continue;
-      std::lock_guard<std::mutex> lock(mutex_);
       const ssize_t n = ::read(master_, buffer, sizeof buffer);
-      if (n > 0) total_ += static_cast<size_t>(n);
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (n > 0) received_.append(buffer, static_cast<size_t>(n));
     }
   }
 
   int master_;
   std::mutex mutex_;
-  size_t total_ = 0;
+  std::string received_;
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
@@ -107,19 +120,17 @@ std::vector<size_t> NcursesBytesPerFrame(const std::vector<RecordedFrame>& frame
     start_color();
     typeahead(-1);  // never postpone an update for input that will not come
     FrameMachine machine;
-    size_t before = 0;
     for (size_t i = 0; i < frames.size(); ++i) {
       machine.Load(frames[i]);
       Draw(machine.pc());
       refresh();
       std::fflush(out);
-      const size_t now = drain.Settle();
-      if (i > 0) per_frame.push_back(now - before);
-      before = now;
+      const size_t bytes = drain.Settle(slave);
+      if (i > 0) per_frame.push_back(bytes);
     }
     endwin();
     std::fflush(out);
-    drain.Settle();
+    drain.Settle(slave);
     delscreen(screen);
   }
   std::fclose(out);

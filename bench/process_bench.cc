@@ -157,6 +157,9 @@ void StartUp() {
   std::printf("start-up to the first frame (median of 9):\n");
   std::printf("  demo                          %8.1f ms\n",
               StartUpMs(demo / "demo-player", demo, "on to the menu"));
+  const std::filesystem::path sample = CELLSHOW_SAMPLE_DIR;
+  std::printf("  sample                        %8.1f ms\n",
+              StartUpMs(sample / "sample-player", sample, "Welcome to cellshow"));
   e2e::ShowDir largest(LargestShow());
   std::printf("  255 menus of 255 items        %8.1f ms\n",
               StartUpMs(largest.program, largest.dir.path(), "LARGEST READY"));
