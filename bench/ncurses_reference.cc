@@ -78,10 +78,14 @@ class Drain {
 };
 
 void Draw(const VirtualPc& pc) {
+  const terminal::FramePalette colours =
+      terminal::ResolveFramePalette(pc, terminal::ColourMode::kPalette256);
   for (int row = 1; row <= kScreenRows; ++row) {
     for (int column = 1; column <= kScreenColumns; ++column) {
       const terminal::ShownCell cell =
-          terminal::ResolveCell(pc, column, row, terminal::ColourMode::kPalette256);
+          terminal::WantedFrom(pc.CharAt(column, row), pc.AttrAt(column, row),
+                               pc.BrightBackground(), colours)
+              .look;
       const int pair = alloc_pair(cell.fg.index, cell.bg.index);
       wchar_t glyph[2] = {static_cast<wchar_t>(terminal::Cp437CodePoint(cell.glyph)), 0};
       cchar_t cc;

@@ -1,12 +1,12 @@
 // The real player in a pseudo-terminal: start-up to the first frame (the
 // demo, and the largest presentation the format allows: 255 menus of 255
 // items), the B and T exports of a 100 MB page beside cp of the same bytes,
-// peak memory with a 4 KB and a 100 MB page, and the processor time used
-// while waiting at a menu, with idle release on and off. One table, each
-// figure with the reference it is held against from the same run.
+// peak memory (the player's VmHWM) with a 4 KB and a 100 MB page, and the
+// processor time used while waiting at a menu, with idle release on and
+// off. One table, each figure with the reference it is held against from
+// the same run.
 
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,7 +48,8 @@ double Median(std::vector<double> values) {
 
 void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
@@ -207,8 +208,8 @@ double CopyMs(const fs::path& from, const fs::path& to) {
   return Median(runs);
 }
 
-// Opens the page, exports it both ways, closes it and quits: the player's
-// largest resident size in kilobytes.
+// Opens the page, exports it both ways and closes it: the player's largest
+// resident size in kilobytes by then.
 long PeakMemoryKb(const ShowDir& show) {
   PtyPlayer player(show.program, show.dir, TerminalEnvironment());
   if (!player.WaitForFrames(1, kWait)) throw std::runtime_error("the player did not start");
@@ -221,11 +222,12 @@ long PeakMemoryKb(const ShowDir& show) {
   Settle(player, milliseconds(200));
   KeysToFrameMs(player, "t\r");
   Settle(player, milliseconds(100));
+  const auto peak_kb = player.PeakResidentKb();
   player.Send("\x1b");
-  const auto usage = player.WaitExit(kWait);
+  player.WaitExit(kWait);
   RemoveExports(show.dir);
-  if (!usage) throw std::runtime_error("the player did not end");
-  return usage->ru_maxrss;
+  if (!peak_kb) throw std::runtime_error("cannot read the player's memory use");
+  return *peak_kb;
 }
 
 // Share of one processor used while the player waits at its menu.
@@ -265,7 +267,8 @@ int main() {
   using namespace cellshow::bench;
   namespace fs = std::filesystem;
   const fs::path player = CELLSHOW_PLAYER;
-  const fs::path root = fs::temp_directory_path() / ("cellshow-player-bench-" + std::to_string(getpid()));
+  const fs::path root =
+      fs::temp_directory_path() / ("cellshow-player-bench-" + std::to_string(getpid()));
   fs::create_directories(root);
   int status = 0;
   try {
@@ -316,8 +319,8 @@ int main() {
     }
     fs::remove_all(big.dir);
     for (const int idle_release : {1, 0}) {
-      const ShowDir menu(root, "idle" + std::to_string(idle_release), OnePageShow(4000, static_cast<uint8_t>(idle_release)),
-                         player);
+      const ShowDir menu(root, "idle" + std::to_string(idle_release),
+                         OnePageShow(4000, static_cast<uint8_t>(idle_release)), player);
       const double share = IdleShare(menu);
       Row(std::string("CPU waiting 10 s at a menu, idle release ") + (idle_release ? "on" : "off"),
           Fixed(share * 100.0, "%", 3), "", "", "< 1% of a core", Verdict(share < 0.01));

@@ -147,11 +147,22 @@ std::optional<uint64_t> PtyPlayer::CpuNs() const {
   return (utime + stime) * 1'000'000'000ull / static_cast<uint64_t>(sysconf(_SC_CLK_TCK));
 }
 
+std::optional<long> PtyPlayer::PeakResidentKb() const {
+  std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return std::nullopt;
+}
+
 void BindPlayer(const std::filesystem::path& player, const std::filesystem::path& program,
                 const std::string& data_file_name) {
   std::ifstream in(player, std::ios::binary);
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (bytes.empty() || data_file_name.size() > 20) throw std::runtime_error("cannot bind the player");
+  if (bytes.empty() || data_file_name.size() > 20) {
+    throw std::runtime_error("cannot bind the player");
+  }
   std::vector<char> trailer(21, 0);
   trailer[0] = static_cast<char>(data_file_name.size());
   std::copy(data_file_name.begin(), data_file_name.end(), trailer.begin() + 1);

@@ -45,6 +45,10 @@ class PtyPlayer {
 
   // Processor time the player has used so far, in nanoseconds.
   std::optional<uint64_t> CpuNs() const;
+  // The player's largest resident size so far, in kilobytes (VmHWM: its own,
+  // since the program was loaded, unlike the rusage of a forked child,
+  // which starts from the size of the process it was forked from).
+  std::optional<long> PeakResidentKb() const;
 
  private:
   bool ReadOnce(int timeout_ms);

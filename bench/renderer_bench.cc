@@ -103,7 +103,9 @@ class Collector : public benchmark::BenchmarkReporter {
 
 const char* Mark(bool met) { return met ? "met" : "MISSED"; }
 
-double Ratio(size_t a, size_t b) { return b == 0 ? 0.0 : static_cast<double>(a) / static_cast<double>(b); }
+double Ratio(size_t a, size_t b) {
+  return b == 0 ? 0.0 : static_cast<double>(a) / static_cast<double>(b);
+}
 
 }  // namespace
 }  // namespace cellshow::bench

@@ -49,5 +49,42 @@ TEST(TerminalSequencesTest, GiveBackPutsThePromptWhereThePlayerLeftOff) {
   }
 }
 
+TEST(TerminalSequencesTest, EverythingSwitchedOnIsSwitchedOffAgain) {
+  TerminalCapabilities plain;
+  plain.cursor_shape = false;
+  TerminalCapabilities all;
+  all.colour_mode = ColourMode::kTerminalPalette;
+  all.palette = PaletteControl::kOsc4;
+  all.synchronized_output = true;
+  all.kitty_keyboard = true;
+  TerminalCapabilities console = plain;
+  console.colour_mode = ColourMode::kTerminalPalette;
+  console.palette = PaletteControl::kLinuxConsole;
+  struct Case {
+    const char* name;
+    TerminalCapabilities caps;
+    std::string take_over;
+    std::string give_back;
+  };
+  const Case cases[] = {
+      {"nothing", plain, "\x1b[0m\x1b[?25l\x1b[?7l\x1b[2J\x1b[H",
+       "\x1b[0m\x1b[r\x1b[?7h\x1b[7;5H\r\n\x1b[?25h"},
+      {"everything", all, "\x1b[0m\x1b[?25l\x1b[?7l\x1b[2J\x1b[H\x1b[>1u",
+       "\x1b[0m\x1b[r\x1b[?2026l\x1b[<u\x1b]104\x1b\\\x1b[0 q\x1b[?7h\x1b[7;5H\r\n\x1b[?25h"},
+      {"Linux console", console, "\x1b[0m\x1b[?25l\x1b[?7l\x1b[2J\x1b[H",
+       "\x1b[0m\x1b[r\x1b]R\x1b[?7h\x1b[7;5H\r\n\x1b[?25h"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TakeOverSequence(c.caps), c.take_over) << c.name;
+    EXPECT_EQ(GiveBackSequence(5, 7, c.caps), c.give_back) << c.name;
+    // The emergency path undoes the same, and fits its fixed buffer.
+    const std::string emergency = EmergencySequence(c.caps);
+    EXPECT_LE(emergency.size(), kMaxEmergencyBytes) << c.name;
+    const size_t modes_end = c.give_back.find("\x1b[?7h");
+    EXPECT_EQ(emergency.substr(0, modes_end), c.give_back.substr(0, modes_end)) << c.name;
+    EXPECT_EQ(emergency.substr(emergency.size() - 8), "\x1b[?25h\r\n") << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace cellshow::terminal

@@ -24,6 +24,7 @@
 
 #include "platform/program_exit.h"
 #include "platform/scan_codes.h"
+#include "platform/terminal/capability_probe.h"
 #include "platform/terminal/control_sequences.h"
 #include "platform/terminal/open_terminal.h"
 #include "platform/virtual_pc.h"
@@ -51,6 +52,13 @@ class Pty {
 
   bool ok() const { return master_ >= 0 && slave_ >= 0; }
   int slave() const { return slave_; }
+  int master() const { return master_; }
+  void Resize(int columns, int rows) const {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    ioctl(master_, TIOCSWINSZ, &size);
+  }
   void CloseMaster() {
     if (master_ >= 0) close(master_);
     master_ = -1;
@@ -89,13 +97,21 @@ bool SameMode(const termios& a, const termios& b) {
          a.c_cc[VTIME] == b.c_cc[VTIME] && a.c_cc[VINTR] == b.c_cc[VINTR];
 }
 
+// What the sessions' terminal is taken to have: 24-bit colour, nothing else
+// asked for.
+TerminalCapabilities Caps() {
+  TerminalCapabilities caps;
+  caps.colour_mode = ColourMode::kTrueColour;
+  return caps;
+}
+
 struct Session {
   Session() {
     if (!pty.ok()) return;
     TerminalOptions options;
     options.in_fd = pty.slave();
     options.out_fd = pty.slave();
-    options.colour_mode = ColourMode::kTrueColour;
+    options.capabilities = Caps();
     frontend = OpenTerminalFrontend(options, &error);
     if (frontend) pc = std::make_unique<VirtualPc>(*frontend);
   }
@@ -161,7 +177,7 @@ TEST(TerminalFrontendTest, TakesOverAndGivesBackOnFinish) {
   EXPECT_TRUE(SameMode(session.pty.Mode(), probe.Mode()));
   const std::string out = session.pty.Output();
   EXPECT_NE(out.find('Q'), std::string::npos);  // the last picture was drawn
-  const std::string give_back = GiveBackSequence(5, 7);
+  const std::string give_back = GiveBackSequence(5, 7, Caps());
   ASSERT_GE(out.size(), give_back.size());
   EXPECT_EQ(out.substr(out.size() - give_back.size()), give_back);
   // A second Finish, and the destructor after it, send nothing more.
@@ -182,7 +198,7 @@ TEST(TerminalFrontendTest, DestructorGivesTheTerminalBack) {
   session.pc.reset();
   session.frontend.reset();  // as an exception on its way out would
   EXPECT_TRUE(SameMode(session.pty.Mode(), probe.Mode()));
-  EXPECT_EQ(session.pty.Output(), GiveBackSequence(3, 4));
+  EXPECT_EQ(session.pty.Output(), GiveBackSequence(3, 4, Caps()));
 }
 
 TEST(TerminalFrontendTest, KeysArriveAsPcKeyBytes) {
@@ -302,6 +318,172 @@ TEST(TerminalFrontendTest, ResizeRedrawsInFull) {
   EXPECT_EQ(redraw.rfind(std::string(kResetAttributes) + std::string(kClearScreen), 0), 0u);
   // Every cell again: at least as many bytes as the first frame's cells.
   EXPECT_GE(redraw.size(), static_cast<size_t>(kScreenColumns * kScreenRows));
+}
+
+TEST(TerminalFrontendTest, TooSmallWindowShowsANoticeUntilItIsLargeEnough) {
+  Session session;
+  ASSERT_NE(session.frontend, nullptr) << session.error;
+  session.pc->Text()[0] = 'Q';
+  session.pc->Present();
+  session.pty.Output();
+  session.pty.Resize(60, 20);
+  raise(SIGWINCH);
+  session.pc->Present();
+  const std::string notice = session.pty.Output();
+  EXPECT_NE(notice.find("80 x 25"), std::string::npos) << notice;
+  EXPECT_NE(notice.find("60 x 20"), std::string::npos) << notice;
+  EXPECT_EQ(notice.find('Q'), std::string::npos);
+  // The player goes on; its frames are not drawn, the notice not again.
+  session.pc->Text()[2] = 'R';
+  session.pc->Present();
+  session.frontend->PollKeys(*session.pc);
+  EXPECT_EQ(session.pty.Output(), "");
+  // Large enough again: cleared and drawn whole, with what changed meanwhile.
+  session.pty.Resize(81, 25);
+  raise(SIGWINCH);
+  session.pc->Present();
+  const std::string redraw = session.pty.Output();
+  EXPECT_EQ(redraw.rfind(std::string(kResetAttributes) + std::string(kClearScreen), 0), 0u);
+  EXPECT_NE(redraw.find("QR"), std::string::npos);
+  EXPECT_GE(redraw.size(), static_cast<size_t>(kScreenColumns * kScreenRows));
+}
+
+TEST(TerminalFrontendTest, EndingWhileTooSmallPutsThePromptBelowTheNotice) {
+  Session session;
+  ASSERT_NE(session.frontend, nullptr) << session.error;
+  session.pty.Resize(50, 12);
+  raise(SIGWINCH);
+  session.pc->SetCursor(40, 20);  // outside the small window
+  session.pc->Present();
+  session.pty.Output();
+  session.frontend->Finish(*session.pc);
+  EXPECT_EQ(session.pty.Output(), GiveBackSequence(1, 12, Caps()));
+}
+
+// A terminal on the far side of the pseudo-terminal that answers the
+// start-up queries as `answers` says, once it has seen them all, typing
+// `typed` first; what it read is kept in `queries`.
+class Responder {
+ public:
+  Responder(const Pty& pty, std::string answers, std::string typed = {})
+      : thread_([this, &pty, answers = std::move(answers), typed = std::move(typed)] {
+          char buffer[4096];
+          for (int i = 0; i < 400 && queries_.find("\x1b[c") == std::string::npos; ++i) {
+            pollfd fd{pty.master(), POLLIN, 0};
+            if (poll(&fd, 1, 10) <= 0) continue;
+            const ssize_t got = read(pty.master(), buffer, sizeof buffer);
+            if (got > 0) queries_.append(buffer, static_cast<size_t>(got));
+          }
+          if (!typed.empty()) pty.Type(typed);
+          if (!answers.empty()) pty.Type(answers);
+        }) {}
+  ~Responder() { Join(); }
+  void Join() {
+    if (thread_.joinable()) thread_.join();
+  }
+  const std::string& queries() {
+    Join();
+    return queries_;
+  }
+
+ private:
+  std::string queries_;
+  std::thread thread_;
+};
+
+struct ProbedSession {
+  ProbedSession(const std::string& answers, const std::string& typed = {}) {
+    Responder responder(pty, answers, typed);
+    TerminalOptions options;
+    options.in_fd = pty.slave();
+    options.out_fd = pty.slave();
+    options.environment.term = "xterm-256color";
+    frontend = OpenTerminalFrontend(options, &error);
+    if (frontend) pc = std::make_unique<VirtualPc>(*frontend);
+    queries = responder.queries();
+  }
+  ~ProbedSession() {
+    pc.reset();
+    frontend.reset();
+  }
+
+  Pty pty;
+  std::string error;
+  std::string queries;
+  std::unique_ptr<TerminalFrontend> frontend;
+  std::unique_ptr<VirtualPc> pc;
+};
+
+const std::string kEverything =
+    "\x1b[?2026;2$y\x1b]4;1;rgb:cdcd/0000/0000\x1b\\\x1bP>|aterm(1.0)\x1b\\\x1b[?0u"
+    "\x1bP1$r0;38:2::1:2:3m\x1b\\\x1b[?62;22c";
+
+TEST(TerminalFrontendTest, ProbedTerminalGetsEveryFeatureAndEveryOneUndone) {
+  Pty probe;
+  ProbedSession session(kEverything);
+  ASSERT_NE(session.frontend, nullptr) << session.error;
+  EXPECT_EQ(session.queries, ProbeQueries(ProbeEnvironment{"xterm-256color", std::nullopt}));
+  const std::string take_over = session.pty.Output();
+  EXPECT_NE(take_over.find(std::string(kPushKittyFlags)), std::string::npos);
+  // The frames: synchronized, coloured through the palette.
+  session.pc->Text()[0] = 'Q';
+  session.pc->Text()[1] = 0x1E;
+  session.pc->Present();
+  const std::string frame = session.pty.Output();
+  EXPECT_EQ(frame.rfind(std::string(kBeginSynchronized), 0), 0u);
+  EXPECT_EQ(frame.substr(frame.size() - kEndSynchronized.size()), kEndSynchronized);
+  EXPECT_NE(frame.find("\x1b]4;4;rgb:00/00/aa\x1b\\"), std::string::npos);
+  EXPECT_NE(frame.find("93;44mQ"), std::string::npos);
+  EXPECT_EQ(frame.find("38;2;"), std::string::npos);
+  // Esc comes as CSI 27 u and needs no silence after it.
+  session.pty.Type("\x1b[27u");
+  EXPECT_EQ(session.pc->ReadKey(), 27);
+  session.frontend->Finish(*session.pc);
+  const std::string end = session.pty.Output();
+  // The last picture in direct colours, then every mode undone.
+  EXPECT_NE(end.find("38;2;255;255;85;48;2;0;0;170mQ"), std::string::npos) << end;
+  TerminalCapabilities all;
+  all.colour_mode = ColourMode::kTerminalPalette;
+  all.direct_colour_mode = ColourMode::kTrueColour;
+  all.palette = PaletteControl::kOsc4;
+  all.synchronized_output = true;
+  all.kitty_keyboard = true;
+  const std::string give_back = GiveBackSequence(1, 1, all);
+  ASSERT_GE(end.size(), give_back.size());
+  EXPECT_EQ(end.substr(end.size() - give_back.size()), give_back);
+  EXPECT_TRUE(SameMode(session.pty.Mode(), probe.Mode()));
+}
+
+TEST(TerminalFrontendTest, SilentTerminalStillStartsWithTheFallback) {
+  // Nothing answers, not even DA1: the wait is bounded, then 256 colours,
+  // no synchronized output, the palette left alone.
+  ProbedSession session("");
+  ASSERT_NE(session.frontend, nullptr) << session.error;
+  session.pc->Text()[0] = 'Q';
+  session.pc->Text()[1] = 0x1E;
+  session.pc->Present();
+  const std::string frame = session.pty.Output();
+  EXPECT_NE(frame.find("38;5;227"), std::string::npos) << frame;
+  EXPECT_EQ(frame.find("\x1b]"), std::string::npos);
+  EXPECT_EQ(frame.find(std::string(kBeginSynchronized)), std::string::npos);
+  session.frontend->Finish(*session.pc);
+  const std::string end = session.pty.Output();
+  EXPECT_EQ(end.find("\x1b]104"), std::string::npos);
+  EXPECT_EQ(end.find(std::string(kPopKittyFlags)), std::string::npos);
+}
+
+TEST(TerminalFrontendTest, KeysTypedDuringTheProbeArriveAndLateRepliesAreNoKeys) {
+  // Keys before the answers; an answer after DA1 (from a slow multiplexer).
+  ProbedSession session("\x1b[?62c\x1b]4;1;rgb:aa/00/00\x1b\\\x1bP>|late\x1b\\", "ab\x1b[B");
+  ASSERT_NE(session.frontend, nullptr) << session.error;
+  const uint8_t want[] = {'a', 'b', 0, scan::kDown};
+  for (const uint8_t byte : want) EXPECT_EQ(session.pc->ReadKey(), byte);
+  session.frontend->PollKeys(*session.pc);
+  session.frontend->PollKeys(*session.pc);
+  EXPECT_TRUE(session.pc->KeyBufferEmpty());
+  // The late palette answer did not switch the palette path on.
+  session.pc->Present();
+  EXPECT_EQ(session.pty.Output().find("\x1b]4;"), std::string::npos);
 }
 
 // When the ordinary way out cannot be taken, the signal handler itself gives

@@ -1,5 +1,7 @@
 // Terminal key sequences to PC key bytes: one table of inputs, each decoded
-// whole, split at every position, and byte by byte; and the Esc timeout.
+// whole, split at every position, and byte by byte; the Esc timeout; the
+// keyboard protocol's CSI u keys; and the terminal's replies to queries,
+// which are handed back and never become keys.
 
 #include <cstdint>
 #include <cstdio>
@@ -130,6 +132,50 @@ const std::vector<KeyCase>& Cases() {
       {"\xff\xfe" "b", {'b'}},
       // Several keys at once.
       {"ab\x1b[Bc\x1bOP", {'a', 'b', 0, scan::kDown, 'c', 0, scan::kF1}},
+      // The keyboard protocol's first flag: CSI code ; modifiers u.
+      {"\x1b[27u", {27}},
+      {"\x1b[27u\x1b[27u", {27, 27}},
+      {"\x1b[27;1u", {27}},
+      {"\x1b[13u", {13}},
+      {"\x1b[13;5u", {10}},
+      {"\x1b[9;2u", {9}},
+      {"\x1b[127u", {8}},
+      {"\x1b[97;5u", {1}},
+      {"\x1b[122;5u", {26}},
+      {"\x1b[99;5u", {}, true},
+      {"\x1b[67;6u", {}, true},  // Ctrl-Shift-C
+      {"\x1b[32;5u", Ext(0x03)},
+      {"\x1b[91;5u", {27}},
+      {"\x1b[97;3u", {}},        // Alt-a: not a key the player knows
+      {"\x1b[97;9u", {}},        // Super-a
+      {"\x1b[98;65u", {'b'}},    // Caps Lock does not count
+      {"\x1b[233u", {0x82}},     // e acute
+      {"\x1b[8364u", {}},        // the euro sign: not in the code page
+      {"\x1b[57414u", {13}},     // keypad Enter
+      {"\x1b[57419u", Ext(scan::kUp)},
+      {"\x1b[57422;1u", Ext(scan::kPgDn)},
+      {"\x1b[57399u", {'0'}},
+      {"\x1b[57441;2u", {}},     // Shift on its own
+      {"\x1b[97;1:3u", {}},      // a release
+      {"\x1b[97;1:1u", {'a'}},   // a press
+      {"\x1b[97:65;2u", {'a'}},  // alternate key codes are ignored
+      {"\x1b[u", {}},
+      {"\x1b[99999999u", {}},
+      {"\x1b[1;5A", Ext(scan::kUp)},
+      // Replies to queries: never keys.
+      {"\x1b[?2026;2$y", {}},
+      {"\x1b[?62;22c", {}},
+      {"\x1b[?1u", {}},
+      {"\x1b]4;1;rgb:aaaa/0000/0000\x1b\\q", {'q'}},
+      {"\x1b]4;1;rgb:aaaa/0000/0000\x07q", {'q'}},
+      {"\x1bP>|a terminal 1.0\x1b\\w", {'w'}},
+      {"\x1bP1$r38:2::1:2:3m\x1b\\", {}},
+      {"\x1b_apc text\x1b\\x", {'x'}},
+      {"\x1b^pm\x1b\\\x1bXsos\x1b\\y", {'y'}},
+      // A string cut short by a new sequence, or cancelled.
+      {"\x1b]4;1;rgb\x1b[B", Ext(scan::kDown)},
+      {"\x1bPq\x18z", {'z'}},
+      {"\x1b]" + std::string(600, 'x') + "\x07k", {'k'}},
   };
   return cases;
 }
@@ -232,6 +278,63 @@ TEST(KeyDecoderTest, SilenceCountsFromTheLastByte) {
     now += KeyDecoder::kEscTimeoutUs - 5000;
   }
   EXPECT_EQ(out.bytes, Ext(scan::kDown));
+}
+
+TEST(KeyDecoderTest, RepliesAreHandedBackWhole) {
+  struct Case {
+    std::string input;
+    TerminalReply reply;
+  };
+  using Kind = TerminalReply::Kind;
+  const Case cases[] = {
+      {"\x1b[?2026;2$y", {Kind::kCsi, "?2026;2$y"}},
+      {"\x1b[?62;1;22c", {Kind::kCsi, "?62;1;22c"}},
+      {"\x1b[?5u", {Kind::kCsi, "?5u"}},
+      {"\x1b[>1;10;0c", {Kind::kCsi, ">1;10;0c"}},
+      {"\x1b]4;1;rgb:aaaa/0000/0000\x1b\\", {Kind::kOsc, "4;1;rgb:aaaa/0000/0000"}},
+      {"\x1b]4;1;rgb:aa/00/00\x07", {Kind::kOsc, "4;1;rgb:aa/00/00"}},
+      {"\x1bP>|Terminal 3.2\x1b\\", {Kind::kDcs, ">|Terminal 3.2"}},
+      {"\x1bP1$r0;38;2;1;2;3m\x1b\\", {Kind::kDcs, "1$r0;38;2;1;2;3m"}},
+  };
+  for (const Case& c : cases) {
+    for (size_t split = 0; split < c.input.size(); ++split) {
+      KeyDecoder decoder;
+      DecodedKeys out;
+      decoder.Feed(Span(c.input, 0, split), 1000, out);
+      decoder.Feed(Span(c.input, split, c.input.size()), 2000, out);
+      ASSERT_EQ(out.replies.size(), 1u) << Describe(c.input) << " split at " << split;
+      EXPECT_EQ(out.replies[0], c.reply) << Describe(c.input);
+      EXPECT_TRUE(out.bytes.empty()) << Describe(c.input);
+    }
+  }
+  // Swallowed strings are no replies; nor is an over-long one.
+  const std::string swallowed[] = {"\x1b_x\x1b\\", "\x1b]" + std::string(600, '4') + "\x07"};
+  for (const std::string& input : swallowed) {
+    KeyDecoder decoder;
+    DecodedKeys out;
+    decoder.Feed(Span(input, 0, input.size()), 0, out);
+    EXPECT_TRUE(out.replies.empty()) << Describe(input);
+  }
+}
+
+TEST(KeyDecoderTest, StringWaitsLongerThanEscButNotForever) {
+  KeyDecoder decoder;
+  DecodedKeys out;
+  const std::string start = "\x1b]4;1;rgb:aa";
+  decoder.Feed(Span(start, 0, start.size()), 0, out);
+  EXPECT_EQ(decoder.DeadlineUs(), std::optional<uint64_t>(KeyDecoder::kStringTimeoutUs));
+  // Past the Esc timeout the reply is still being read: its rest is no key.
+  const std::string rest = "aa/0000/0000\x1b\\";
+  decoder.Feed(Span(rest, 0, rest.size()), KeyDecoder::kEscTimeoutUs * 2, out);
+  EXPECT_TRUE(out.bytes.empty());
+  EXPECT_EQ(out.replies.size(), 1u);
+  // A string that never ends is given up after its timeout.
+  decoder.Feed(Span(start, 0, start.size()), 1'000'000, out);
+  decoder.Expire(1'000'000 + KeyDecoder::kStringTimeoutUs, out);
+  EXPECT_FALSE(decoder.DeadlineUs().has_value());
+  const std::string next = "n";
+  decoder.Feed(Span(next, 0, 1), 2'000'000, out);
+  EXPECT_EQ(out.bytes, Bytes{'n'});
 }
 
 TEST(KeyDecoderTest, UnfinishedSequenceIsDroppedAfterSilence) {

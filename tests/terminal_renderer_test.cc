@@ -1,11 +1,16 @@
 // The renderer: what it sends for a frame, read back through a small model of
 // a terminal that understands exactly the sequences the renderer may send and
-// fails the test on any other control byte.
+// fails the test on any other control byte. The model knows no background
+// colour erase: rows that a scroll brings in are of unknown colours, so a
+// renderer that relied on them would be caught.
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,10 +31,17 @@ namespace {
 constexpr int kModelColumns = 100;
 constexpr int kModelRows = 30;
 
+// A colour as set by an SGR: an RGB, or one of the 16 palette entries.
+struct ModelColour {
+  bool known = false;
+  Rgb rgb;
+  int palette_entry = -1;
+};
+
 struct ModelCell {
   char32_t code_point = U' ';
-  ShownColour fg;
-  ShownColour bg;
+  ModelColour fg;
+  ModelColour bg;
   bool blink = false;
   int writes = 0;
 };
@@ -57,16 +69,27 @@ class TerminalModel {
   const ModelCell& At(int column, int row) const {
     return cells_[static_cast<size_t>((row - 1) * kModelColumns + (column - 1))];
   }
+  // What a person sees of a colour; none when it is not known.
+  std::optional<Rgb> Visible(const ModelColour& colour) const {
+    if (!colour.known) return std::nullopt;
+    if (colour.palette_entry < 0) return colour.rgb;
+    const auto entry = static_cast<size_t>(colour.palette_entry);
+    if (!palette_known_[entry]) return std::nullopt;
+    return palette_[entry];
+  }
   void ClearWrites() {
     for (ModelCell& cell : cells_) cell.writes = 0;
   }
   int cursor_column() const { return column_; }
   int cursor_row() const { return row_; }
   bool cursor_visible() const { return cursor_visible_; }
-  bool blink() const { return blink_; }
+  int cursor_shape() const { return cursor_shape_; }
+  bool synchronized() const { return synchronized_; }
   const std::string& error() const { return error_; }
   int cursor_moves() const { return cursor_moves_; }
   int sgr_count() const { return sgr_count_; }
+  int palette_sets() const { return palette_sets_; }
+  int scrolls() const { return scrolls_; }
 
  private:
   bool Fail(const std::string& why) {
@@ -75,6 +98,7 @@ class TerminalModel {
   }
 
   bool Escape(const std::string& bytes, size_t& i) {
+    if (i + 1 < bytes.size() && bytes[i + 1] == ']') return Osc(bytes, i);
     if (i + 1 >= bytes.size() || bytes[i + 1] != '[') return Fail("ESC without [");
     size_t j = i + 2;
     std::string params;
@@ -82,16 +106,77 @@ class TerminalModel {
            static_cast<uint8_t>(bytes[j]) <= 0x3F) {
       params += bytes[j++];
     }
+    std::string intermediates;
+    while (j < bytes.size() && static_cast<uint8_t>(bytes[j]) >= 0x20 &&
+           static_cast<uint8_t>(bytes[j]) <= 0x2F) {
+      intermediates += bytes[j++];
+    }
     if (j >= bytes.size()) return Fail("unfinished CSI");
     const char final_byte = bytes[j];
     i = j + 1;
-    if (final_byte == 'H') return CursorTo(params);
-    if (final_byte == 'm') return Sgr(params);
+    if (intermediates == " " && final_byte == 'q') {
+      cursor_shape_ = Numbers(params)[0];
+      return true;
+    }
+    if (!intermediates.empty()) {
+      return Fail("unexpected CSI " + params + intermediates + final_byte);
+    }
     if (params == "?25" && (final_byte == 'h' || final_byte == 'l')) {
       cursor_visible_ = final_byte == 'h';
       return true;
     }
-    return Fail("unexpected CSI " + params + final_byte);
+    if (params == "?2026" && (final_byte == 'h' || final_byte == 'l')) {
+      if (synchronized_ == (final_byte == 'h')) return Fail("unbalanced synchronized output");
+      synchronized_ = final_byte == 'h';
+      return true;
+    }
+    if (!params.empty() && params[0] == '?') return Fail("unexpected mode " + params);
+    const std::vector<int> n = Numbers(params);
+    const int count = std::max(1, n[0]);
+    switch (final_byte) {
+      case 'H': return CursorTo(n.size() > 1 ? n[1] : 1, n[0]);
+      case 'A': return CursorTo(column_, row_ - count);
+      case 'B': return CursorTo(column_, row_ + count);
+      case 'C': return CursorTo(column_ + count, row_);
+      case 'D': return CursorTo(column_ - count, row_);
+      case 'E': return CursorTo(1, row_ + count);
+      case 'F': return CursorTo(1, row_ - count);
+      case 'G': return CursorTo(count, row_);
+      case 'd': return CursorTo(column_, count);
+      case 'm': return Sgr(params);
+      case 'r': return Margins(n);
+      case 'J':
+        if (params != "2") return Fail("unexpected erase " + params);
+        std::fill(cells_.begin(), cells_.end(), ModelCell{});
+        return true;
+      case 'M': return MoveLines(count, /*remove=*/true);
+      case 'L': return MoveLines(count, /*remove=*/false);
+      default: return Fail("unexpected CSI " + params + final_byte);
+    }
+  }
+
+  // OSC 4 ; entry ; rgb:rr/gg/bb ST, one entry per sequence.
+  bool Osc(const std::string& bytes, size_t& i) {
+    const size_t end = bytes.find("\x1b\\", i);
+    if (end == std::string::npos) return Fail("unterminated OSC");
+    const std::string body = bytes.substr(i + 2, end - i - 2);
+    i = end + 2;
+    unsigned entry = 0;
+    unsigned red = 0;
+    unsigned green = 0;
+    unsigned blue = 0;
+    char tail = 0;
+    const int fields =
+        std::sscanf(body.c_str(), "4;%u;rgb:%2x/%2x/%2x%c", &entry, &red, &green, &blue, &tail);
+    const size_t want_size = std::string("4;;rgb:00/00/00").size() + (entry > 9 ? 2 : 1);
+    if (fields != 4 || entry > 15 || body.size() != want_size) {
+      return Fail("unexpected OSC " + body);
+    }
+    palette_[entry] = Rgb{static_cast<uint8_t>(red), static_cast<uint8_t>(green),
+                          static_cast<uint8_t>(blue)};
+    palette_known_[entry] = true;
+    ++palette_sets_;
+    return true;
   }
 
   static std::vector<int> Numbers(const std::string& params) {
@@ -106,46 +191,73 @@ class TerminalModel {
     return out;
   }
 
-  bool CursorTo(const std::string& params) {
-    const std::vector<int> n = Numbers(params);
-    row_ = std::max(1, n[0]);
-    column_ = n.size() > 1 ? std::max(1, n[1]) : 1;
+  bool CursorTo(int column, int row) {
     ++cursor_moves_;
+    column_ = std::max(1, column);
+    row_ = std::max(1, row);
     return row_ <= kModelRows && column_ <= kModelColumns ? true : Fail("cursor off screen");
+  }
+
+  bool Margins(const std::vector<int>& n) {
+    top_ = n[0] == 0 ? 1 : n[0];
+    bottom_ = n.size() > 1 && n[1] != 0 ? n[1] : kModelRows;
+    if (top_ >= bottom_ || bottom_ > kModelRows) return Fail("bad margins");
+    column_ = 1;
+    row_ = 1;
+    return true;
+  }
+
+  // DL / IL at the cursor's row; the lines that come in are blank with
+  // colours this model does not promise.
+  bool MoveLines(int count, bool remove) {
+    if (row_ < top_ || row_ > bottom_) return Fail("line move outside the margins");
+    ++scrolls_;
+    auto row_begin = [&](int row) {
+      return cells_.begin() + static_cast<std::ptrdiff_t>((row - 1) * kModelColumns);
+    };
+    count = std::min(count, bottom_ - row_ + 1);
+    if (remove) {
+      std::copy(row_begin(row_ + count), row_begin(bottom_ + 1), row_begin(row_));
+      std::fill(row_begin(bottom_ - count + 1), row_begin(bottom_ + 1), ModelCell{});
+    } else {
+      std::copy_backward(row_begin(row_), row_begin(bottom_ - count + 1), row_begin(bottom_ + 1));
+      std::fill(row_begin(row_), row_begin(row_ + count), ModelCell{});
+    }
+    column_ = 1;
+    return true;
   }
 
   bool Sgr(const std::string& params) {
     ++sgr_count_;
     const std::vector<int> n = Numbers(params);
     for (size_t k = 0; k < n.size(); ++k) {
-      switch (n[k]) {
-        case 0: blink_ = false; fg_known_ = bg_known_ = false; break;
-        case 5: blink_ = true; break;
-        case 25: blink_ = false; break;
-        case 38:
-        case 48: {
-          ShownColour colour;
-          if (k + 2 < n.size() && n[k + 1] == 5) {
-            colour.index = n[k + 2];
-            colour.rgb = Xterm256Rgb(n[k + 2]);
-            k += 2;
-          } else if (k + 4 < n.size() && n[k + 1] == 2) {
-            colour.rgb = Rgb{static_cast<uint8_t>(n[k + 2]), static_cast<uint8_t>(n[k + 3]),
-                             static_cast<uint8_t>(n[k + 4])};
-            k += 4;
-          } else {
-            return Fail("bad colour in SGR " + params);
-          }
-          if (n[k - (colour.index >= 0 ? 2 : 4)] == 38) {
-            fg_ = colour;
-            fg_known_ = true;
-          } else {
-            bg_ = colour;
-            bg_known_ = true;
-          }
-          break;
+      const int p = n[k];
+      if (p == 0) {
+        blink_ = false;
+        fg_ = bg_ = ModelColour{};
+      } else if (p == 5) {
+        blink_ = true;
+      } else if (p == 25) {
+        blink_ = false;
+      } else if ((p >= 30 && p <= 37) || (p >= 90 && p <= 97)) {
+        fg_ = ModelColour{true, Rgb{}, p >= 90 ? p - 90 + 8 : p - 30};
+      } else if ((p >= 40 && p <= 47) || (p >= 100 && p <= 107)) {
+        bg_ = ModelColour{true, Rgb{}, p >= 100 ? p - 100 + 8 : p - 40};
+      } else if (p == 38 || p == 48) {
+        ModelColour colour{true, Rgb{}, -1};
+        if (k + 2 < n.size() && n[k + 1] == 5) {
+          colour.rgb = Xterm256Rgb(n[k + 2]);
+          k += 2;
+        } else if (k + 4 < n.size() && n[k + 1] == 2) {
+          colour.rgb = Rgb{static_cast<uint8_t>(n[k + 2]), static_cast<uint8_t>(n[k + 3]),
+                           static_cast<uint8_t>(n[k + 4])};
+          k += 4;
+        } else {
+          return Fail("bad colour in SGR " + params);
         }
-        default: return Fail("unexpected SGR " + params);
+        (p == 38 ? fg_ : bg_) = colour;
+      } else {
+        return Fail("unexpected SGR " + params);
       }
     }
     return true;
@@ -159,7 +271,6 @@ class TerminalModel {
     for (size_t k = 1; k < length; ++k) cp = (cp << 6) | (static_cast<uint8_t>(bytes[i + k]) & 0x3F);
     i += length;
     if (cp >= 0x80 && cp <= 0x9F) return Fail("C1 control");
-    if (!fg_known_ || !bg_known_) return Fail("glyph drawn in the terminal's default colours");
     if (column_ > kModelColumns) return Fail("glyph past the right margin");
     ModelCell& cell = cells_[static_cast<size_t>((row_ - 1) * kModelColumns + (column_ - 1))];
     cell.code_point = cp;
@@ -172,26 +283,48 @@ class TerminalModel {
   }
 
   std::vector<ModelCell> cells_;
+  std::array<Rgb, 16> palette_{};
+  std::array<bool, 16> palette_known_{};
   int column_ = 1;
   int row_ = 1;
+  int top_ = 1;
+  int bottom_ = kModelRows;
   bool cursor_visible_ = false;  // the take-over hid it
+  int cursor_shape_ = 0;
+  bool synchronized_ = false;
   bool blink_ = false;
-  ShownColour fg_;
-  ShownColour bg_;
-  bool fg_known_ = false;
-  bool bg_known_ = false;
+  ModelColour fg_;
+  ModelColour bg_;
   int cursor_moves_ = 0;
   int sgr_count_ = 0;
+  int palette_sets_ = 0;
+  int scrolls_ = 0;
   std::string error_;
 };
 
+TerminalCapabilities CapsFor(ColourMode mode, bool synchronized = false) {
+  TerminalCapabilities caps;
+  caps.colour_mode = mode;
+  if (mode == ColourMode::kTerminalPalette) caps.palette = PaletteControl::kOsc4;
+  caps.synchronized_output = synchronized;
+  return caps;
+}
+
+// The colour a person must see for text colour `colour` in `mode`.
+Rgb ExpectedRgb(const VirtualPc& pc, int colour, ColourMode mode) {
+  const Rgb exact = TextColourRgb(pc.Dac(), colour);
+  return mode == ColourMode::kPalette256 ? Xterm256Rgb(NearestXterm256(exact)) : exact;
+}
+
 struct Rig {
-  explicit Rig(ColourMode colour_mode = ColourMode::kTrueColour) : mode(colour_mode) {}
+  explicit Rig(ColourMode colour_mode = ColourMode::kTrueColour, bool synchronized = false)
+      : caps(CapsFor(colour_mode, synchronized)) {}
 
   // Renders a frame and feeds it to the model.
   std::string Frame() {
-    std::string bytes = RenderFrame(pc, mode, shown);
+    std::string bytes = RenderFrame(pc, caps, shown);
     EXPECT_TRUE(model.Feed(bytes)) << model.error();
+    EXPECT_FALSE(model.synchronized()) << "a frame left synchronized output on";
     return bytes;
   }
 
@@ -200,16 +333,31 @@ struct Rig {
     pc.Text()[static_cast<size_t>((row - 1) * kRowBytes + (column - 1) * 2 + 1)] = attribute;
   }
 
-  // The model shows the PC's screen, cell for cell.
+  // The model shows the PC's screen, cell for cell, as a person sees it: the
+  // glyph, the background, and the foreground and blink unless the glyph is
+  // a blank; a full block's background only when it blinks.
   ::testing::AssertionResult ShowsPc() const {
     for (int row = 1; row <= kScreenRows; ++row) {
       for (int column = 1; column <= kScreenColumns; ++column) {
         const ModelCell& got = model.At(column, row);
-        const ShownCell want = ResolveCell(pc, column, row, mode);
+        const uint8_t attr = pc.AttrAt(column, row);
         const char32_t glyph = Cp437CodePoint(pc.CharAt(column, row));
-        if (got.code_point != glyph || got.fg != want.fg || got.bg != want.bg ||
-            got.blink != want.blink) {
-          return ::testing::AssertionFailure() << "cell " << column << "," << row << " differs";
+        const bool bright = pc.BrightBackground();
+        const bool blink = !bright && (attr & 0x80) != 0;
+        const int bg = bright ? attr >> 4 : (attr >> 4) & 7;
+        const bool blank = glyph == U' ';
+        const bool block = glyph == U'\u2588';
+        std::string what;
+        if (got.code_point != glyph) what = "glyph";
+        if (!blank && model.Visible(got.fg) != ExpectedRgb(pc, attr & 0x0F, caps.colour_mode)) {
+          what = "foreground";
+        }
+        if ((!block || blink) && model.Visible(got.bg) != ExpectedRgb(pc, bg, caps.colour_mode)) {
+          what = "background";
+        }
+        if (!blank && got.blink != blink) what = "blink";
+        if (!what.empty()) {
+          return ::testing::AssertionFailure() << "cell " << column << "," << row << ": " << what;
         }
       }
     }
@@ -218,7 +366,7 @@ struct Rig {
 
   ScriptedFrontend frontend;
   VirtualPc pc{frontend};
-  ColourMode mode;
+  TerminalCapabilities caps;
   ShownScreen shown;
   TerminalModel model;
 };
@@ -231,8 +379,11 @@ void FillEveryByte(Rig& rig) {
   }
 }
 
+constexpr ColourMode kModes[] = {ColourMode::kTrueColour, ColourMode::kPalette256,
+                                 ColourMode::kTerminalPalette};
+
 TEST(RendererTest, FirstFrameDrawsEveryCell) {
-  for (const ColourMode mode : {ColourMode::kTrueColour, ColourMode::kPalette256}) {
+  for (const ColourMode mode : kModes) {
     for (const bool bright : {false, true}) {
       Rig rig(mode);
       FillEveryByte(rig);
@@ -251,22 +402,27 @@ TEST(RendererTest, FirstFrameDrawsEveryCell) {
       EXPECT_TRUE(rig.model.cursor_visible());
       EXPECT_EQ(rig.model.cursor_column(), 17);
       EXPECT_EQ(rig.model.cursor_row(), 9);
+      // The palette path sets all 16 entries first, each once.
+      EXPECT_EQ(rig.model.palette_sets(), mode == ColourMode::kTerminalPalette ? 16 : 0);
     }
   }
 }
 
 TEST(RendererTest, UnchangedFrameSendsNothing) {
-  Rig rig;
-  FillEveryByte(rig);
-  rig.Frame();
-  EXPECT_EQ(RenderFrame(rig.pc, rig.mode, rig.shown), "");
-  // 00h, 20h and FFh are one blank to the terminal.
-  rig.Put(3, 3, 0x20, 0x07);
-  rig.Frame();
-  rig.Put(3, 3, 0x00, 0x07);
-  EXPECT_EQ(RenderFrame(rig.pc, rig.mode, rig.shown), "");
-  rig.Put(3, 3, 0xFF, 0x07);
-  EXPECT_EQ(RenderFrame(rig.pc, rig.mode, rig.shown), "");
+  for (const ColourMode mode : kModes) {
+    Rig rig(mode, /*synchronized=*/true);
+    FillEveryByte(rig);
+    rig.Frame();
+    // Not even the synchronized-output brackets.
+    EXPECT_EQ(RenderFrame(rig.pc, rig.caps, rig.shown), "");
+    // 00h, 20h and FFh are one blank to the terminal.
+    rig.Put(3, 3, 0x20, 0x07);
+    rig.Frame();
+    rig.Put(3, 3, 0x00, 0x07);
+    EXPECT_EQ(RenderFrame(rig.pc, rig.caps, rig.shown), "");
+    rig.Put(3, 3, 0xFF, 0x07);
+    EXPECT_EQ(RenderFrame(rig.pc, rig.caps, rig.shown), "");
+  }
 }
 
 TEST(RendererTest, OneChangedCellSendsAShortSequence) {
@@ -274,9 +430,11 @@ TEST(RendererTest, OneChangedCellSendsAShortSequence) {
   rig.pc.SetCursorShape(0x2607);  // hidden: no cursor work at the end
   rig.Frame();
   rig.model.ClearWrites();
-  rig.Put(40, 12, 'X', 0x07);  // same colours as its neighbours
+  // Grey on black like its neighbours; the blanks were drawn without a
+  // foreground, so the letter sets one.
+  rig.Put(40, 12, 'X', 0x07);
   const std::string bytes = rig.Frame();
-  EXPECT_EQ(bytes, "\x1b[12;40HX");
+  EXPECT_EQ(bytes, "\x1b[12;40H\x1b[38;2;170;170;170mX");
   EXPECT_EQ(rig.model.At(40, 12).writes, 1);
   EXPECT_TRUE(rig.ShowsPc());
 
@@ -284,11 +442,33 @@ TEST(RendererTest, OneChangedCellSendsAShortSequence) {
   // carries both colours.
   rig.Put(41, 12, 'Y', 0x1E);
   EXPECT_EQ(rig.Frame(), "\x1b[38;2;255;255;85;48;2;0;0;170mY");
-  // Grey on blue three cells on: a move, then only the foreground.
+  // Grey on blue three cells on: two cells forward, then only the foreground.
   rig.Put(44, 12, 'Z', 0x17);
-  EXPECT_EQ(rig.Frame(), "\x1b[12;44H\x1b[38;2;170;170;170mZ");
+  EXPECT_EQ(rig.Frame(), "\x1b[2C\x1b[38;2;170;170;170mZ");
   rig.Put(45, 12, 'W', 0x47);
   EXPECT_EQ(rig.Frame(), "\x1b[48;2;170;0;0mW");
+  EXPECT_TRUE(rig.ShowsPc());
+}
+
+TEST(RendererTest, ShortGapsAreWrittenThroughWhenThatIsShorter) {
+  Rig rig;
+  rig.pc.SetCursorShape(0x2607);
+  for (int column = 1; column <= 20; ++column) rig.Put(column, 3, 'a', 0x07);
+  rig.Frame();
+  // Columns 5 and 8 change: the two unchanged cells between them are sent
+  // again (2 bytes) rather than moved over (ESC [ 2 C, 4 bytes).
+  rig.Put(5, 3, 'b', 0x07);
+  rig.Put(8, 3, 'c', 0x07);
+  EXPECT_EQ(rig.Frame(), "\x1b[3;5Hbaac");
+  // A gap of four costs as much as the move: moved over.
+  rig.Put(9, 3, 'd', 0x07);
+  rig.Put(14, 3, 'e', 0x07);
+  EXPECT_EQ(rig.Frame(), "d\x1b[4Ce");
+  // The pen must show the cells of the gap as they are: here it does not
+  // (the gap is grey on black, the pen ends yellow on blue), so a move.
+  rig.Put(15, 3, 'f', 0x1E);
+  rig.Put(17, 3, 'g', 0x1E);
+  EXPECT_EQ(rig.Frame(), "\x1b[38;2;255;255;85;48;2;0;0;170mf\x1b[Cg");
   EXPECT_TRUE(rig.ShowsPc());
 }
 
@@ -301,29 +481,107 @@ TEST(RendererTest, RunsOfChangedCellsNeedOneCursorMove) {
   for (int column = 30; column <= 35; ++column) rig.Put(column, 5, 'b', 0x07);
   rig.Put(80, 6, 'c', 0x07);
   rig.Put(1, 7, 'd', 0x07);  // right after the last column: a move all the same
-  rig.Frame();
+  const std::string bytes = rig.Frame();
   EXPECT_EQ(rig.model.cursor_moves() - before, 4);
+  // After the last column only the row is known: the next line's start is
+  // CNL, three bytes.
+  EXPECT_NE(bytes.find("c\x1b[Ed"), std::string::npos);
+  EXPECT_TRUE(rig.ShowsPc());
+}
+
+TEST(RendererTest, InvisibleColoursAreNotSent) {
+  struct Case {
+    const char* what;
+    uint8_t glyph;
+    uint8_t from_attr;
+    uint8_t to_attr;
+    bool sent;
+  };
+  const Case cases[] = {
+      {"a blank's foreground", ' ', 0x17, 0x1E, false},
+      {"a blank's blink", ' ', 0x17, 0x97, false},
+      {"a 00h blank's foreground", 0x00, 0x47, 0x4F, false},
+      {"a blank's background", ' ', 0x17, 0x27, true},
+      {"a full block's background", 0xDB, 0x1E, 0x4E, false},
+      {"a full block's foreground", 0xDB, 0x1E, 0x1C, true},
+      {"a blinking full block's background", 0xDB, 0x9E, 0xCE, true},
+      {"a full block starting to blink", 0xDB, 0x1E, 0x9E, true},
+      {"a letter's foreground", 'A', 0x17, 0x1E, true},
+      {"a half block's background", 0xDC, 0x1E, 0x4E, true},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    rig.pc.SetCursorShape(0x2607);
+    rig.Put(30, 10, c.glyph, c.from_attr);
+    rig.Frame();
+    rig.Put(30, 10, c.glyph, c.to_attr);
+    const std::string bytes = rig.Frame();
+    EXPECT_EQ(!bytes.empty(), c.sent) << c.what;
+    EXPECT_TRUE(rig.ShowsPc()) << c.what;
+  }
+}
+
+TEST(RendererTest, RunOfBlanksKeepsThePenItHas) {
+  Rig rig;
+  rig.pc.SetCursorShape(0x2607);
+  rig.Frame();
+  // White on blue "ab", blanks in yellow on blue, "cd" in white on blue: the
+  // blanks take no foreground change, so one SGR in all.
+  const uint8_t attrs[] = {0x1F, 0x1F, 0x1E, 0x1E, 0x1E, 0x1F, 0x1F};
+  const char* text = "ab   cd";
+  for (int i = 0; i < 7; ++i) rig.Put(10 + i, 2, static_cast<uint8_t>(text[i]), attrs[i]);
+  const int sgr_before = rig.model.sgr_count();
+  rig.Frame();
+  EXPECT_EQ(rig.model.sgr_count() - sgr_before, 1);
   EXPECT_TRUE(rig.ShowsPc());
 }
 
 TEST(RendererTest, DacChangeRepaintsOnlyTheCellsUsingTheColour) {
-  Rig rig;
+  for (const ColourMode mode : {ColourMode::kTrueColour, ColourMode::kPalette256}) {
+    Rig rig(mode);
+    rig.pc.SetCursorShape(0x2607);
+    rig.Put(1, 1, 'f', 0x01);  // blue foreground
+    rig.Put(5, 2, 'b', 0x17);  // blue background
+    rig.Put(9, 3, 'x', 0x09);  // light blue: another DAC entry (57)
+    rig.Put(9, 4, 'y', 0x47);  // red background
+    rig.Frame();
+    rig.model.ClearWrites();
+    rig.pc.Dac()[1 * 3 + 1] = 40;  // entry 1 (blue) gets some green
+    rig.Frame();
+    std::set<std::pair<int, int>> written;
+    for (int row = 1; row <= kScreenRows; ++row) {
+      for (int column = 1; column <= kScreenColumns; ++column) {
+        if (rig.model.At(column, row).writes > 0) written.insert({column, row});
+      }
+    }
+    EXPECT_EQ(written, (std::set<std::pair<int, int>>{{1, 1}, {5, 2}}));
+    EXPECT_TRUE(rig.ShowsPc());
+  }
+}
+
+TEST(RendererTest, PaletteDacChangeSendsOnlyTheChangedEntries) {
+  Rig rig(ColourMode::kTerminalPalette);
   rig.pc.SetCursorShape(0x2607);
-  rig.Put(1, 1, 'f', 0x01);   // blue foreground
-  rig.Put(5, 2, 'b', 0x17);   // blue background
-  rig.Put(9, 3, 'x', 0x09);   // light blue: another DAC entry (57)
-  rig.Put(9, 4, 'y', 0x47);   // red background
+  rig.Put(1, 1, 'f', 0x01);
+  rig.Put(5, 2, 'b', 0x17);
   rig.Frame();
   rig.model.ClearWrites();
-  rig.pc.Dac()[1 * 3 + 1] = 40;  // entry 1 (blue) gets some green
-  rig.Frame();
-  std::set<std::pair<int, int>> written;
+  rig.pc.Dac()[1 * 3 + 1] = 40;  // text colour 1, the terminal's blue (entry 4)
+  EXPECT_EQ(rig.Frame(), "\x1b]4;4;rgb:00/a2/aa\x1b\\");
   for (int row = 1; row <= kScreenRows; ++row) {
     for (int column = 1; column <= kScreenColumns; ++column) {
-      if (rig.model.At(column, row).writes > 0) written.insert({column, row});
+      EXPECT_EQ(rig.model.At(column, row).writes, 0) << column << "," << row;
     }
   }
-  EXPECT_EQ(written, (std::set<std::pair<int, int>>{{1, 1}, {5, 2}}));
+  EXPECT_TRUE(rig.ShowsPc());
+  // A whole fade step: every text colour but black changes, one sequence each.
+  for (size_t i = 0; i < rig.pc.Dac().size(); ++i) {
+    rig.pc.Dac()[i] = static_cast<uint8_t>(rig.pc.Dac()[i] / 2);
+  }
+  const int sets_before = rig.model.palette_sets();
+  const std::string step = rig.Frame();
+  EXPECT_EQ(rig.model.palette_sets() - sets_before, 15);
+  EXPECT_LT(step.size(), 400u);
   EXPECT_TRUE(rig.ShowsPc());
 }
 
@@ -338,54 +596,137 @@ TEST(RendererTest, AttributeBitSevenBlinksOrBrightensTheBackground) {
       {false, 0x9E, true, 1},  {true, 0x9E, false, 9},  {false, 0x1E, false, 1},
       {true, 0x1E, false, 1},  {false, 0xF0, true, 7},  {true, 0xF0, false, 15},
   };
-  for (const Case& c : cases) {
-    Rig rig;
-    rig.pc.SetBrightBackground(c.bright_background);
-    rig.Put(2, 2, 'B', c.attribute);
-    const std::string bytes = rig.Frame();
-    const ModelCell& cell = rig.model.At(2, 2);
-    EXPECT_EQ(cell.blink, c.blink) << std::hex << int{c.attribute};
-    EXPECT_EQ(cell.bg.rgb, TextColourRgb(rig.pc.Dac(), c.background)) << std::hex
-                                                                       << int{c.attribute};
-    EXPECT_EQ(cell.fg.rgb, TextColourRgb(rig.pc.Dac(), c.attribute & 0x0F));
-    // Only a blinking cell ever asks for blink.
-    EXPECT_EQ(bytes.find("[0;5;") != std::string::npos || bytes.find(";5;38") != std::string::npos ||
-                  bytes.find("\x1b[5;") != std::string::npos || bytes.find("\x1b[5m") != std::string::npos,
-              c.blink)
-        << std::hex << int{c.attribute};
+  for (const ColourMode mode : kModes) {
+    for (const Case& c : cases) {
+      Rig rig(mode);
+      rig.pc.SetBrightBackground(c.bright_background);
+      rig.Put(2, 2, 'B', c.attribute);
+      const std::string bytes = rig.Frame();
+      const ModelCell& cell = rig.model.At(2, 2);
+      EXPECT_EQ(cell.blink, c.blink) << std::hex << int{c.attribute};
+      EXPECT_EQ(rig.model.Visible(cell.bg), ExpectedRgb(rig.pc, c.background, mode))
+          << std::hex << int{c.attribute};
+      EXPECT_EQ(rig.model.Visible(cell.fg), ExpectedRgb(rig.pc, c.attribute & 0x0F, mode));
+      // Only a blinking cell ever asks for blink.
+      EXPECT_EQ(bytes.find("[0;5;") != std::string::npos ||
+                    bytes.find(";5;38") != std::string::npos ||
+                    bytes.find("\x1b[5;") != std::string::npos ||
+                    bytes.find("\x1b[5m") != std::string::npos,
+                c.blink)
+          << std::hex << int{c.attribute};
+    }
   }
 }
 
 TEST(RendererTest, SwitchingBlinkModeRepaintsTheCellsWithBitSeven) {
-  Rig rig;
-  rig.pc.SetCursorShape(0x2607);
-  rig.Put(3, 3, 'A', 0x8F);
-  rig.Put(4, 3, 'B', 0x0F);
-  rig.Frame();
-  rig.model.ClearWrites();
-  rig.pc.SetBrightBackground(true);
-  rig.Frame();
-  EXPECT_EQ(rig.model.At(3, 3).writes, 1);
-  EXPECT_EQ(rig.model.At(4, 3).writes, 0);
-  EXPECT_FALSE(rig.model.At(3, 3).blink);
-  EXPECT_TRUE(rig.ShowsPc());
+  for (const ColourMode mode : kModes) {
+    Rig rig(mode);
+    rig.pc.SetCursorShape(0x2607);
+    rig.Put(3, 3, 'A', 0x8F);
+    rig.Put(4, 3, 'B', 0x0F);
+    rig.Put(6, 3, ' ', 0x90);  // a blank with bit 7: its background changes
+    rig.Frame();
+    rig.model.ClearWrites();
+    rig.pc.SetBrightBackground(true);
+    rig.Frame();
+    EXPECT_EQ(rig.model.At(3, 3).writes, 1);
+    EXPECT_EQ(rig.model.At(4, 3).writes, 0);
+    EXPECT_EQ(rig.model.At(6, 3).writes, 1);
+    EXPECT_FALSE(rig.model.At(3, 3).blink);
+    EXPECT_TRUE(rig.ShowsPc());
+    // And back.
+    rig.model.ClearWrites();
+    rig.pc.SetBrightBackground(false);
+    rig.Frame();
+    EXPECT_EQ(rig.model.At(3, 3).writes, 1);
+    EXPECT_TRUE(rig.model.At(3, 3).blink);
+    EXPECT_TRUE(rig.ShowsPc());
+  }
 }
 
-TEST(RendererTest, CursorFollowsThePcCursor) {
+TEST(RendererTest, CursorFollowsThePcCursorAsAnUnderline) {
   Rig rig;
   rig.Frame();
   EXPECT_TRUE(rig.model.cursor_visible());
+  EXPECT_EQ(rig.model.cursor_shape(), 3);
   rig.pc.SetCursor(80, 25);
   EXPECT_EQ(rig.Frame(), "\x1b[25;80H");
   rig.pc.SetCursorShape(0x2607);
   EXPECT_EQ(rig.Frame(), "\x1b[?25l");
   EXPECT_FALSE(rig.model.cursor_visible());
+  // Shown again: the shape was set once and stays.
   rig.pc.SetCursorShape(0x0506);
   rig.pc.SetCursor(1, 1);
   EXPECT_EQ(rig.Frame(), "\x1b[H\x1b[?25h");
   // Drawing hides the cursor first and shows it at the end.
   rig.Put(10, 10, 'z', 0x07);
-  EXPECT_EQ(rig.Frame(), "\x1b[?25l\x1b[10;10Hz\x1b[H\x1b[?25h");
+  EXPECT_EQ(rig.Frame(), "\x1b[?25l\x1b[10;10H\x1b[38;2;170;170;170mz\x1b[H\x1b[?25h");
+  // Moving it on the same row is a short move.
+  rig.pc.SetCursor(6, 1);
+  EXPECT_EQ(rig.Frame(), "\x1b[6G");
+}
+
+TEST(RendererTest, SynchronizedFramesAreBracketedAndKeepTheCursor) {
+  Rig rig(ColourMode::kTrueColour, /*synchronized=*/true);
+  rig.Frame();
+  rig.Put(10, 10, 'z', 0x07);
+  // No hiding: the terminal shows the frame whole.
+  EXPECT_EQ(rig.Frame(), "\x1b[?2026h\x1b[10;10H\x1b[38;2;170;170;170mz\x1b[H\x1b[?2026l");
+  EXPECT_TRUE(rig.model.cursor_visible());
+  EXPECT_TRUE(rig.ShowsPc());
+}
+
+TEST(RendererTest, LinuxConsolePaletteAndNoCursorShape) {
+  TerminalCapabilities caps;
+  caps.colour_mode = ColourMode::kTerminalPalette;
+  caps.palette = PaletteControl::kLinuxConsole;
+  caps.cursor_shape = false;
+  ScriptedFrontend frontend;
+  VirtualPc pc(frontend);
+  ShownScreen shown;
+  const std::string first = RenderFrame(pc, caps, shown);
+  EXPECT_EQ(first.find(" q"), std::string::npos);
+  EXPECT_EQ(first.rfind("\x1b]P0000000\x1b]P1aa0000", 0), 0u) << first.substr(0, 40);
+  pc.Dac()[7 * 3] = 0;  // light grey loses its red: the console's entry 7
+  EXPECT_EQ(RenderFrame(pc, caps, shown), "\x1b]P700aaaa");
+}
+
+TEST(RendererTest, ScrolledRowsMoveOnTheTerminalAndOnlyNewRowsAreSent) {
+  struct Case {
+    const char* what;
+    int top;
+    int bottom;
+    int shift;
+  };
+  const Case cases[] = {{"framed window down a row", 3, 24, 1},
+                        {"framed window up a row", 3, 24, -1},
+                        {"whole screen down a row", 1, 25, 1},
+                        {"whole screen a page on", 1, 25, 12}};
+  for (const ColourMode mode : kModes) {
+    for (const Case& c : cases) {
+      Rig rig(mode);
+      rig.pc.SetCursorShape(0x2607);
+      // A page of distinct rows; the frame rows outside the band stay.
+      auto page_row = [&](int row, int page_line) {
+        for (int column = 1; column <= kScreenColumns; ++column) {
+          rig.Put(column, row, static_cast<uint8_t>('A' + (page_line + column) % 26),
+                  static_cast<uint8_t>(0x10 + page_line % 7));
+        }
+      };
+      for (int row = 1; row <= kScreenRows; ++row) page_row(row, row + 40);
+      rig.Frame();
+      rig.model.ClearWrites();
+      for (int row = c.top; row <= c.bottom; ++row) page_row(row, row + 40 + c.shift);
+      const std::string bytes = rig.Frame();
+      EXPECT_EQ(rig.model.scrolls(), 1) << c.what;
+      EXPECT_TRUE(rig.ShowsPc()) << c.what;
+      int written_rows = 0;
+      for (int row = 1; row <= kScreenRows; ++row) {
+        if (rig.model.At(1, row).writes > 0) ++written_rows;
+      }
+      EXPECT_EQ(written_rows, std::abs(c.shift)) << c.what;
+    }
+  }
 }
 
 TEST(RendererTest, HostileBytesNeverReachTheTerminalAsControls) {
@@ -402,13 +743,15 @@ TEST(RendererTest, HostileBytesNeverReachTheTerminalAsControls) {
   EXPECT_EQ(bytes.find('\r'), std::string::npos);
 }
 
-TEST(RendererTest, ResizeForgetsWhatWasShown) {
+TEST(RendererTest, ClearedScreenIsDrawnAgainInFull) {
   Rig rig;
+  FillEveryByte(rig);
   rig.Frame();
-  ForgetShownScreen(rig.shown);
+  ClearShownScreen(rig.shown);
   TerminalModel fresh;
   rig.model = fresh;
-  rig.Frame();
+  const std::string bytes = rig.Frame();
+  EXPECT_EQ(bytes.rfind("\x1b[0m\x1b[2J", 0), 0u);
   EXPECT_TRUE(rig.ShowsPc());
   EXPECT_EQ(rig.model.At(80, 25).writes, 1);
 }
@@ -444,7 +787,7 @@ void FillTitleScreen(VirtualPc& pc) {
 }
 
 TEST(RendererTest, BytesForOneFullPicture) {
-  for (const ColourMode mode : {ColourMode::kTrueColour, ColourMode::kPalette256}) {
+  for (const ColourMode mode : kModes) {
     Rig rig(mode);
     FillTitleScreen(rig.pc);
     rig.pc.SetCursorShape(0x2607);
@@ -460,15 +803,8 @@ TEST(RendererTest, BytesForOneFullPicture) {
     }
     EXPECT_LE(rig.model.cursor_moves(), kScreenRows);
     EXPECT_LE(rig.model.sgr_count(), 1 + 2 * 7);
-    const std::string name = mode == ColourMode::kTrueColour ? "truecolour" : "palette256";
-    std::cout << "[ bytes    ] one full picture (" << name << "): " << bytes.size()
-              << " bytes, of which glyphs " << glyph_bytes << "\n";
-    ::testing::Test::RecordProperty("full_picture_bytes_" + name, static_cast<int>(bytes.size()));
-
-    // The blank screen the player starts from: light grey on black.
-    Rig blank(mode);
-    const std::string blank_bytes = blank.Frame();
-    std::cout << "[ bytes    ] blank screen (" << name << "): " << blank_bytes.size() << " bytes\n";
+    std::cout << "[ bytes    ] one full picture (mode " << static_cast<int>(mode)
+              << "): " << bytes.size() << " bytes, of which glyphs " << glyph_bytes << "\n";
   }
 }
 

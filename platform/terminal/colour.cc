@@ -88,12 +88,27 @@ int NearestXterm256(const Rgb& colour) {
 }
 
 ShownColour ResolveColour(const Rgb& colour, ColourMode mode) {
-  if (mode == ColourMode::kTrueColour) return ShownColour{colour, -1};
+  if (mode == ColourMode::kTrueColour) return ShownColour{colour, ShownColour::kTrueColourIndex};
   const int index = NearestXterm256(colour);
   return ShownColour{Xterm256Rgb(index), index};
 }
 
+int AnsiColourOfTextColour(int text_colour) {
+  // PC bits: 1 blue, 2 green, 4 red; ANSI bits: 1 red, 2 green, 4 blue.
+  const int c = text_colour & 0x0F;
+  return (c & 0x08) | ((c & 1) << 2) | (c & 2) | ((c & 4) >> 2);
+}
+
+ShownColour TerminalPaletteColour(int text_colour) {
+  return ShownColour{Rgb{}, AnsiColourOfTextColour(text_colour)};
+}
+
 void AppendSgrColour(std::string& out, bool background, const ShownColour& colour) {
+  if (colour.index >= 0 && colour.index < 16) {
+    const int base = colour.index < 8 ? (background ? 40 : 30) : (background ? 100 : 90);
+    AppendNumber(out, base + colour.index % 8);
+    return;
+  }
   out += background ? "48;" : "38;";
   if (colour.index < 0) {
     out += "2;";

@@ -1,6 +1,18 @@
 #include "platform/terminal/control_sequences.h"
 
 namespace cellshow::terminal {
+namespace {
+
+// The modes the capabilities switched on, switched off again.
+void AppendUndoModes(std::string& out, const TerminalCapabilities& caps) {
+  out += kResetScrollRegion;
+  if (caps.synchronized_output) out += kEndSynchronized;
+  if (caps.kitty_keyboard) out += kPopKittyFlags;
+  out += PaletteResetSequence(caps.palette);
+  if (caps.cursor_shape) out += kDefaultCursorShape;
+}
+
+}  // namespace
 
 void AppendCursorTo(std::string& out, int column, int row) {
   out += "\x1b[";
@@ -22,6 +34,12 @@ std::string TakeOverSequence() {
   return out;
 }
 
+std::string TakeOverSequence(const TerminalCapabilities& caps) {
+  std::string out = TakeOverSequence();
+  if (caps.kitty_keyboard) out += kPushKittyFlags;
+  return out;
+}
+
 std::string GiveBackSequence(int column, int row) {
   std::string out;
   out += kResetAttributes;
@@ -31,6 +49,24 @@ std::string GiveBackSequence(int column, int row) {
     if (column != 1) out += "\r\n";
   }
   out += kShowCursor;
+  return out;
+}
+
+std::string GiveBackSequence(int column, int row, const TerminalCapabilities& caps) {
+  std::string out;
+  out += kResetAttributes;
+  AppendUndoModes(out, caps);
+  out += GiveBackSequence(column, row).substr(kResetAttributes.size());
+  return out;
+}
+
+std::string EmergencySequence(const TerminalCapabilities& caps) {
+  std::string out;
+  out += kResetAttributes;
+  AppendUndoModes(out, caps);
+  out += kAutoWrapOn;
+  out += kShowCursor;
+  out += "\r\n";
   return out;
 }
 

@@ -1,10 +1,13 @@
 #pragma once
-// The few control sequences this front end sends, in one place: it draws with
-// cursor moves, colours and blink only, and speaks nothing that a terminal
-// would answer.
+// The control sequences this front end sends, in one place: cursor moves,
+// colours and blink, a scroll region for moving rows, synchronized output,
+// the cursor's shape, the keyboard protocol flag, and the queries of the
+// start-up probe (capability_probe.h).
 
 #include <string>
 #include <string_view>
+
+#include "platform/terminal/capabilities.h"
 
 namespace cellshow::terminal {
 
@@ -16,6 +19,19 @@ inline constexpr std::string_view kClearScreen = "\x1b[2J";
 // column instead of wrapping, and the bottom-right cell never scrolls.
 inline constexpr std::string_view kAutoWrapOff = "\x1b[?7l";
 inline constexpr std::string_view kAutoWrapOn = "\x1b[?7h";
+// DEC private mode 2026: the terminal holds its picture from the first to
+// the second and then shows the frame whole.
+inline constexpr std::string_view kBeginSynchronized = "\x1b[?2026h";
+inline constexpr std::string_view kEndSynchronized = "\x1b[?2026l";
+// DECSTBM without parameters: the whole screen scrolls again.
+inline constexpr std::string_view kResetScrollRegion = "\x1b[r";
+// DECSCUSR: a blinking underline, as the PC's cursor; 0 is the terminal's
+// own default.
+inline constexpr std::string_view kUnderlineCursor = "\x1b[3 q";
+inline constexpr std::string_view kDefaultCursorShape = "\x1b[0 q";
+// The keyboard protocol: push flag 1 (disambiguate escape codes), pop it.
+inline constexpr std::string_view kPushKittyFlags = "\x1b[>1u";
+inline constexpr std::string_view kPopKittyFlags = "\x1b[<u";
 
 // Cursor position (CUP), 1-based, with the parameters that are 1 left out.
 void AppendCursorTo(std::string& out, int column, int row);
@@ -23,6 +39,8 @@ void AppendCursorTo(std::string& out, int column, int row);
 // Sent when the player takes the terminal: default colours, cursor hidden,
 // auto-wrap off, screen cleared, cursor home.
 std::string TakeOverSequence();
+// The same, with the keyboard protocol switched on where the terminal has it.
+std::string TakeOverSequence(const TerminalCapabilities& caps);
 
 // Sent when the terminal is given back: default colours, auto-wrap on, the
 // cursor visible where the player's cursor is (`column`, `row`; left where
@@ -32,5 +50,15 @@ std::string TakeOverSequence();
 // then never overwrite the last picture, and a terminal no taller than the
 // picture scrolls it up rather than letting the prompt cover its last row.
 std::string GiveBackSequence(int column, int row);
+// The same, and everything the capabilities switched undone: the scroll
+// region, synchronized output, the keyboard flag, the palette and the
+// cursor's shape.
+std::string GiveBackSequence(int column, int row, const TerminalCapabilities& caps);
+
+// What a signal handler sends when the ordinary way out cannot be taken:
+// every mode undone, the cursor shown on a fresh line. Never longer than
+// kMaxEmergencyBytes.
+inline constexpr size_t kMaxEmergencyBytes = 96;
+std::string EmergencySequence(const TerminalCapabilities& caps);
 
 }  // namespace cellshow::terminal

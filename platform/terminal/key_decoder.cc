@@ -2,11 +2,15 @@
 
 #include "platform/scan_codes.h"
 #include "platform/terminal/cp437.h"
+#include "platform/terminal/kitty_keys.h"
 
 namespace cellshow::terminal {
 namespace {
 
 constexpr uint8_t kEsc = 0x1B;
+constexpr uint8_t kBell = 0x07;
+constexpr uint8_t kCancel = 0x18;
+constexpr uint8_t kSubstitute = 0x1A;
 constexpr uint8_t kCtrlC = 0x03;
 constexpr uint8_t kDel = 0x7F;
 constexpr uint8_t kBackspace = 0x08;
@@ -86,14 +90,16 @@ void KeyDecoder::Feed(std::span<const uint8_t> input, uint64_t now_us, DecodedKe
 }
 
 void KeyDecoder::Expire(uint64_t now_us, DecodedKeys& out) {
-  if (state_ == State::kGround || now_us - last_byte_us_ < kEscTimeoutUs) return;
+  if (state_ == State::kGround) return;
+  const uint64_t timeout_us = InString() ? kStringTimeoutUs : kEscTimeoutUs;
+  if (now_us - last_byte_us_ < timeout_us) return;
   if (state_ == State::kEscape) out.bytes.push_back(kEsc);
   state_ = State::kGround;
 }
 
 std::optional<uint64_t> KeyDecoder::DeadlineUs() const {
   if (state_ == State::kGround) return std::nullopt;
-  return last_byte_us_ + kEscTimeoutUs;
+  return last_byte_us_ + (InString() ? kStringTimeoutUs : kEscTimeoutUs);
 }
 
 void KeyDecoder::Step(uint8_t byte, DecodedKeys& out) {
@@ -104,6 +110,8 @@ void KeyDecoder::Step(uint8_t byte, DecodedKeys& out) {
     case State::kCsiBracket: CsiBracket(byte, out); break;
     case State::kSs3: Ss3(byte, out); break;
     case State::kUtf8: Utf8(byte, out); break;
+    case State::kString: String(byte, out); break;
+    case State::kStringEscape: StringEscape(byte, out); break;
   }
 }
 
@@ -112,6 +120,12 @@ void KeyDecoder::StartSequence(State state) {
   params_.clear();
   params_overflow_ = false;
   intermediate_ = false;
+  intermediates_.clear();
+}
+
+void KeyDecoder::StartString(std::optional<TerminalReply::Kind> kind) {
+  StartSequence(State::kString);
+  string_kind_ = kind;
 }
 
 void KeyDecoder::Ground(uint8_t byte, DecodedKeys& out) {
@@ -139,6 +153,12 @@ void KeyDecoder::Escape(uint8_t byte, DecodedKeys& out) {
     StartSequence(State::kCsi);
   } else if (byte == 'O') {
     StartSequence(State::kSs3);
+  } else if (byte == ']') {
+    StartString(TerminalReply::Kind::kOsc);
+  } else if (byte == 'P') {
+    StartString(TerminalReply::Kind::kDcs);
+  } else if (byte == '_' || byte == '^' || byte == 'X') {
+    StartString(std::nullopt);  // APC, PM, SOS
   } else if (byte == kEsc) {
     // Esc pressed twice: the first one is a key of its own.
     out.bytes.push_back(kEsc);
@@ -168,11 +188,44 @@ void KeyDecoder::Csi(uint8_t byte, DecodedKeys& out) {
     FinishCsi(byte, out);
   } else if (byte >= 0x20 && byte <= 0x2F) {
     intermediate_ = true;
+    if (intermediates_.size() < 4) intermediates_ += static_cast<char>(byte);
   } else if (byte >= 0x40 && byte <= 0x7E) {
     state_ = State::kGround;
     FinishCsi(byte, out);
   } else {
     Abort(byte, out);
+  }
+}
+
+void KeyDecoder::String(uint8_t byte, DecodedKeys& out) {
+  if (byte == kEsc) {
+    state_ = State::kStringEscape;
+  } else if (byte == kBell && string_kind_ == TerminalReply::Kind::kOsc) {
+    FinishString(out);
+  } else if (byte == kCancel || byte == kSubstitute) {
+    state_ = State::kGround;
+  } else if (params_.size() < kMaxStringBytes) {
+    params_ += static_cast<char>(byte);
+  } else {
+    params_overflow_ = true;
+  }
+}
+
+void KeyDecoder::StringEscape(uint8_t byte, DecodedKeys& out) {
+  if (byte == '\\') {
+    FinishString(out);
+    return;
+  }
+  // Not a string terminator: the string was cut short, and this Esc starts
+  // something new.
+  state_ = State::kEscape;
+  Escape(byte, out);
+}
+
+void KeyDecoder::FinishString(DecodedKeys& out) {
+  state_ = State::kGround;
+  if (string_kind_ && !params_overflow_) {
+    out.replies.push_back(TerminalReply{*string_kind_, params_});
   }
 }
 
@@ -221,10 +274,22 @@ void KeyDecoder::Abort(uint8_t byte, DecodedKeys& out) {
 }
 
 void KeyDecoder::FinishCsi(uint8_t final_byte, DecodedKeys& out) {
-  // Private sequences (mouse and focus reports, replies) and over-long or
-  // malformed ones are no keys of ours.
-  if (params_overflow_ || intermediate_) return;
-  if (!params_.empty() && (params_[0] < '0' || params_[0] > ';')) return;
+  if (params_overflow_) return;
+  // Private sequences (replies to queries, mouse and focus reports) and
+  // those with intermediate bytes are no keys of ours; the front end may
+  // be waiting for the replies.
+  if (intermediate_ || (!params_.empty() && (params_[0] < '0' || params_[0] > ';'))) {
+    std::string body = params_ + intermediates_;
+    body += static_cast<char>(final_byte);
+    out.replies.push_back(TerminalReply{TerminalReply::Kind::kCsi, std::move(body)});
+    return;
+  }
+  if (final_byte == 'u') {
+    const KittyKey key = DecodeKittyKey(params_);
+    for (int i = 0; i < key.count; ++i) out.bytes.push_back(key.bytes[i]);
+    if (key.ctrl_break) out.ctrl_break = true;
+    return;
+  }
   const int number = FirstParameter(params_);
   if (number < 0) return;
   if (IsTildeFinal(final_byte)) {

@@ -19,6 +19,16 @@
 // code page 437 byte where the code page has them and are dropped otherwise.
 // Alt with a printable key (Esc then the key, within the timeout) is not a
 // key the player knows and is dropped.
+//
+// With the keyboard protocol's first flag on (kitty_keys.h), Esc arrives as
+// CSI 27 u and Ctrl or Alt with a key as CSI code ; modifiers u: those are
+// decoded too, so Esc needs no timeout there.
+//
+// The terminal's answers to the front end's queries (CSI sequences with a
+// private leader or intermediate bytes, OSC and DCS strings) are never
+// keys: they are handed back whole in `replies`. APC, PM and SOS strings
+// are swallowed. A string whose end does not come within kStringTimeoutUs
+// of silence is dropped.
 
 #include <cstddef>
 #include <cstdint>
@@ -29,14 +39,27 @@
 
 namespace cellshow::terminal {
 
+// One answer of the terminal, without its introducer and terminator.
+struct TerminalReply {
+  enum class Kind { kCsi, kOsc, kDcs };
+  Kind kind = Kind::kCsi;
+  // CSI: the parameter and intermediate bytes and the final byte, e.g.
+  // "?2026;2$y"; OSC and DCS: the string, e.g. "4;1;rgb:aaaa/0000/0000".
+  std::string body;
+  friend bool operator==(const TerminalReply&, const TerminalReply&) = default;
+};
+
 struct DecodedKeys {
   std::vector<uint8_t> bytes;
   bool ctrl_break = false;
+  std::vector<TerminalReply> replies;
 };
 
 class KeyDecoder {
  public:
   static constexpr uint64_t kEscTimeoutUs = 30'000;
+  // Replies come in one piece; a string cut off for this long is given up.
+  static constexpr uint64_t kStringTimeoutUs = 250'000;
 
   // Decodes `input`, which arrived at `now_us`. A pending sequence that has
   // been silent for the timeout is settled first.
@@ -48,9 +71,14 @@ class KeyDecoder {
   std::optional<uint64_t> DeadlineUs() const;
 
  private:
-  enum class State { kGround, kEscape, kCsi, kCsiBracket, kSs3, kUtf8 };
-  // Parameter bytes kept of one sequence; a longer one is still swallowed.
-  static constexpr size_t kMaxParams = 16;
+  enum class State {
+    kGround, kEscape, kCsi, kCsiBracket, kSs3, kUtf8,
+    kString, kStringEscape,  // OSC, DCS, APC, PM, SOS up to BEL (OSC) or ST
+  };
+  // Parameter bytes kept of one sequence, string bytes kept of one reply; a
+  // longer one is still swallowed whole.
+  static constexpr size_t kMaxParams = 64;
+  static constexpr size_t kMaxStringBytes = 512;
 
   void Step(uint8_t byte, DecodedKeys& out);
   void Ground(uint8_t byte, DecodedKeys& out);
@@ -61,6 +89,11 @@ class KeyDecoder {
   void Utf8(uint8_t byte, DecodedKeys& out);
   void FinishCsi(uint8_t final_byte, DecodedKeys& out);
   void FinishSs3(uint8_t final_byte, DecodedKeys& out);
+  void String(uint8_t byte, DecodedKeys& out);
+  void StringEscape(uint8_t byte, DecodedKeys& out);
+  void StartString(std::optional<TerminalReply::Kind> kind);
+  void FinishString(DecodedKeys& out);
+  bool InString() const { return state_ == State::kString || state_ == State::kStringEscape; }
   // Leaves a sequence cut short by a byte that cannot belong to it, then
   // treats that byte afresh.
   void Abort(uint8_t byte, DecodedKeys& out);
@@ -70,6 +103,9 @@ class KeyDecoder {
   std::string params_;
   bool params_overflow_ = false;
   bool intermediate_ = false;
+  std::string intermediates_;
+  // The kind of the string being read; none for one that is swallowed.
+  std::optional<TerminalReply::Kind> string_kind_;
   char32_t utf8_code_point_ = 0;
   int utf8_needed_ = 0;
   int utf8_length_ = 0;

@@ -1,12 +1,17 @@
 #pragma once
-// Opening the terminal front end on any pair of descriptors with a chosen
-// colour mode: TerminalFrontend::Open uses standard input and output and the
-// environment; tests use a pseudo-terminal.
+// Opening the terminal front end on any pair of descriptors:
+// TerminalFrontend::Open uses standard input and output and the
+// environment; tests use a pseudo-terminal, with the capabilities fixed or
+// found out by the start-up probe.
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
-#include "platform/terminal/colour.h"
+#include "platform/terminal/capabilities.h"
+#include "platform/terminal/capability_probe.h"
+#include "platform/terminal/probe_exchange.h"
 #include "platform/terminal/terminal_frontend.h"
 
 namespace cellshow::terminal {
@@ -14,7 +19,11 @@ namespace cellshow::terminal {
 struct TerminalOptions {
   int in_fd = 0;
   int out_fd = 1;
-  ColourMode colour_mode = ColourMode::kPalette256;
+  // When set, these are used as they stand and nothing is asked.
+  std::optional<TerminalCapabilities> capabilities;
+  // Otherwise the terminal is asked (capability_probe.h), knowing this.
+  ProbeEnvironment environment;
+  uint64_t probe_timeout_ns = kProbeTimeoutNs;
 };
 
 std::unique_ptr<TerminalFrontend> OpenTerminalFrontend(const TerminalOptions& options,

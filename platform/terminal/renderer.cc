@@ -1,144 +1,227 @@
 #include "platform/terminal/renderer.h"
 
+#include <algorithm>
+#include <array>
+#include <climits>
+
 #include "platform/terminal/control_sequences.h"
 #include "platform/terminal/cp437.h"
+#include "platform/terminal/cursor_moves.h"
+#include "platform/terminal/pen.h"
+#include "platform/terminal/row_scroll.h"
 
 namespace cellshow::terminal {
 namespace {
 
-// The 16 text colours of one frame, resolved once.
-using FramePalette = std::array<ShownColour, 16>;
-
-FramePalette ResolvePalette(const VirtualPc& pc, ColourMode mode) {
-  FramePalette palette{};
-  for (int colour = 0; colour < 16; ++colour) {
-    palette[static_cast<size_t>(colour)] = ResolveColour(TextColourRgb(pc.Dac(), colour), mode);
-  }
-  return palette;
+size_t Index(int column, int row) {
+  return static_cast<size_t>((row - 1) * kScreenColumns + (column - 1));
 }
 
-ShownCell Resolve(uint8_t character, uint8_t attribute, bool bright_background,
-                  const FramePalette& palette) {
-  ShownCell cell;
-  cell.glyph = character == 0x00 || character == 0xFF ? uint8_t{0x20} : character;
-  cell.fg = palette[attribute & 0x0F];
-  if (bright_background) {
-    cell.bg = palette[attribute >> 4];
+// The PC screen of one frame, resolved cell by cell as needed.
+class Frame {
+ public:
+  Frame(const VirtualPc& pc, ColourMode mode)
+      : text_(pc.Text()),
+        bright_background_(pc.BrightBackground()),
+        colours_(ResolveFramePalette(pc, mode)) {}
+
+  WantedCell At(size_t index) const {
+    return WantedFrom(text_[index * 2], text_[index * 2 + 1], bright_background_, colours_);
+  }
+  const TextScreen& text() const { return text_; }
+  bool bright_background() const { return bright_background_; }
+  const FramePalette& colours() const { return colours_; }
+
+ private:
+  const TextScreen& text_;
+  bool bright_background_;
+  FramePalette colours_;
+};
+
+class FrameWriter {
+ public:
+  FrameWriter(const TerminalCapabilities& caps, ShownScreen& shown, std::string& out)
+      : caps_(caps), shown_(shown), out_(out) {}
+
+  // Without synchronized output the cursor would be seen flying across the
+  // screen: it is hidden before the first byte that moves it.
+  void BeforeDrawing() {
+    if (caps_.synchronized_output || !shown_.cursor_visible) return;
+    out_ += kHideCursor;
+    shown_.cursor_visible = false;
+  }
+
+  void Clear() {
+    out_ += kResetAttributes;
+    out_ += kClearScreen;
+    shown_.pen = Pen{ShownColour{}, ShownColour{}, false, true};
+    shown_.clear_pending = false;
+  }
+
+  // The terminal moves the band's rows; DECSTBM and its reset each put the
+  // cursor home. Deleting or inserting lines at the top of the region keeps
+  // what leaves it out of the terminal's scroll-back, as a scroll would not.
+  void Scroll(const BandScroll& scroll) {
+    BeforeDrawing();
+    // The terminal fills the lines that come in with the pen's background,
+    // right across; beyond the PC screen that must be the default.
+    const bool default_background = shown_.pen.attributes_known && !shown_.pen.bg.known();
+    if (shown_.terminal_columns != kScreenColumns && !default_background) {
+      out_ += kResetAttributes;
+      shown_.pen = Pen{ShownColour{}, ShownColour{}, false, true};
+    }
+    out_ += "\x1b[";
+    out_ += std::to_string(scroll.top);
+    out_ += ';';
+    out_ += std::to_string(scroll.bottom);
+    out_ += 'r';
+    AppendCursorTo(out_, 1, scroll.top);
+    out_ += "\x1b[";
+    const int distance = scroll.shift > 0 ? scroll.shift : -scroll.shift;
+    if (distance != 1) out_ += std::to_string(distance);
+    out_ += scroll.shift > 0 ? 'M' : 'L';
+    out_ += kResetScrollRegion;
+    shown_.cursor = CursorPlace{1, 1};
+    ScrollShownCells(shown_, scroll);
+  }
+
+  // `unchanged(index)`: the cell was drawn from the same bytes in the same
+  // colours and is still on the terminal as drawn.
+  template <typename Unchanged>
+  void DrawChanges(const Frame& frame, Unchanged unchanged) {
+    for (int row = 1; row <= kScreenRows; ++row) {
+      for (int column = 1; column <= kScreenColumns; ++column) {
+        const size_t index = Index(column, row);
+        if (unchanged(index)) continue;
+        const WantedCell want = frame.At(index);
+        if (Satisfies(shown_.cells[index], want)) continue;
+        BeforeDrawing();
+        Reach(frame, column, row);
+        Draw(want, column, row);
+      }
+    }
+  }
+
+  void PlaceCursor(const VirtualPc& pc) {
+    if (pc.CursorHidden()) {
+      if (shown_.cursor_visible) {
+        out_ += kHideCursor;
+        shown_.cursor_visible = false;
+      }
+      return;
+    }
+    AppendCursorMove(out_, shown_.cursor, pc.CursorColumn(), pc.CursorRow());
+    shown_.cursor = CursorPlace{pc.CursorColumn(), pc.CursorRow()};
+    if (caps_.cursor_shape && !shown_.cursor_shape_set) {
+      out_ += kUnderlineCursor;
+      shown_.cursor_shape_set = true;
+    }
+    if (!shown_.cursor_visible) {
+      out_ += kShowCursor;
+      shown_.cursor_visible = true;
+    }
+  }
+
+ private:
+  // Gets the cursor to (column, row): by the shortest move, or by writing
+  // the unchanged cells before it again with the pen as it is, when the pen
+  // shows them as they are and that takes fewer bytes.
+  void Reach(const Frame& frame, int column, int row) {
+    const CursorPlace from = shown_.cursor;
+    const size_t move_bytes = CursorMoveBytes(from, column, row);
+    if (move_bytes == 0) return;
+    if (from.row == row && from.column > 0 && from.column < column) {
+      size_t through_bytes = 0;
+      for (int c = from.column; c < column && through_bytes < move_bytes; ++c) {
+        const WantedCell want = frame.At(Index(c, row));
+        through_bytes = PenShows(shown_.pen, want)
+                            ? through_bytes + Cp437Utf8(want.look.glyph).size()
+                            : SIZE_MAX;
+      }
+      if (through_bytes < move_bytes) {
+        for (int c = from.column; c < column; ++c) Draw(frame.At(Index(c, row)), c, row);
+        return;
+      }
+    }
+    AppendCursorMove(out_, from, column, row);
+    shown_.cursor = CursorPlace{column, row};
+  }
+
+  // The cursor is at (column, row).
+  void Draw(const WantedCell& want, int column, int row) {
+    AppendPenFor(out_, shown_.pen, want);
+    out_ += Cp437Utf8(want.look.glyph);
+    shown_.cells[Index(column, row)] =
+        ShownCell{want.look.glyph, shown_.pen.fg, shown_.pen.bg, shown_.pen.blink};
+    // Past the last column the cursor's place depends on the terminal's
+    // width: only its row is certain.
+    shown_.cursor = CursorPlace{column == kScreenColumns ? 0 : column + 1, row};
+  }
+
+  const TerminalCapabilities& caps_;
+  ShownScreen& shown_;
+  std::string& out_;
+};
+
+// The PC text each terminal row was drawn from after the rows of `scroll`
+// moved; rows that came in are drawn from nothing.
+void ScrollRows(TextScreen& text, std::array<bool, kScreenRows + 1>& known,
+                const BandScroll& scroll) {
+  auto row_begin = [&](int row) {
+    return text.begin() + static_cast<std::ptrdiff_t>((row - 1) * kRowBytes);
+  };
+  const int distance = scroll.shift > 0 ? scroll.shift : -scroll.shift;
+  if (scroll.shift > 0) {
+    std::copy(row_begin(scroll.top + distance), row_begin(scroll.bottom + 1),
+              row_begin(scroll.top));
+    for (int row = scroll.bottom - distance + 1; row <= scroll.bottom; ++row) {
+      known[static_cast<size_t>(row)] = false;
+    }
   } else {
-    cell.bg = palette[(attribute >> 4) & 0x07];
-    cell.blink = (attribute & 0x80) != 0;
-  }
-  return cell;
-}
-
-void AppendPen(std::string& out, const ShownScreen& shown, const Pen& want) {
-  out += "\x1b[";
-  if (!shown.pen_known) {
-    out += want.blink ? "0;5;" : "0;";
-    AppendSgrColour(out, false, want.fg);
-    out += ';';
-    AppendSgrColour(out, true, want.bg);
-  } else {
-    bool first = true;
-    auto separate = [&] {
-      if (!first) out += ';';
-      first = false;
-    };
-    if (want.blink != shown.pen.blink) {
-      separate();
-      out += want.blink ? "5" : "25";
+    std::copy_backward(row_begin(scroll.top), row_begin(scroll.bottom - distance + 1),
+                       row_begin(scroll.bottom + 1));
+    for (int row = scroll.top; row < scroll.top + distance; ++row) {
+      known[static_cast<size_t>(row)] = false;
     }
-    if (want.fg != shown.pen.fg) {
-      separate();
-      AppendSgrColour(out, false, want.fg);
-    }
-    if (want.bg != shown.pen.bg) {
-      separate();
-      AppendSgrColour(out, true, want.bg);
-    }
-  }
-  out += 'm';
-}
-
-// Draws one changed cell: a cursor move if the terminal's cursor is not
-// there, colours if they differ, then the glyph.
-void DrawCell(std::string& out, ShownScreen& shown, int column, int row, const ShownCell& cell) {
-  if (shown.cursor_column != column || shown.cursor_row != row) {
-    AppendCursorTo(out, column, row);
-    shown.cursor_column = column;
-    shown.cursor_row = row;
-  }
-  const Pen want{cell.fg, cell.bg, cell.blink};
-  if (!shown.pen_known || shown.pen != want) {
-    AppendPen(out, shown, want);
-    shown.pen = want;
-    shown.pen_known = true;
-  }
-  out += Cp437Utf8(cell.glyph);
-  // Past the last column the cursor's place depends on the terminal's width
-  // and margins: move it explicitly for the next cell.
-  if (column == kScreenColumns) {
-    shown.cursor_column = 0;
-    shown.cursor_row = 0;
-  } else {
-    ++shown.cursor_column;
-  }
-}
-
-void PlaceCursor(std::string& out, const VirtualPc& pc, ShownScreen& shown) {
-  if (pc.CursorHidden()) {
-    if (shown.cursor_visible) {
-      out += kHideCursor;
-      shown.cursor_visible = false;
-    }
-    return;
-  }
-  if (shown.cursor_column != pc.CursorColumn() || shown.cursor_row != pc.CursorRow()) {
-    AppendCursorTo(out, pc.CursorColumn(), pc.CursorRow());
-    shown.cursor_column = pc.CursorColumn();
-    shown.cursor_row = pc.CursorRow();
-  }
-  if (!shown.cursor_visible) {
-    out += kShowCursor;
-    shown.cursor_visible = true;
   }
 }
 
 }  // namespace
 
-void ForgetShownScreen(ShownScreen& shown) {
-  shown.cells_known = false;
-  shown.pen_known = false;
-  shown.cursor_column = 0;
-  shown.cursor_row = 0;
-}
-
-ShownCell ResolveCell(const VirtualPc& pc, int column, int row, ColourMode mode) {
-  return Resolve(pc.CharAt(column, row), pc.AttrAt(column, row), pc.BrightBackground(),
-                 ResolvePalette(pc, mode));
-}
-
-std::string RenderFrame(const VirtualPc& pc, ColourMode mode, ShownScreen& shown) {
-  const FramePalette palette = ResolvePalette(pc, mode);
-  const bool bright_background = pc.BrightBackground();
-  const TextScreen& text = pc.Text();
+std::string RenderFrame(const VirtualPc& pc, const TerminalCapabilities& caps, ShownScreen& shown) {
   std::string out;
-  for (int row = 1; row <= kScreenRows; ++row) {
-    for (int column = 1; column <= kScreenColumns; ++column) {
-      const size_t index = static_cast<size_t>((row - 1) * kScreenColumns + (column - 1));
-      const ShownCell cell =
-          Resolve(text[index * 2], text[index * 2 + 1], bright_background, palette);
-      if (shown.cells_known && shown.cells[index] == cell) continue;
-      if (shown.cursor_visible) {
-        out += kHideCursor;
-        shown.cursor_visible = false;
-      }
-      DrawCell(out, shown, column, row, cell);
-      shown.cells[index] = cell;
+  FrameWriter writer(caps, shown, out);
+  if (shown.clear_pending) writer.Clear();
+  if (caps.colour_mode == ColourMode::kTerminalPalette) {
+    AppendPaletteChanges(out, pc.Dac(), caps.palette, shown.palette);
+  }
+  const Frame frame(pc, caps.colour_mode);
+  // Which terminal rows still show the PC text they were drawn from.
+  std::array<bool, kScreenRows + 1> row_known{};
+  row_known.fill(shown.last_text_valid);
+  if (shown.last_text_valid) {
+    if (const auto scroll = FindBandScroll(shown.last_text, pc.Text())) {
+      writer.Scroll(*scroll);
+      ScrollRows(shown.last_text, row_known, *scroll);
     }
   }
-  shown.cells_known = true;
-  PlaceCursor(out, pc, shown);
+  const bool same_colours = shown.last_text_valid && shown.last_colours == frame.colours() &&
+                            shown.last_bright_background == frame.bright_background();
+  const TextScreen& before = shown.last_text;
+  const TextScreen& now = pc.Text();
+  writer.DrawChanges(frame, [&](size_t index) {
+    return same_colours && row_known[index / kScreenColumns + 1] &&
+           before[index * 2] == now[index * 2] && before[index * 2 + 1] == now[index * 2 + 1];
+  });
+  writer.PlaceCursor(pc);
+  shown.last_text = pc.Text();
+  shown.last_text_valid = true;
+  shown.last_colours = frame.colours();
+  shown.last_bright_background = frame.bright_background();
+  if (caps.synchronized_output && !out.empty()) {
+    out.insert(0, kBeginSynchronized);
+    out += kEndSynchronized;
+  }
   return out;
 }
 

@@ -4,9 +4,12 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
+
+#include "platform/terminal/control_sequences.h"
 
 namespace cellshow::terminal {
 namespace {
@@ -26,14 +29,14 @@ struct HandlerState {
   int wake_write_fd = -1;
   int emergency_fd = -1;
   termios emergency_mode{};
+  char emergency_bytes[kMaxEmergencyBytes]{};
+  size_t emergency_length = 0;
   struct sigaction previous_end[kEndSignals.size()]{};
   struct sigaction previous_crash[kCrashSignals.size()]{};
   struct sigaction previous_winch{};
 };
 
 HandlerState g_state;
-
-constexpr char kEmergencyBytes[] = "\x1b[0m\x1b[?7h\x1b[?25h\r\n";
 
 void Wake() {
   const int saved_errno = errno;
@@ -47,7 +50,7 @@ void EmergencyRestore() {
   g_state.emergency_armed = 0;
   const int saved_errno = errno;
   [[maybe_unused]] const ssize_t ignored =
-      write(g_state.emergency_fd, kEmergencyBytes, sizeof kEmergencyBytes - 1);
+      write(g_state.emergency_fd, g_state.emergency_bytes, g_state.emergency_length);
   tcsetattr(g_state.emergency_fd, TCSANOW, &g_state.emergency_mode);
   errno = saved_errno;
 }
@@ -163,16 +166,20 @@ int SignalWatch::TakeEndSignal() {
   return g_state.end_signal;
 }
 
+bool SignalWatch::EndSignalPending() const { return g_state.end_signal != 0; }
+
 bool SignalWatch::TakeResize() {
   if (g_state.resized == 0) return false;
   g_state.resized = 0;
   return true;
 }
 
-void SignalWatch::ArmEmergencyRestore(int fd, const termios& mode) {
+void SignalWatch::ArmEmergencyRestore(int fd, const termios& mode, std::string_view bytes) {
   g_state.emergency_armed = 0;
   g_state.emergency_fd = fd;
   g_state.emergency_mode = mode;
+  g_state.emergency_length = std::min(bytes.size(), sizeof g_state.emergency_bytes);
+  std::memcpy(g_state.emergency_bytes, bytes.data(), g_state.emergency_length);
   g_state.emergency_armed = 1;
 }
 

@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace cellshow::terminal {
 
@@ -34,11 +35,14 @@ class SignalWatch {
   // The ending signal that arrived, reported once; 0 when there is none or
   // it was reported already.
   int TakeEndSignal();
+  // An ending signal has arrived (reported or not).
+  bool EndSignalPending() const;
   // True once after each resize.
   bool TakeResize();
 
-  // The terminal mode and device an emergency gives back.
-  void ArmEmergencyRestore(int fd, const termios& mode);
+  // The terminal mode and device an emergency gives back, and the bytes it
+  // sends first (cut at kMaxEmergencyBytes of control_sequences.h).
+  void ArmEmergencyRestore(int fd, const termios& mode, std::string_view bytes);
   void DisarmEmergencyRestore();
 
  private:

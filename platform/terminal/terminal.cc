@@ -1,6 +1,7 @@
 #include "platform/terminal/terminal.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -63,6 +64,14 @@ bool Terminal::Write(std::string_view bytes) {
     }
   }
   return !broken_;
+}
+
+std::optional<Terminal::Size> Terminal::WindowSize() const {
+  winsize size{};
+  if (ioctl(out_fd_, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
+    return std::nullopt;
+  }
+  return Size{size.ws_col, size.ws_row};
 }
 
 Terminal::ReadResult Terminal::Read(uint8_t* buffer, size_t size, size_t* count) {

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,12 +30,20 @@ class Terminal {
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
+  struct Size {
+    int columns = 0;
+    int rows = 0;
+  };
+
   int in_fd() const { return in_fd_; }
   const termios& original_mode() const { return original_; }
 
   // Sends all of `bytes` (one write() unless the terminal takes less at a
   // time). False once the terminal has gone away; nothing is sent after that.
   bool Write(std::string_view bytes);
+
+  // The window's size in cells; none when the terminal does not tell.
+  std::optional<Size> WindowSize() const;
 
   enum class ReadResult { kData, kNothing, kHangUp };
   // Reads what has arrived, without waiting; *count bytes into `buffer`.

@@ -9,12 +9,15 @@
 #include <optional>
 
 #include "platform/program_exit.h"
+#include "platform/terminal/capability_probe.h"
 #include "platform/terminal/control_sequences.h"
 #include "platform/terminal/frame_clock.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/open_terminal.h"
+#include "platform/terminal/probe_exchange.h"
 #include "platform/terminal/renderer.h"
 #include "platform/terminal/signals.h"
+#include "platform/terminal/size_notice.h"
 #include "platform/terminal/terminal.h"
 #include "platform/virtual_pc.h"
 
@@ -23,22 +26,71 @@ namespace terminal {
 namespace {
 
 constexpr uint64_t kNsPerUs = 1000;
-constexpr uint64_t kKeyPollWaitNs = 1'000'000;
 constexpr uint64_t kFrameNs = kNanosecondsPerSecond / kFramesPerSecond;
+// A key test waits a millisecond; a player that does nothing but test for
+// keys (no retrace, no delay between) waits up to a frame per test after a
+// while, so that it costs next to no processor time. A key ends either
+// wait at once.
+constexpr uint64_t kKeyPollWaitNs = 1'000'000;
+constexpr int kPollsBeforeLongWait = 16;
 
 timespec ToTimespec(uint64_t ns) {
   return timespec{static_cast<time_t>(ns / kNanosecondsPerSecond),
                   static_cast<long>(ns % kNanosecondsPerSecond)};
 }
 
+// The PC state last drawn, so that a wait that changed nothing costs no
+// rendering.
+class PresentedState {
+ public:
+  bool Matches(const VirtualPc& pc) const {
+    return valid_ && text_ == pc.Text() && dac_ == pc.Dac() && column_ == pc.CursorColumn() &&
+           row_ == pc.CursorRow() && shape_ == pc.CursorShape() &&
+           bright_background_ == pc.BrightBackground();
+  }
+  void Take(const VirtualPc& pc) {
+    text_ = pc.Text();
+    dac_ = pc.Dac();
+    column_ = pc.CursorColumn();
+    row_ = pc.CursorRow();
+    shape_ = pc.CursorShape();
+    bright_background_ = pc.BrightBackground();
+    valid_ = true;
+  }
+  void Invalidate() { valid_ = false; }
+
+ private:
+  bool valid_ = false;
+  TextScreen text_{};
+  DacPalette dac_{};
+  int column_ = 0;
+  int row_ = 0;
+  uint16_t shape_ = 0;
+  bool bright_background_ = false;
+};
+
+struct Opened {
+  std::unique_ptr<SignalWatch> signals;
+  std::unique_ptr<Terminal> terminal;
+  TerminalCapabilities caps;
+  KeyDecoder decoder;
+  DecodedKeys typed;  // keys that came with the probe's answers
+  bool hung_up = false;
+};
+
 class Frontend final : public TerminalFrontend {
  public:
-  Frontend(std::unique_ptr<SignalWatch> signals, std::unique_ptr<Terminal> terminal,
-           ColourMode mode)
-      : signals_(std::move(signals)),
-        terminal_(std::move(terminal)),
-        mode_(mode),
-        epoch_ns_(MonotonicNowNs()) {}
+  explicit Frontend(Opened opened)
+      : signals_(std::move(opened.signals)),
+        terminal_(std::move(opened.terminal)),
+        caps_(opened.caps),
+        decoder_(opened.decoder),
+        typed_(std::move(opened.typed)),
+        epoch_ns_(MonotonicNowNs()),
+        hung_up_(opened.hung_up) {
+    // The take-over has just cleared the screen.
+    TakeWindowSize(/*clear=*/false);
+  }
 
   ~Frontend() override {
     if (!finished_) GiveBack(last_cursor_column_, last_cursor_row_);
@@ -49,25 +101,35 @@ class Frontend final : public TerminalFrontend {
     Present(pc);
     ReadKeys(pc);
     ExpireKeys(pc, MonotonicNowNs());
-    WaitUntil(pc, MonotonicNowNs() + kKeyPollWaitNs, /*until_key=*/true);
+    const uint64_t wait_ns = idle_polls_ >= kPollsBeforeLongWait ? kFrameNs : kKeyPollWaitNs;
+    WaitUntil(pc, MonotonicNowNs() + wait_ns, /*until_key=*/true);
+    if (KeyReady(pc)) {
+      idle_polls_ = 0;
+    } else if (idle_polls_ < kPollsBeforeLongWait) {
+      ++idle_polls_;
+    }
   }
 
   void WaitForKey(VirtualPc& pc) override {
+    idle_polls_ = 0;
     Present(pc);
     WaitUntil(pc, std::nullopt, /*until_key=*/true);
   }
 
   void WaitRetrace(VirtualPc& pc) override {
+    idle_polls_ = 0;
     WaitUntil(pc, NextTickNs(epoch_ns_, MonotonicNowNs()), /*until_key=*/false);
     Present(pc);
   }
 
   void Delay(VirtualPc& pc, uint32_t microseconds) override {
+    idle_polls_ = 0;
     Present(pc);
     WaitUntil(pc, MonotonicNowNs() + uint64_t{microseconds} * kNsPerUs, /*until_key=*/false);
   }
 
   void ReleaseTimeSlice(VirtualPc& pc) override {
+    idle_polls_ = 0;
     Present(pc);
     WaitUntil(pc, MonotonicNowNs() + kFrameNs, /*until_key=*/true);
   }
@@ -84,30 +146,72 @@ class Frontend final : public TerminalFrontend {
 
   void Present(const VirtualPc& pc) override {
     if (finished_) return;
-    std::string out;
     if (signals_->TakeResize()) {
       // The terminal may have reflowed or dropped what it showed.
-      out += kResetAttributes;
-      out += kClearScreen;
-      ForgetShownScreen(shown_);
+      TakeWindowSize(/*clear=*/true);
     }
-    out += RenderFrame(pc, mode_, shown_);
     last_cursor_column_ = pc.CursorColumn();
     last_cursor_row_ = pc.CursorRow();
-    if (!out.empty() && !terminal_->Write(out)) hung_up_ = true;
+    std::string out;
+    if (too_small_) {
+      if (notice_shown_) return;
+      out = SizeNoticeFrame(window_.columns, window_.rows);
+      if (caps_.synchronized_output) {
+        out.insert(0, kBeginSynchronized);
+        out += kEndSynchronized;
+      }
+      shown_.cursor_visible = false;
+      notice_shown_ = true;
+    } else {
+      if (presented_.Matches(pc)) return;
+      out = RenderFrame(pc, caps_, shown_);
+      presented_.Take(pc);
+    }
+    Send(out);
   }
 
   void Finish(const VirtualPc& pc) override {
     if (finished_) return;
     Present(pc);
+    if (!too_small_ && caps_.colour_mode == ColourMode::kTerminalPalette) {
+      // The terminal's own palette comes back at the end: the last picture
+      // is drawn once more in direct colours so that it keeps them.
+      TerminalCapabilities direct = caps_;
+      direct.colour_mode = caps_.direct_colour_mode;
+      direct.palette = PaletteControl::kNone;
+      Send(RenderFrame(pc, direct, shown_));
+    }
     GiveBack(pc.CursorColumn(), pc.CursorRow());
   }
 
  private:
+  void Send(const std::string& out) {
+    if (out.empty()) return;
+    idle_polls_ = 0;
+    if (!terminal_->Write(out)) hung_up_ = true;
+  }
+
+  void TakeWindowSize(bool clear) {
+    const auto size = terminal_->WindowSize();
+    // A terminal that does not tell its size is taken as large enough.
+    too_small_ = size && !FitsPcScreen(size->columns, size->rows);
+    if (size) window_ = *size;
+    notice_shown_ = false;
+    if (clear) ClearShownScreen(shown_);
+    shown_.terminal_columns = size ? size->columns : 0;
+    presented_.Invalidate();
+  }
+
   void GiveBack(int column, int row) {
     finished_ = true;
+    if (too_small_) {
+      // The notice is on the screen, not the picture: the prompt goes to the
+      // start of the window's last row, below the notice.
+      column = 1;
+      row = window_.rows;
+    }
     signals_->DisarmEmergencyRestore();
-    terminal_->GiveBack(GiveBackSequence(column, row));
+    terminal_->GiveBack(GiveBackSequence(column, row, caps_));
   }
 
   // An ending signal is reported once; a terminal that has gone away ends
@@ -126,7 +230,16 @@ class Frontend final : public TerminalFrontend {
     if (keys.ctrl_break) pc.RaiseCtrlBreak();
   }
 
+  // Keys typed while the start-up queries were answered.
+  void DeliverTyped(VirtualPc& pc) {
+    if (typed_.bytes.empty() && !typed_.ctrl_break) return;
+    Deliver(pc, typed_);
+    typed_ = DecodedKeys{};
+  }
+
+  // Late answers to the start-up queries are decoded too, and dropped.
   void ReadKeys(VirtualPc& pc) {
+    DeliverTyped(pc);
     std::array<uint8_t, 256> buffer{};
     for (;;) {
       size_t count = 0;
@@ -151,6 +264,7 @@ class Frontend final : public TerminalFrontend {
   // key or Ctrl-Break is pending, reading keys all the while. A pending Esc
   // shortens the wait so that it is delivered on time.
   void WaitUntil(VirtualPc& pc, std::optional<uint64_t> deadline_ns, bool until_key) {
+    DeliverTyped(pc);
     for (;;) {
       ThrowIfEnded();
       const uint64_t now_ns = MonotonicNowNs();
@@ -179,10 +293,16 @@ class Frontend final : public TerminalFrontend {
 
   std::unique_ptr<SignalWatch> signals_;
   std::unique_ptr<Terminal> terminal_;
-  ColourMode mode_;
-  uint64_t epoch_ns_;
+  TerminalCapabilities caps_;
   KeyDecoder decoder_;
+  DecodedKeys typed_;
+  uint64_t epoch_ns_;
   ShownScreen shown_;
+  PresentedState presented_;
+  Terminal::Size window_;
+  bool too_small_ = false;
+  bool notice_shown_ = false;
+  int idle_polls_ = 0;
   bool finished_ = false;
   bool hung_up_ = false;
   int last_cursor_column_ = 0;
@@ -193,24 +313,41 @@ class Frontend final : public TerminalFrontend {
 
 std::unique_ptr<TerminalFrontend> OpenTerminalFrontend(const TerminalOptions& options,
                                                        std::string* error) {
+  Opened opened;
   // Handlers first, so that a signal during the set-up is not lost.
-  auto signals = SignalWatch::Install(error);
-  if (!signals) return nullptr;
-  auto device = Terminal::Open(options.in_fd, options.out_fd, error);
-  if (!device) return nullptr;
-  signals->ArmEmergencyRestore(options.in_fd, device->original_mode());
-  if (!device->Write(TakeOverSequence())) {
+  opened.signals = SignalWatch::Install(error);
+  if (!opened.signals) return nullptr;
+  opened.terminal = Terminal::Open(options.in_fd, options.out_fd, error);
+  if (!opened.terminal) return nullptr;
+  const termios& original = opened.terminal->original_mode();
+  opened.signals->ArmEmergencyRestore(options.in_fd, original,
+                                      EmergencySequence(TerminalCapabilities{}));
+  if (options.capabilities) {
+    opened.caps = *options.capabilities;
+  } else {
+    ProbeOutcome outcome =
+        ExchangeProbe(*opened.terminal, *opened.signals, ProbeQueries(options.environment),
+                      opened.decoder, options.probe_timeout_ns);
+    opened.caps = DecideCapabilities(options.environment, outcome.answers);
+    opened.typed = std::move(outcome.keys);
+    opened.hung_up = outcome.hung_up;
+  }
+  opened.signals->ArmEmergencyRestore(options.in_fd, original, EmergencySequence(opened.caps));
+  if (!opened.terminal->Write(TakeOverSequence(opened.caps))) {
     *error = "cannot write to the terminal";
     return nullptr;
   }
-  return std::make_unique<Frontend>(std::move(signals), std::move(device), options.colour_mode);
+  return std::make_unique<Frontend>(std::move(opened));
 }
 
 }  // namespace terminal
 
 std::unique_ptr<TerminalFrontend> TerminalFrontend::Open(std::string* error) {
   terminal::TerminalOptions options;
-  options.colour_mode = terminal::ColourModeFromColorterm(std::getenv("COLORTERM"));
+  const char* term = std::getenv("TERM");
+  const char* colorterm = std::getenv("COLORTERM");
+  options.environment.term = term != nullptr ? term : "";
+  if (colorterm != nullptr) options.environment.colorterm = colorterm;
   return terminal::OpenTerminalFrontend(options, error);
 }
 

@@ -3,8 +3,12 @@
 // every byte drawn as its code page 437 glyph, so nothing from a presentation
 // reaches the terminal as a control sequence; colours from the virtual DAC;
 // a 70 Hz frame clock for the retrace; terminal key sequences decoded into PC
-// keys; only changed cells sent. The terminal gets its modes, cursor and
-// colours back on every way out, with the last picture left on screen.
+// keys; only changed cells sent (renderer.h). At start-up the terminal is
+// asked, in one round trip of bounded length, what it takes (synchronized
+// output, its palette, 24-bit colour, the keyboard protocol); a window too
+// small for the picture shows a notice of the size needed instead. The
+// terminal gets its modes, palette, cursor and colours back on every way
+// out, with the last picture left on screen.
 
 #include <memory>
 #include <string>

@@ -1,0 +1,30 @@
+#pragma once
+// What the terminal was found to take, decided once at start-up
+// (capability_probe.h) and fixed for the run. The renderer and the front end
+// only ever use what is recorded here.
+
+#include "platform/terminal/colour.h"
+#include "platform/terminal/terminal_palette.h"
+
+namespace cellshow::terminal {
+
+struct TerminalCapabilities {
+  // How cells are coloured. kTerminalPalette always comes with a palette
+  // control other than kNone.
+  ColourMode colour_mode = ColourMode::kPalette256;
+  PaletteControl palette = PaletteControl::kNone;
+  // The mode the last picture is drawn in when the palette path gives the
+  // terminal its own palette back at the end, so the picture keeps its
+  // colours: 24-bit or 256 colours.
+  ColourMode direct_colour_mode = ColourMode::kPalette256;
+  // DEC private mode 2026: each frame bracketed so the terminal shows it
+  // whole; the cursor then need not be hidden while cells are drawn.
+  bool synchronized_output = false;
+  // The keyboard protocol whose first flag sends Esc as CSI 27 u.
+  bool kitty_keyboard = false;
+  // DECSCUSR (CSI n SP q) for the cursor's shape. The Linux console would
+  // print the final byte of it.
+  bool cursor_shape = true;
+};
+
+}  // namespace cellshow::terminal

@@ -1,0 +1,64 @@
+#pragma once
+// What to ask the terminal at start-up, and what its answers mean. All
+// queries go out together with a device-attributes request (DA1) last:
+// every terminal answers DA1, and answers in order, so once its reply is in,
+// a query without a reply before it has none to come — no guessed timeout
+// decides. The front end still bounds the wait (probe_exchange.h), so a
+// terminal that answers nothing cannot hold up the start.
+//
+//   DECRQM 2026        synchronized output: CSI ? 2026 ; Ps $ y, Ps 1 or 2
+//   OSC 4 query        palette colours: a reply before DA1's means the
+//                      palette can be set
+//   XTVERSION          the terminal's name: one that answers the palette
+//                      query without drawing with the palette is told here
+//   CSI ? u            the keyboard protocol: CSI ? flags u
+//   DECRQSS "m"        after a 24-bit SGR, whether the terminal kept it —
+//                      asked only when COLORTERM does not already say so
+//
+// On the Linux console (TERM=linux) nothing is asked: it answers few of
+// these, and its palette is set with its own sequence.
+
+#include <optional>
+#include <string>
+
+#include "platform/terminal/capabilities.h"
+#include "platform/terminal/key_decoder.h"
+
+namespace cellshow::terminal {
+
+struct ProbeEnvironment {
+  std::string term;                      // TERM
+  std::optional<std::string> colorterm;  // COLORTERM, when set
+};
+
+// The queries to send; empty when none are to be sent.
+std::string ProbeQueries(const ProbeEnvironment& environment);
+
+// The replies gathered so far.
+class ProbeAnswers {
+ public:
+  void Note(const TerminalReply& reply);
+  // The DA1 reply came: nothing more will.
+  bool Complete() const { return device_attributes_; }
+
+  bool synchronized_output() const { return synchronized_output_; }
+  bool palette_reply() const { return palette_reply_; }
+  bool draws_without_palette() const { return draws_without_palette_; }
+  bool kitty_keyboard() const { return kitty_keyboard_; }
+  bool keeps_true_colour() const { return keeps_true_colour_; }
+
+ private:
+  bool device_attributes_ = false;
+  bool synchronized_output_ = false;
+  bool palette_reply_ = false;
+  bool draws_without_palette_ = false;
+  bool kitty_keyboard_ = false;
+  bool keeps_true_colour_ = false;
+};
+
+// What the front end uses, from the environment and the answers (none
+// when nothing was asked or nothing came).
+TerminalCapabilities DecideCapabilities(const ProbeEnvironment& environment,
+                                        const ProbeAnswers& answers);
+
+}  // namespace cellshow::terminal

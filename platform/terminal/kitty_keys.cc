@@ -1,0 +1,123 @@
+#include "platform/terminal/kitty_keys.h"
+
+#include <optional>
+
+#include "platform/scan_codes.h"
+#include "platform/terminal/cp437.h"
+
+namespace cellshow::terminal {
+namespace {
+
+// Modifier bits, as sent less one. Alt (2) and the rest are not keys of the
+// player's.
+constexpr int kShift = 1;
+constexpr int kCtrl = 4;
+constexpr int kCapsLock = 64;
+constexpr int kNumLock = 128;
+constexpr int kKeyRelease = 3;
+
+// What a PC gives for Ctrl-2 / Ctrl-@ / Ctrl-Space: 0, then this.
+constexpr uint8_t kCtrlAtScanCode = 0x03;
+
+KittyKey Character(uint8_t byte) { return KittyKey{{byte, 0}, 1, false}; }
+KittyKey Extended(uint8_t scan_code) { return KittyKey{{0, scan_code}, 2, false}; }
+
+// A number of at most seven digits, read from `text` at `*at`; none when
+// there is no digit there.
+std::optional<int> Number(std::string_view text, size_t* at) {
+  int value = 0;
+  size_t digits = 0;
+  while (*at < text.size() && text[*at] >= '0' && text[*at] <= '9') {
+    if (++digits > 7) return std::nullopt;
+    value = value * 10 + (text[*at] - '0');
+    ++*at;
+  }
+  if (digits == 0) return std::nullopt;
+  return value;
+}
+
+// The keypad keys, which the protocol numbers from 57399.
+KittyKey KeypadKey(int code) {
+  switch (code) {
+    case 57409: return Character('.');
+    case 57410: return Character('/');
+    case 57411: return Character('*');
+    case 57412: return Character('-');
+    case 57413: return Character('+');
+    case 57414: return Character(13);  // Enter
+    case 57415: return Character('=');
+    case 57417: return Extended(scan::kLeft);
+    case 57418: return Extended(scan::kRight);
+    case 57419: return Extended(scan::kUp);
+    case 57420: return Extended(scan::kDown);
+    case 57421: return Extended(scan::kPgUp);
+    case 57422: return Extended(scan::kPgDn);
+    case 57423: return Extended(scan::kHome);
+    case 57424: return Extended(scan::kEnd);
+    case 57425: return Extended(scan::kInsert);
+    case 57426: return Extended(scan::kDelete);
+    default: break;
+  }
+  if (code >= 57399 && code <= 57408) return Character(static_cast<uint8_t>('0' + code - 57399));
+  return KittyKey{};
+}
+
+// Ctrl with a key that has a control code on a PC.
+KittyKey ControlKey(int code) {
+  if (code >= 'A' && code <= 'Z') code += 'a' - 'A';
+  if (code == 'c') return KittyKey{{0, 0}, 0, true};
+  if (code >= 'a' && code <= 'z') return Character(static_cast<uint8_t>(code - 'a' + 1));
+  switch (code) {
+    case ' ': case '@': case '2': return Extended(kCtrlAtScanCode);
+    case '[': return Character(27);
+    case '\\': return Character(28);
+    case ']': return Character(29);
+    case 13: return Character(10);  // Ctrl-Enter
+    default: return KittyKey{};
+  }
+}
+
+}  // namespace
+
+KittyKey DecodeKittyKey(std::string_view params) {
+  size_t at = 0;
+  const std::optional<int> code = Number(params, &at);
+  if (!code) return KittyKey{};
+  // Alternate key codes (only with further flags) are not needed.
+  while (at < params.size() && params[at] != ';') ++at;
+  int modifiers = 0;
+  if (at < params.size()) {
+    ++at;  // ';'
+    if (at < params.size() && params[at] != ';' && params[at] != ':') {
+      const std::optional<int> sent = Number(params, &at);
+      if (!sent || *sent < 1) return KittyKey{};
+      modifiers = *sent - 1;
+    }
+    if (at < params.size() && params[at] == ':') {
+      ++at;
+      const std::optional<int> event = Number(params, &at);
+      if (event && *event == kKeyRelease) return KittyKey{};
+    }
+  }
+  modifiers &= ~(kCapsLock | kNumLock);
+  const int other = modifiers & ~(kShift | kCtrl);
+  // Alt, Super, Hyper and Meta with a key: no key the player knows, as Alt
+  // with a key is not on the legacy path either.
+  if (other != 0) return KittyKey{};
+  switch (*code) {
+    case 27: return Character(27);
+    case 13: return (modifiers & kCtrl) != 0 ? Character(10) : Character(13);
+    case 9: return Character(9);
+    case 127: case 8: return Character(8);
+    default: break;
+  }
+  if (*code >= 57344 && *code <= 63743) return KeypadKey(*code);  // private use
+  if ((modifiers & kCtrl) != 0) return ControlKey(*code);
+  if (*code >= 0x20 && *code < 0x7F) return Character(static_cast<uint8_t>(*code));
+  if (*code >= 0x80) {
+    if (const auto byte = Cp437UpperHalfByte(static_cast<char32_t>(*code))) return Character(*byte);
+  }
+  return KittyKey{};
+}
+
+}  // namespace cellshow::terminal

@@ -1,0 +1,37 @@
+#include "platform/terminal/pen.h"
+
+namespace cellshow::terminal {
+
+void AppendPenFor(std::string& out, Pen& pen, const WantedCell& want) {
+  if (PenShows(pen, want)) return;
+  out += "\x1b[";
+  bool first = true;
+  auto separate = [&] {
+    if (!first) out += ';';
+    first = false;
+  };
+  if (!pen.attributes_known) {
+    // Whatever the terminal was left with (bold, reverse, ...) goes.
+    separate();
+    out += '0';
+    pen = Pen{ShownColour{}, ShownColour{}, false, true};
+  }
+  if (want.blink_matters && pen.blink != want.look.blink) {
+    separate();
+    out += want.look.blink ? "5" : "25";
+    pen.blink = want.look.blink;
+  }
+  if (want.fg_matters && pen.fg != want.look.fg) {
+    separate();
+    AppendSgrColour(out, false, want.look.fg);
+    pen.fg = want.look.fg;
+  }
+  if (want.bg_matters && pen.bg != want.look.bg) {
+    separate();
+    AppendSgrColour(out, true, want.look.bg);
+    pen.bg = want.look.bg;
+  }
+  out += 'm';
+}
+
+}  // namespace cellshow::terminal

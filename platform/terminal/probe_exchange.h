@@ -1,0 +1,30 @@
+#pragma once
+// Sending the start-up queries and reading the answers: one write, then
+// reads until the device-attributes reply arrives, the time is up, an
+// ending signal comes or the terminal goes away. Whatever else arrives in
+// the meantime is decoded as keys and kept for the player.
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/terminal/capability_probe.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/signals.h"
+#include "platform/terminal/terminal.h"
+
+namespace cellshow::terminal {
+
+inline constexpr uint64_t kProbeTimeoutNs = 200'000'000;
+
+struct ProbeOutcome {
+  ProbeAnswers answers;
+  DecodedKeys keys;  // typed while the answers were awaited
+  bool answered = false;  // the device-attributes reply came in time
+  bool hung_up = false;
+};
+
+// Nothing is sent, and nothing waited for, when `queries` is empty.
+ProbeOutcome ExchangeProbe(Terminal& terminal, SignalWatch& signals, std::string_view queries,
+                           KeyDecoder& decoder, uint64_t timeout_ns = kProbeTimeoutNs);
+
+}  // namespace cellshow::terminal

@@ -1,0 +1,62 @@
+#include "platform/terminal/terminal_palette.h"
+
+namespace cellshow::terminal {
+namespace {
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+void AppendHexByte(std::string& out, uint8_t value) {
+  out += kHexDigits[value >> 4];
+  out += kHexDigits[value & 0x0F];
+}
+
+void AppendEntry(std::string& out, PaletteControl control, int entry, const Rgb& rgb) {
+  if (control == PaletteControl::kLinuxConsole) {
+    out += "\x1b]P";
+    out += kHexDigits[entry];
+    AppendHexByte(out, rgb.red);
+    AppendHexByte(out, rgb.green);
+    AppendHexByte(out, rgb.blue);
+    return;
+  }
+  out += "\x1b]4;";
+  out += std::to_string(entry);
+  out += ";rgb:";
+  AppendHexByte(out, rgb.red);
+  out += '/';
+  AppendHexByte(out, rgb.green);
+  out += '/';
+  AppendHexByte(out, rgb.blue);
+  out += "\x1b\\";
+}
+
+}  // namespace
+
+Rgb WantedPaletteEntry(const DacPalette& dac, int ansi_colour) {
+  // The mapping swaps bits 0 and 2, so it is its own inverse.
+  return TextColourRgb(dac, AnsiColourOfTextColour(ansi_colour));
+}
+
+void AppendPaletteChanges(std::string& out, const DacPalette& dac, PaletteControl control,
+                          TerminalPaletteState& state) {
+  if (control == PaletteControl::kNone) return;
+  for (int entry = 0; entry < kTerminalPaletteEntries; ++entry) {
+    const Rgb want = WantedPaletteEntry(dac, entry);
+    const auto slot = static_cast<size_t>(entry);
+    if (state.known[slot] && state.entries[slot] == want) continue;
+    AppendEntry(out, control, entry, want);
+    state.entries[slot] = want;
+    state.known[slot] = true;
+  }
+}
+
+std::string_view PaletteResetSequence(PaletteControl control) {
+  switch (control) {
+    case PaletteControl::kOsc4: return "\x1b]104\x1b\\";
+    case PaletteControl::kLinuxConsole: return "\x1b]R";
+    case PaletteControl::kNone: break;
+  }
+  return {};
+}
+
+}  // namespace cellshow::terminal

@@ -1,0 +1,45 @@
+#pragma once
+// The terminal's 16 palette colours as the player sets them: on the palette
+// path each entry holds the DAC value of the text colour drawn with it, and
+// a DAC change (a fade step) sends only the entries whose values changed,
+// one sequence each: OSC 4 on terminals that take it, ESC ] P on the Linux
+// console. At the end the terminal's own palette comes back (OSC 104,
+// ESC ] R).
+
+#include <array>
+#include <bitset>
+#include <string>
+#include <string_view>
+
+#include "platform/terminal/colour.h"
+#include "platform/virtual_pc.h"
+
+namespace cellshow::terminal {
+
+enum class PaletteControl {
+  kNone,          // the palette is not touched
+  kOsc4,          // ESC ] 4 ; n ; rgb:rr/gg/bb ST, reset by ESC ] 104 ST
+  kLinuxConsole,  // ESC ] P n rrggbb, reset by ESC ] R
+};
+
+inline constexpr int kTerminalPaletteEntries = 16;
+
+// What the terminal's entries 0-15 hold, as far as the player set them.
+struct TerminalPaletteState {
+  std::array<Rgb, kTerminalPaletteEntries> entries{};
+  std::bitset<kTerminalPaletteEntries> known;
+};
+
+// The value entry `ansi_colour` (0-15) must hold for the DAC: that of the
+// text colour drawn with it.
+Rgb WantedPaletteEntry(const DacPalette& dac, int ansi_colour);
+
+// Appends one setting sequence for every entry that differs from what
+// `state` says the terminal holds, and updates `state`. Nothing for kNone.
+void AppendPaletteChanges(std::string& out, const DacPalette& dac, PaletteControl control,
+                          TerminalPaletteState& state);
+
+// The sequence that gives the terminal its own palette back; empty for kNone.
+std::string_view PaletteResetSequence(PaletteControl control);
+
+}  // namespace cellshow::terminal

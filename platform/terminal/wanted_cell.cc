@@ -1,0 +1,71 @@
+#include "platform/terminal/wanted_cell.h"
+
+namespace cellshow::terminal {
+namespace {
+
+constexpr uint8_t kBlank = 0x20;
+constexpr uint8_t kFullBlock = 0xDB;
+
+ShownCell Resolve(uint8_t character, uint8_t attribute, bool bright_background,
+                  const FramePalette& palette) {
+  ShownCell cell;
+  cell.glyph = character == 0x00 || character == 0xFF ? kBlank : character;
+  cell.fg = palette[attribute & 0x0F];
+  if (bright_background) {
+    cell.bg = palette[attribute >> 4];
+  } else {
+    cell.bg = palette[(attribute >> 4) & 0x07];
+    cell.blink = (attribute & 0x80) != 0;
+  }
+  return cell;
+}
+
+WantedCell Want(const ShownCell& look) {
+  WantedCell want;
+  want.look = look;
+  if (look.glyph == kBlank) {
+    want.fg_matters = false;
+    want.blink_matters = false;
+  } else if (look.glyph == kFullBlock) {
+    // A blinking block shows its background while it is off.
+    want.bg_matters = look.blink;
+  }
+  return want;
+}
+
+}  // namespace
+
+FramePalette ResolveFramePalette(const VirtualPc& pc, ColourMode mode) {
+  FramePalette palette{};
+  for (int colour = 0; colour < 16; ++colour) {
+    palette[static_cast<size_t>(colour)] =
+        mode == ColourMode::kTerminalPalette
+            ? TerminalPaletteColour(colour)
+            : ResolveColour(TextColourRgb(pc.Dac(), colour), mode);
+  }
+  return palette;
+}
+
+WantedCell WantedFrom(uint8_t character, uint8_t attribute, bool bright_background,
+                      const FramePalette& palette) {
+  return Want(Resolve(character, attribute, bright_background, palette));
+}
+
+ShownCell ResolveCell(const VirtualPc& pc, int column, int row, ColourMode mode) {
+  return Resolve(pc.CharAt(column, row), pc.AttrAt(column, row), pc.BrightBackground(),
+                 ResolveFramePalette(pc, mode));
+}
+
+bool Satisfies(const ShownCell& shown, const WantedCell& want) {
+  return shown.glyph == want.look.glyph && (!want.fg_matters || shown.fg == want.look.fg) &&
+         (!want.bg_matters || shown.bg == want.look.bg) &&
+         (!want.blink_matters || shown.blink == want.look.blink);
+}
+
+bool PenShows(const Pen& pen, const WantedCell& want) {
+  return pen.attributes_known && (!want.fg_matters || pen.fg == want.look.fg) &&
+         (!want.bg_matters || pen.bg == want.look.bg) &&
+         (!want.blink_matters || pen.blink == want.look.blink);
+}
+
+}  // namespace cellshow::terminal

@@ -1,0 +1,42 @@
+#pragma once
+// What each cell of the PC screen needs the terminal to show: its glyph,
+// its colours through the DAC, attribute bit 7 as blink (blink mode) or as
+// the high bit of the background (bright-background mode) — and which of
+// these a person can see at all. A blank shows no foreground and does not
+// visibly blink; a full block (DBh) covers its background unless it blinks.
+// What cannot be seen is not sent.
+
+#include <array>
+
+#include "platform/terminal/capabilities.h"
+#include "platform/terminal/shown_screen.h"
+#include "platform/virtual_pc.h"
+
+namespace cellshow::terminal {
+
+struct WantedCell {
+  ShownCell look;  // the glyph is never 00h: 00h and FFh are taken as 20h
+  bool fg_matters = true;
+  bool bg_matters = true;
+  bool blink_matters = true;
+};
+
+// The 16 text colours of one frame as the terminal is to show them.
+using FramePalette = std::array<ShownColour, 16>;
+FramePalette ResolveFramePalette(const VirtualPc& pc, ColourMode mode);
+
+// A cell of the PC screen (its character and attribute bytes), with what of
+// it can be seen.
+WantedCell WantedFrom(uint8_t character, uint8_t attribute, bool bright_background,
+                      const FramePalette& palette);
+
+// The cell at column, row (1-based) exactly as the terminal is to draw it.
+ShownCell ResolveCell(const VirtualPc& pc, int column, int row, ColourMode mode);
+
+// The terminal's cell shows what is wanted, as far as a person can see.
+bool Satisfies(const ShownCell& shown, const WantedCell& want);
+
+// A cell drawn with `pen` shows what is wanted.
+bool PenShows(const Pen& pen, const WantedCell& want);
+
+}  // namespace cellshow::terminal

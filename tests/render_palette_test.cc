@@ -1,0 +1,86 @@
+// The palette path: which terminal entry carries which text colour, the
+// sequences that set entries (only those that changed) and reset them.
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/terminal/colour.h"
+#include "platform/terminal/terminal_palette.h"
+#include "platform/virtual_pc.h"
+
+namespace cellshow::terminal {
+namespace {
+
+TEST(PaletteTest, TextColoursTakeTheEntryOfTheirHue) {
+  // PC order: black, blue, green, cyan, red, magenta, brown, light grey, and
+  // the bright ones; the terminal's: black, red, green, yellow, blue,
+  // magenta, cyan, white.
+  const int want[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+  for (int colour = 0; colour < 16; ++colour) {
+    EXPECT_EQ(AnsiColourOfTextColour(colour), want[colour]) << colour;
+    EXPECT_EQ(TerminalPaletteColour(colour).index, want[colour]);
+  }
+  // Brown comes from DAC entry 20, not 6.
+  const DacPalette dac = StandardVgaPalette();
+  EXPECT_EQ(WantedPaletteEntry(dac, 3), (Rgb{170, 85, 0}));
+  EXPECT_EQ(WantedPaletteEntry(dac, 4), (Rgb{0, 0, 170}));
+  EXPECT_EQ(WantedPaletteEntry(dac, 9), (Rgb{255, 85, 85}));
+}
+
+TEST(PaletteTest, SgrForPaletteEntries) {
+  struct Case {
+    int entry;
+    bool background;
+    std::string want;
+  };
+  const Case cases[] = {{0, false, "30"}, {7, false, "37"},  {8, false, "90"},  {15, false, "97"},
+                        {0, true, "40"},  {4, true, "44"},   {8, true, "100"},  {15, true, "107"}};
+  for (const Case& c : cases) {
+    std::string out;
+    AppendSgrColour(out, c.background, ShownColour{Rgb{}, c.entry});
+    EXPECT_EQ(out, c.want) << c.entry;
+  }
+}
+
+TEST(PaletteTest, OnlyChangedEntriesAreSent) {
+  DacPalette dac = StandardVgaPalette();
+  TerminalPaletteState state;
+  std::string first;
+  AppendPaletteChanges(first, dac, PaletteControl::kOsc4, state);
+  EXPECT_EQ(first.rfind("\x1b]4;0;rgb:00/00/00\x1b\\\x1b]4;1;rgb:aa/00/00\x1b\\", 0), 0u);
+  EXPECT_NE(first.find("\x1b]4;15;rgb:ff/ff/ff\x1b\\"), std::string::npos);
+  std::string again;
+  AppendPaletteChanges(again, dac, PaletteControl::kOsc4, state);
+  EXPECT_EQ(again, "");
+  dac[62 * 3 + 2] = 0;  // yellow (text colour 14, DAC 62) loses nothing it had: blue is 15h
+  dac[4 * 3] = 0x3F;    // red (text colour 4, entry 1) brightens
+  std::string step;
+  AppendPaletteChanges(step, dac, PaletteControl::kOsc4, state);
+  EXPECT_EQ(step, "\x1b]4;1;rgb:ff/00/00\x1b\\\x1b]4;11;rgb:ff/ff/00\x1b\\");
+  // Nothing at all without palette control.
+  TerminalPaletteState untouched;
+  std::string none;
+  AppendPaletteChanges(none, dac, PaletteControl::kNone, untouched);
+  EXPECT_EQ(none, "");
+  EXPECT_FALSE(untouched.known.any());
+}
+
+TEST(PaletteTest, LinuxConsoleSequences) {
+  const DacPalette dac = StandardVgaPalette();
+  TerminalPaletteState state;
+  std::string out;
+  AppendPaletteChanges(out, dac, PaletteControl::kLinuxConsole, state);
+  EXPECT_EQ(out.substr(0, 20), "\x1b]P0000000\x1b]P1aa0000");
+  EXPECT_NE(out.find("\x1b]Pfffffff"), std::string::npos);
+  EXPECT_EQ(out.size(), 16u * 10u);
+}
+
+TEST(PaletteTest, ResetSequences) {
+  EXPECT_EQ(PaletteResetSequence(PaletteControl::kOsc4), "\x1b]104\x1b\\");
+  EXPECT_EQ(PaletteResetSequence(PaletteControl::kLinuxConsole), "\x1b]R");
+  EXPECT_EQ(PaletteResetSequence(PaletteControl::kNone), "");
+}
+
+}  // namespace
+}  // namespace cellshow::terminal

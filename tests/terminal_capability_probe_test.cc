@@ -1,0 +1,132 @@
+// The start-up probe: what is asked in which environment, and what the
+// answers of different terminals make of the front end. The answers are
+// fed through the key decoder, as the front end does, so that what a
+// terminal sends is tested as bytes, not as ready-made replies.
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/terminal/capability_probe.h"
+#include "platform/terminal/key_decoder.h"
+
+namespace cellshow::terminal {
+namespace {
+
+ProbeEnvironment Env(const std::string& term, const char* colorterm) {
+  ProbeEnvironment environment;
+  environment.term = term;
+  if (colorterm != nullptr) environment.colorterm = colorterm;
+  return environment;
+}
+
+ProbeAnswers AnswersFrom(const std::string& bytes) {
+  KeyDecoder decoder;
+  DecodedKeys decoded;
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+  decoder.Feed(std::span<const uint8_t>(data, bytes.size()), 0, decoded);
+  EXPECT_TRUE(decoded.bytes.empty()) << "replies turned into keys";
+  ProbeAnswers answers;
+  for (const TerminalReply& reply : decoded.replies) answers.Note(reply);
+  return answers;
+}
+
+TEST(CapabilityProbeTest, QueriesEndWithDeviceAttributes) {
+  const std::string all = ProbeQueries(Env("xterm-256color", nullptr));
+  for (const char* query :
+       {"\x1b[?2026$p", "\x1b]4;1;?\x1b\\", "\x1b[>0q", "\x1b[?u", "\x1bP$qm\x1b\\"}) {
+    EXPECT_NE(all.find(query), std::string::npos) << query;
+  }
+  EXPECT_EQ(all.substr(all.size() - 3), "\x1b[c");
+  // The colour set for the 24-bit question is reset before DA1.
+  EXPECT_NE(all.find("\x1b[38;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m"), std::string::npos);
+  // COLORTERM already says 24-bit: that question is not asked.
+  for (const char* colorterm : {"truecolor", "24bit"}) {
+    const std::string fewer = ProbeQueries(Env("xterm-256color", colorterm));
+    EXPECT_EQ(fewer.find("$qm"), std::string::npos) << colorterm;
+    EXPECT_EQ(fewer.substr(fewer.size() - 3), "\x1b[c");
+  }
+  // Nothing at all on the Linux console.
+  EXPECT_EQ(ProbeQueries(Env("linux", nullptr)), "");
+  EXPECT_EQ(ProbeQueries(Env("linux-16color", nullptr)), "");
+}
+
+TEST(CapabilityProbeTest, TerminalsAnswersDecideTheCapabilities) {
+  struct Case {
+    const char* name;
+    const char* colorterm;
+    std::string answers;
+    ColourMode mode;
+    ColourMode direct;
+    bool synchronized;
+    bool kitty;
+  };
+  const std::string da1 = "\x1b[?62;22c";
+  const Case cases[] = {
+      {"silent", nullptr, "", ColourMode::kPalette256, ColourMode::kPalette256, false, false},
+      {"only DA1", nullptr, da1, ColourMode::kPalette256, ColourMode::kPalette256, false, false},
+      {"only DA1, COLORTERM", "truecolor", da1, ColourMode::kTrueColour, ColourMode::kTrueColour,
+       false, false},
+      {"everything", nullptr,
+       "\x1b[?2026;2$y\x1b]4;1;rgb:cdcd/0000/0000\x1b\\\x1bP>|aterm(1.2)\x1b\\\x1b[?0u"
+       "\x1bP1$r0;38:2::1:2:3m\x1b\\" + da1,
+       ColourMode::kTerminalPalette, ColourMode::kTrueColour, true, true},
+      {"emulator library", nullptr, "\x1b[?2026;0$y\x1bP1$r38:2:1:2:3m\x1b\\" + da1,
+       ColourMode::kTrueColour, ColourMode::kTrueColour, false, false},
+      {"synchronized set now", nullptr, "\x1b[?2026;1$y" + da1, ColourMode::kPalette256,
+       ColourMode::kPalette256, true, false},
+      {"synchronized permanently reset", nullptr, "\x1b[?2026;4$y" + da1,
+       ColourMode::kPalette256, ColourMode::kPalette256, false, false},
+      {"rounds 24-bit colour", nullptr, "\x1bP1$r0;38;5;16m\x1b\\" + da1, ColourMode::kPalette256,
+       ColourMode::kPalette256, false, false},
+      {"24-bit with semicolons", nullptr, "\x1bP1$r0;38;2;1;2;3m\x1b\\" + da1,
+       ColourMode::kTrueColour, ColourMode::kTrueColour, false, false},
+      {"other colour kept", nullptr, "\x1bP1$r38;2;1;2;4m\x1b\\" + da1, ColourMode::kPalette256,
+       ColourMode::kPalette256, false, false},
+      {"invalid DECRQSS", nullptr, "\x1bP0$r\x1b\\" + da1, ColourMode::kPalette256,
+       ColourMode::kPalette256, false, false},
+      {"palette, BEL", nullptr, "\x1b]4;1;rgb:aa/00/00\x07" + da1, ColourMode::kTerminalPalette,
+       ColourMode::kPalette256, false, false},
+      {"palette but draws without it", "truecolor",
+       "\x1b]4;1;rgb:aa/00/00\x1b\\\x1bP>|Konsole 23.08.1\x1b\\" + da1, ColourMode::kTrueColour,
+       ColourMode::kTrueColour, false, false},
+      {"palette reply after DA1", nullptr, da1 + "\x1b]4;1;rgb:aa/00/00\x1b\\",
+       ColourMode::kPalette256, ColourMode::kPalette256, false, false},
+      {"other palette entry", nullptr, "\x1b]4;2;rgb:aa/00/00\x1b\\" + da1,
+       ColourMode::kPalette256, ColourMode::kPalette256, false, false},
+      {"keyboard flags reply", nullptr, "\x1b[?1u" + da1, ColourMode::kPalette256,
+       ColourMode::kPalette256, false, true},
+      {"not a flags reply", nullptr, "\x1b[?1;2u" + da1, ColourMode::kPalette256,
+       ColourMode::kPalette256, false, false},
+  };
+  for (const Case& c : cases) {
+    const ProbeEnvironment environment = Env("xterm-256color", c.colorterm);
+    const ProbeAnswers answers = AnswersFrom(c.answers);
+    EXPECT_EQ(answers.Complete(), c.answers.find(da1) != std::string::npos) << c.name;
+    const TerminalCapabilities caps = DecideCapabilities(environment, answers);
+    EXPECT_EQ(caps.colour_mode, c.mode) << c.name;
+    EXPECT_EQ(caps.direct_colour_mode, c.direct) << c.name;
+    EXPECT_EQ(caps.palette, c.mode == ColourMode::kTerminalPalette ? PaletteControl::kOsc4
+                                                                    : PaletteControl::kNone)
+        << c.name;
+    EXPECT_EQ(caps.synchronized_output, c.synchronized) << c.name;
+    EXPECT_EQ(caps.kitty_keyboard, c.kitty) << c.name;
+    EXPECT_TRUE(caps.cursor_shape) << c.name;
+  }
+}
+
+TEST(CapabilityProbeTest, LinuxConsoleTakesItsOwnPalette) {
+  for (const char* colorterm : {static_cast<const char*>(nullptr), "truecolor"}) {
+    const TerminalCapabilities caps = DecideCapabilities(Env("linux", colorterm), ProbeAnswers{});
+    EXPECT_EQ(caps.colour_mode, ColourMode::kTerminalPalette);
+    EXPECT_EQ(caps.palette, PaletteControl::kLinuxConsole);
+    EXPECT_FALSE(caps.cursor_shape);
+    EXPECT_FALSE(caps.synchronized_output);
+    EXPECT_FALSE(caps.kitty_keyboard);
+  }
+}
+
+}  // namespace
+}  // namespace cellshow::terminal
