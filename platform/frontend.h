@@ -16,8 +16,9 @@ class Frontend {
   virtual ~Frontend() = default;
 
   // A key test: move any keys that have arrived into the PC's keyboard buffer.
-  // May wait briefly (at most about a millisecond) when nothing is pending, so
-  // that a busy key loop does not spin a core.
+  // May wait briefly when nothing is pending (about a millisecond, and up to
+  // one frame once many polls in a row have found nothing; a key still ends
+  // the wait at once), so that a busy key loop does not spin a core.
   virtual void PollKeys(VirtualPc& pc) = 0;
   // Returns once at least one key byte is in the keyboard buffer (or Ctrl-Break
   // is pending).
