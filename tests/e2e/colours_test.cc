@@ -1,6 +1,8 @@
 // Attribute bytes reach the terminal as the standard VGA colours: exact 24-bit
-// colour when the terminal says it has it, the nearest xterm 256-colour entry
-// otherwise; bit 7 blinks or brightens the background as the player selected.
+// colour when the terminal says it has it (COLORTERM) or shows that it kept
+// one when asked, the nearest xterm 256-colour entry when it does not answer
+// or answers with the colour rounded; bit 7 blinks or brightens the
+// background as the player selected.
 
 #include <gtest/gtest.h>
 
@@ -42,20 +44,21 @@ Cells Swatches() {
   return cells;
 }
 
-// (truecolor, bright backgrounds)
-class ColoursTest : public ::testing::TestWithParam<std::tuple<bool, bool>> {};
+// (the terminal, bright backgrounds)
+class ColoursTest : public ::testing::TestWithParam<std::tuple<ColourTerminal, bool>> {};
 
 TEST_P(ColoursTest, AttributesShowTheVgaColours) {
-  const auto [truecolor, bright] = GetParam();
+  const auto [terminal, bright] = GetParam();
+  const bool truecolor = terminal.truecolor;
   ShowDir show(IntroOnlyShow(Swatches(), 1, bright ? 1 : 0));
-  PtySession session(show.Options(truecolor));
+  PtySession session(show.Options(terminal));
   ASSERT_TRUE(session.WaitForText("colours ready"));
   ASSERT_TRUE(session.WaitQuiet(milliseconds(100)));
   const VtermScreen& screen = session.screen();
 
   int row = kFirstRow - 1;
   for (const AttrCase& c : kCases) {
-    SCOPED_TRACE("attribute " + std::to_string(c.attr) + (truecolor ? ", 24-bit" : ", 256") +
+    SCOPED_TRACE("attribute " + std::to_string(c.attr) + ", " + terminal.name +
                  (bright ? ", bright backgrounds" : ", blinking"));
     for (int col : {9, 16, 17}) {  // a letter, the full block, the shade
       const Cell cell = screen.CellAt(row, col);
@@ -71,12 +74,15 @@ TEST_P(ColoursTest, AttributesShowTheVgaColours) {
   const ExitResult result = session.WaitExit();
   EXPECT_TRUE(result.exited && result.status == 0) << result.Describe();
   EXPECT_TRUE(TerminalRestored(session));
+  EXPECT_TRUE(NoForeignControls(session));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ColoursTest,
-                         ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         ::testing::Combine(::testing::Values(kSaysTrueColour, kKeepsTrueColour,
+                                                              kSilentXterm256, kRoundingXterm256),
+                                            ::testing::Bool()),
                          [](const auto& test) {
-                           return std::string(std::get<0>(test.param) ? "TrueColour" : "Xterm256") +
+                           return std::string(std::get<0>(test.param).name) +
                                   (std::get<1>(test.param) ? "BrightBack" : "Blink");
                          });
 

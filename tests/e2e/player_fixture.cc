@@ -121,6 +121,15 @@ PtyOptions PlayerOptions(const std::filesystem::path& program, const std::filesy
   return options;
 }
 
+PtyOptions PlayerOptions(const std::filesystem::path& program, const std::filesystem::path& dir,
+                         const ColourTerminal& terminal) {
+  PtyOptions options = PlayerOptions(program, dir, terminal.colorterm);
+  options.sgr_report = terminal.sgr_report;
+  return options;
+}
+
+void PrintTo(const ColourTerminal& terminal, std::ostream* out) { *out << terminal.name; }
+
 char32_t Cp437Glyph(uint8_t byte) { return kCp437[byte]; }
 
 char32_t Cp437Alternate(uint8_t byte) {
@@ -258,29 +267,123 @@ std::string VisibleRow(const VtermScreen& screen, int row) {
   return ::testing::AssertionSuccess();
 }
 
+namespace {
+
+// What the player's own sequences of each kind may do to the emulator's
+// counters; nothing else may move them.
+void ForgiveOwnEffects(PieceKind kind, Tally& effect) {
+  switch (kind) {
+    case PieceKind::kProbe:
+      // The answers, the queries the emulator does not know, and the
+      // palette entry asked after.
+      effect.reply_bytes = 0;
+      effect.unrecognised_chars = 0;
+      effect.palette_changes = 0;
+      break;
+    case PieceKind::kCursorShape:
+      effect.property_sets[VTERM_PROP_CURSORSHAPE] = 0;
+      effect.property_sets[VTERM_PROP_CURSORBLINK] = 0;
+      break;
+    case PieceKind::kPalette:
+      effect.palette_changes = 0;
+      effect.unrecognised_chars = 0;
+      break;
+    case PieceKind::kKeyboardFlags:
+      effect.unrecognised_chars = 0;
+      break;
+    case PieceKind::kLinesMoved:
+      // The emulator counts the lines deleted at the top of a region as
+      // scrolled off; a terminal keeps no scroll-back of them.
+      effect.scrolled_off_lines = 0;
+      break;
+    case PieceKind::kText:
+    case PieceKind::kSequence:
+    case PieceKind::kForeign:
+      break;
+  }
+}
+
+bool MayDoNothing(PieceKind kind) {
+  return kind == PieceKind::kText || kind == PieceKind::kSequence || kind == PieceKind::kForeign;
+}
+
+Tally Difference(const Tally& after, const Tally& before) {
+  Tally d;
+  d.bells = after.bells - before.bells;
+  d.title_changes = after.title_changes - before.title_changes;
+  d.resizes = after.resizes - before.resizes;
+  d.scrolled_off_lines = after.scrolled_off_lines - before.scrolled_off_lines;
+  d.palette_changes = after.palette_changes - before.palette_changes;
+  d.reply_bytes = after.reply_bytes - before.reply_bytes;
+  for (size_t i = 0; i < d.property_sets.size(); ++i) {
+    d.property_sets[i] = after.property_sets[i] - before.property_sets[i];
+  }
+  d.unrecognised_chars = after.unrecognised_chars - before.unrecognised_chars;
+  return d;
+}
+
+void AddTo(Tally& sum, const Tally& more) {
+  sum.bells += more.bells;
+  sum.title_changes += more.title_changes;
+  sum.resizes += more.resizes;
+  sum.scrolled_off_lines += more.scrolled_off_lines;
+  sum.palette_changes += more.palette_changes;
+  sum.reply_bytes += more.reply_bytes;
+  for (size_t i = 0; i < sum.property_sets.size(); ++i) {
+    sum.property_sets[i] += more.property_sets[i];
+  }
+}
+
+}  // namespace
+
 ::testing::AssertionResult NoForeignControls(const PtySession& session) {
   const VtermScreen& screen = session.screen();
+  // The output again, piece by piece, through an emulator of the same size:
+  // each piece's effect on the counters is its own.
+  VtermScreen replay(screen.rows(), screen.cols());
+  Tally unexplained;
+  std::string unknown;
+  const std::string_view raw_output = session.raw();
+  const std::vector<OutputPiece> pieces = SplitOutput(raw_output);
+  for (size_t i = 0; i < pieces.size();) {
+    // Pieces that may do nothing go in together: the emulator loses a string
+    // whose start and end come in different writes, and a foreign one must
+    // not slip through that way.
+    size_t end = i + 1;
+    if (MayDoNothing(pieces[i].kind)) {
+      while (end < pieces.size() && MayDoNothing(pieces[end].kind)) ++end;
+    }
+    const size_t from = pieces[i].offset;
+    const size_t to = pieces[end - 1].offset + pieces[end - 1].bytes.size();
+    const Tally before = replay.tally();
+    replay.Feed(raw_output.substr(from, to - from));
+    Tally effect = Difference(replay.tally(), before);
+    ForgiveOwnEffects(pieces[i].kind, effect);
+    AddTo(unexplained, effect);
+    if (effect.unrecognised_chars != 0) {
+      unknown += replay.unrecognised().substr(before.unrecognised_chars, effect.unrecognised_chars);
+    }
+    i = end;
+  }
   std::string found;
-  auto count = [&](int n, const char* what) {
+  auto count = [&](size_t n, const char* what) {
     if (n != 0) found += std::string(what) + " " + std::to_string(n) + "; ";
   };
-  count(screen.bell_count(), "bells");
-  count(screen.title_changes(), "title changes");
-  count(screen.palette_changes(), "palette changes");
-  count(screen.resize_count(), "resizes");
-  count(screen.scrolled_off_lines(), "lines scrolled off");
-  count(static_cast<int>(screen.reply_bytes()), "bytes answered to queries");
+  count(static_cast<size_t>(unexplained.bells), "bells");
+  count(static_cast<size_t>(unexplained.title_changes), "title changes");
+  count(static_cast<size_t>(unexplained.palette_changes), "palette changes");
+  count(static_cast<size_t>(unexplained.resizes), "resizes");
+  count(static_cast<size_t>(unexplained.scrolled_off_lines), "lines scrolled off");
+  count(unexplained.reply_bytes, "bytes answered to queries");
   // The cursor's visibility is the player's to set; no other property is.
   for (const auto& [prop, name] : {std::pair{VTERM_PROP_CURSORBLINK, "cursor blink sets"},
                                    std::pair{VTERM_PROP_CURSORSHAPE, "cursor shape sets"},
                                    std::pair{VTERM_PROP_ALTSCREEN, "alternate screen sets"},
                                    std::pair{VTERM_PROP_REVERSE, "reverse video sets"},
                                    std::pair{VTERM_PROP_MOUSE, "mouse mode sets"}}) {
-    count(screen.property_sets(prop), name);
+    count(static_cast<size_t>(unexplained.property_sets[static_cast<size_t>(prop)]), name);
   }
-  if (!screen.unrecognised().empty()) {
-    found += "sequences the emulator did not know: " + screen.unrecognised();
-  }
+  if (!unknown.empty()) found += "sequences the emulator did not know: " + unknown;
   const std::string raw = ForeignOutput(session.raw());
   if (!raw.empty()) found += "in the raw output: " + raw;
   if (found.empty()) return ::testing::AssertionSuccess();

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,16 +46,41 @@ std::filesystem::path BindPlayer(const std::filesystem::path& dir, const std::st
 std::vector<uint8_t> IntroOnlyShow(const Cells& picture, uint8_t cursor_visible,
                                    uint8_t bright_back);
 
+// A terminal as to 24-bit colour: whether COLORTERM says it takes it, how
+// it answers the player's question whether it kept one, and so whether the
+// player must draw in 24-bit colour or in the 256-colour palette.
+struct ColourTerminal {
+  const char* name;
+  bool colorterm;
+  SgrReport sgr_report;
+  bool truecolor;
+};
+// Names the case in test listings.
+void PrintTo(const ColourTerminal& terminal, std::ostream* out);
+
+inline constexpr ColourTerminal kSaysTrueColour{"TrueColour", true, SgrReport::kEmulator, true};
+inline constexpr ColourTerminal kKeepsTrueColour{"KeepsTrueColour", false, SgrReport::kEmulator,
+                                                 true};
+inline constexpr ColourTerminal kSilentXterm256{"Xterm256", false, SgrReport::kNone, false};
+inline constexpr ColourTerminal kRoundingXterm256{"RoundingXterm256", false, SgrReport::kRounded,
+                                                  false};
+
 // The player started in `dir` (its data file is looked up from there) in a
 // 30 x 100 terminal whose screen already holds other text, as a shell's would.
+// `truecolor`: COLORTERM says 24-bit; the terminal answers as the emulator does.
 PtyOptions PlayerOptions(const std::filesystem::path& program, const std::filesystem::path& dir,
                          bool truecolor);
+PtyOptions PlayerOptions(const std::filesystem::path& program, const std::filesystem::path& dir,
+                         const ColourTerminal& terminal);
 
 // A scratch directory (the current directory while it lives) with SHOW.DAT
 // holding `data` and the bound player whose trailer names `trailer_name`.
 struct ShowDir {
   explicit ShowDir(const std::vector<uint8_t>& data, const std::string& trailer_name = "SHOW.DAT");
   PtyOptions Options(bool truecolor) const { return PlayerOptions(program, dir.path(), truecolor); }
+  PtyOptions Options(const ColourTerminal& terminal) const {
+    return PlayerOptions(program, dir.path(), terminal);
+  }
 
   testing::ScratchDir dir;
   std::filesystem::path program;
@@ -90,10 +116,13 @@ std::string VisibleRow(const VtermScreen& screen, int row);
 ::testing::AssertionResult TerminalRestored(PtySession& session);
 
 // Nothing but the player's own control sequences reached the terminal: its
-// raw output holds only glyphs and the painter's sequences (ForeignOutput),
-// and the emulator saw no bell, title, palette change, cursor shape or blink,
-// reverse video, mouse, alternate screen, resize or scroll, no sequence it
-// did not know, and answered no query.
+// raw output holds only glyphs and the front end's sequences (ForeignOutput),
+// and, played again piece by piece, the emulator saw no bell, title, palette
+// change, cursor shape or blink, reverse video, mouse, alternate screen,
+// resize or scroll, no sequence it did not know, and answered no query —
+// except what the front end's own pieces do: the start-up queries are
+// answered, the palette and cursor shape are set, lines deleted at the top
+// of a scroll region count as scrolled off, the keyboard flag is unknown.
 ::testing::AssertionResult NoForeignControls(const PtySession& session);
 
 // The whole 80 x 25 screen of blanks that a cleared PC screen shows (light

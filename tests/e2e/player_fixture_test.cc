@@ -65,7 +65,16 @@ void PrintTo(const ForeignCase& c, std::ostream* out) { *out << c.name; }
 
 const ForeignCase kForeign[] = {
     {"PaintersOwn", R"(\033[0m\033[?25l\033[2J\033[H\033[0;38;2;1;2;3;48;5;17mhi\033[?25h)", ""},
-    {"Palette", R"(\033]4;1;rgb:ff/00/00\033\\)", "palette changes 1"},
+    {"FrontEndsOwn",
+     R"(\033[?2026$p\033]4;1;?\033\\\033[>0q\033[?u\033[c\033[0m\033[2J\033[H\033[>1u)"
+     R"(\033]4;1;rgb:aa/00/00\033\\\033[1;25r\033[H\033[3M\033[r\033[5;9r\033[5H\033[2L\033[r)"
+     R"(\033[?2026h\033[E\033[3Cx\033[31;44my\033[?2026l\033[3 q)"
+     R"(\033[0m\033[r\033[<u\033]104\033\\\033[0 q\033[?7h\033[?25h)",
+     ""},
+    {"Palette", R"(\033]4;16;rgb:ff/00/00\033\\)", "palette changes 1"},
+    {"QueryAfterTheStart", R"(x\033[c)", "answered to queries"},
+    {"DeleteLinesWithoutRegion", R"(\033[H\033[3M)", "lines scrolled off 3"},
+    {"LineFeedsAtTheBottom", R"(\033[30H\n\n)", "lines scrolled off 2"},
     {"CursorShape", R"(\033[5 q)", "cursor shape sets 1"},
     {"ReverseVideo", R"(\033[?5h)", "reverse video sets 1"},
     {"Query", R"(\033[6n)", "answered to queries"},

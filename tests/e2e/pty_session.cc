@@ -75,7 +75,8 @@ std::string LineSettings::Describe() const {
   return out;
 }
 
-PtySession::PtySession(const PtyOptions& options) : screen_(options.rows, options.cols) {
+PtySession::PtySession(const PtyOptions& options)
+    : screen_(options.rows, options.cols), sgr_report_(options.sgr_report) {
   if (options.argv.empty()) throw std::invalid_argument("PtySession: empty argv");
   screen_.Feed(options.screen_before);
   winsize size{};
@@ -156,12 +157,29 @@ bool PtySession::ReadAvailable() {
   if (n > 0) {
     raw_.append(buffer, static_cast<size_t>(n));
     screen_.Feed(std::string_view(buffer, static_cast<size_t>(n)));
-    const std::string replies = screen_.TakeReplies();
+    const std::string replies = AsThisTerminalAnswers(screen_.TakeReplies());
     if (!replies.empty() && !terminal_closed_) Send(replies);
     return true;
   }
   if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) terminal_closed_ = true;
   return false;
+}
+
+std::string PtySession::AsThisTerminalAnswers(std::string replies) const {
+  if (sgr_report_ == SgrReport::kEmulator) return replies;
+  // The emulator answers a whole query in one go: its reply is never split.
+  constexpr std::string_view kSgrReportStart = "\x1bP1$r";
+  constexpr std::string_view kTerminator = "\x1b\\";
+  const std::string_view rounded =
+      sgr_report_ == SgrReport::kNone ? "" : "\x1bP1$r38;5;16m\x1b\\";
+  size_t at = replies.find(kSgrReportStart);
+  while (at != std::string::npos) {
+    const size_t end = replies.find(kTerminator, at);
+    if (end == std::string::npos || replies[end - 1] != 'm') break;
+    replies.replace(at, end + kTerminator.size() - at, rounded);
+    at = replies.find(kSgrReportStart, at + rounded.size());
+  }
+  return replies;
 }
 
 bool PtySession::Pump(milliseconds wait) {

@@ -24,6 +24,14 @@ namespace cellshow::e2e {
 using std::chrono::milliseconds;
 inline constexpr milliseconds kDefaultWait{5000};
 
+// How the terminal answers a program's question about its SGR state
+// (DECRQSS "m"), which tells whether it kept a 24-bit colour.
+enum class SgrReport {
+  kEmulator,  // as the emulator does: the 24-bit colour kept
+  kNone,      // not at all, as a terminal that does not know the question
+  kRounded,   // with the colour rounded to a 256-colour entry
+};
+
 struct PtyOptions {
   std::vector<std::string> argv;
   std::filesystem::path cwd;
@@ -37,6 +45,7 @@ struct PtyOptions {
   // output and error in a session of its own, but not as its controlling
   // terminal, so the kernel sends it no hangup signal when the terminal goes.
   bool controlling_terminal = true;
+  SgrReport sgr_report = SgrReport::kEmulator;
 };
 
 // The environment of a terminal session: TERM=xterm-256color, a UTF-8
@@ -117,6 +126,8 @@ class PtySession {
   void Reap(int wait_status);
   void KillAndReap();
   bool ReadAvailable();
+  // The emulator's answers as the terminal played here gives them.
+  std::string AsThisTerminalAnswers(std::string replies) const;
 
   VtermScreen screen_;
   int master_fd_ = -1;
@@ -126,6 +137,7 @@ class PtySession {
   ExitResult result_;
   std::string raw_;
   LineSettings initial_settings_;
+  SgrReport sgr_report_ = SgrReport::kEmulator;
 };
 
 }  // namespace cellshow::e2e

@@ -11,9 +11,17 @@ namespace cellshow::e2e {
 namespace {
 
 constexpr char kEscByte = '\x1b';
+constexpr std::string_view kStringTerminator = "\x1b\\";
 // Sent after the line break that ends the player's last picture.
 constexpr std::string_view kShowCursor = "\x1b[?25h";
 constexpr size_t kMaxReported = 12;
+
+// The start-up queries as the front end sends them, the 24-bit question
+// left out when COLORTERM already said 24-bit.
+constexpr std::string_view kProbeQueries =
+    "\x1b[?2026$p\x1b]4;1;?\x1b\\\x1b[>0q\x1b[?u";
+constexpr std::string_view kTrueColourQuestion = "\x1b[38;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m";
+constexpr std::string_view kDeviceAttributesQuery = "\x1b[c";
 
 const std::set<char32_t>& GlyphSet() {
   static const std::set<char32_t> glyphs = [] {
@@ -70,21 +78,32 @@ bool InRange(std::optional<int> value, int low, int high) {
   return value && *value >= low && *value <= high;
 }
 
-bool IsOwnCursorMove(std::string_view params) {
+// Left out, as the front end does for 1, or a number from 1 to `high`.
+bool IsCount(std::string_view params, int high) {
+  return params.empty() || InRange(Number(params), 1, high);
+}
+
+bool IsOwnCursorTo(std::string_view params) {
   if (params.empty()) return true;
   const std::vector<std::string_view> fields = Split(params);
   if (fields.size() > 2 || !InRange(Number(fields[0]), 1, kPcRows)) return false;
   return fields.size() == 1 || InRange(Number(fields[1]), 1, kPcColumns);
 }
 
-// Reset, blink on and off, and colours as 38/48;2;r;g;b or 38/48;5;n.
+bool IsTerminalColour(int value) {
+  return (value >= 30 && value <= 37) || (value >= 40 && value <= 47) ||
+         (value >= 90 && value <= 97) || (value >= 100 && value <= 107);
+}
+
+// Reset, blink on and off, the 16 terminal colours, and colours as
+// 38/48;2;r;g;b or 38/48;5;n.
 bool IsOwnSgr(std::string_view params) {
   const std::vector<std::string_view> fields = Split(params);
   size_t i = 0;
   while (i < fields.size()) {
     const std::optional<int> value = Number(fields[i]);
     if (!value) return false;
-    if (*value == 0 || *value == 5 || *value == 25) {
+    if (*value == 0 || *value == 5 || *value == 25 || IsTerminalColour(*value)) {
       ++i;
       continue;
     }
@@ -101,35 +120,45 @@ bool IsOwnSgr(std::string_view params) {
   return true;
 }
 
-bool IsOwnCsi(std::string_view params, std::string_view intermediates, char final_byte) {
-  if (!intermediates.empty()) return false;
-  switch (final_byte) {
-    case 'H':
-      return IsOwnCursorMove(params);
-    case 'm':
-      return IsOwnSgr(params);
-    case 'J':
-      return params == "2";
-    case 'h':
-    case 'l':
-      return params == "?25" || params == "?7";
-    default:
-      return false;
+bool IsHexDigits(std::string_view text, size_t count) {
+  if (text.size() != count) return false;
+  for (const char c : text) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
   }
+  return true;
 }
 
+// "4;n;rgb:rr/gg/bb" for entries 0-15, as the palette path writes it.
+bool IsOwnPaletteEntry(std::string_view body) {
+  if (body.substr(0, 2) != "4;") return false;
+  const size_t semicolon = body.find(';', 2);
+  if (semicolon == std::string_view::npos ||
+      !InRange(Number(body.substr(2, semicolon - 2)), 0, 15)) {
+    return false;
+  }
+  const std::string_view rgb = body.substr(semicolon + 1);
+  return rgb.size() == 12 && rgb.substr(0, 4) == "rgb:" && rgb[6] == '/' && rgb[9] == '/' &&
+         IsHexDigits(rgb.substr(4, 2), 2) && IsHexDigits(rgb.substr(7, 2), 2) &&
+         IsHexDigits(rgb.substr(10, 2), 2);
+}
+
+struct Csi {
+  std::string_view params;
+  std::string_view intermediates;
+  char final_byte = 0;
+};
+
 // The length of the CSI at raw[i] ("ESC ["), or 0 when it never ends.
-size_t CsiLength(std::string_view raw, size_t i, std::string_view* params,
-                 std::string_view* intermediates, char* final_byte) {
+size_t CsiLength(std::string_view raw, size_t i, Csi* csi) {
   size_t j = i + 2;
   const size_t params_start = j;
   while (j < raw.size() && raw[j] >= 0x30 && raw[j] <= 0x3f) ++j;
-  *params = raw.substr(params_start, j - params_start);
+  csi->params = raw.substr(params_start, j - params_start);
   const size_t intermediates_start = j;
   while (j < raw.size() && raw[j] >= 0x20 && raw[j] <= 0x2f) ++j;
-  *intermediates = raw.substr(intermediates_start, j - intermediates_start);
+  csi->intermediates = raw.substr(intermediates_start, j - intermediates_start);
   if (j >= raw.size() || raw[j] < 0x40 || raw[j] > 0x7e) return 0;
-  *final_byte = raw[j];
+  csi->final_byte = raw[j];
   return j + 1 - i;
 }
 
@@ -165,63 +194,210 @@ size_t Utf8Length(std::string_view raw, size_t i, char32_t* code_point) {
   return length;
 }
 
-}  // namespace
+// Walks the output once, keeping what the judgement of a sequence depends
+// on: whether a scroll region is set, and how large.
+class Splitter {
+ public:
+  Splitter(std::string_view raw, ConsoleKind console) : raw_(raw), console_(console) {}
 
-std::string ForeignOutput(std::string_view raw) {
-  std::string found;
-  size_t reported = 0;
-  auto report = [&](size_t at, std::string_view what, std::string_view bytes) {
-    if (reported++ < kMaxReported) {
-      found +=
-          "at " + std::to_string(at) + ": " + std::string(what) + " \"" + Printable(bytes) + "\"; ";
-    }
-  };
-  size_t i = 0;
-  while (i < raw.size()) {
-    const char c = raw[i];
-    if (c == kEscByte) {
-      if (i + 1 < raw.size() && raw[i + 1] == '[') {
-        std::string_view params;
-        std::string_view intermediates;
-        char final_byte = 0;
-        const size_t length = CsiLength(raw, i, &params, &intermediates, &final_byte);
-        if (length == 0) {
-          report(i, "unfinished CSI", raw.substr(i));
-          break;
-        }
-        if (!IsOwnCsi(params, intermediates, final_byte)) {
-          report(i, "CSI", raw.substr(i, length));
-        }
-        i += length;
-        continue;
+  std::vector<OutputPiece> Run() {
+    if (console_ == ConsoleKind::kXterm) TakeProbe();
+    while (at_ < raw_.size()) {
+      if (raw_[at_] == kEscByte) {
+        TakeEscape();
+      } else {
+        TakeCharacter();
       }
-      // OSC, DCS, APC, PM, SOS, charset designations, resets: none is ours.
-      report(i, "ESC sequence", raw.substr(i, 8));
-      ++i;
-      continue;
     }
-    if (c == '\r' && raw.substr(i, 2) == "\r\n") {
-      const std::string_view rest = raw.substr(i + 2);
+    return std::move(pieces_);
+  }
+
+ private:
+  void Add(size_t length, PieceKind kind, std::string problem = {}) {
+    // Glyphs next to each other make one piece.
+    if (kind == PieceKind::kText && !pieces_.empty() &&
+        pieces_.back().kind == PieceKind::kText) {
+      OutputPiece& last = pieces_.back();
+      last.bytes = raw_.substr(last.offset, at_ + length - last.offset);
+    } else {
+      pieces_.push_back(OutputPiece{at_, raw_.substr(at_, length), kind, std::move(problem)});
+    }
+    at_ += length;
+  }
+
+  void TakeProbe() {
+    const std::string_view rest = raw_.substr(at_);
+    const std::string plain = std::string(kProbeQueries) + std::string(kDeviceAttributesQuery);
+    const std::string with_question =
+        std::string(kProbeQueries) + std::string(kTrueColourQuestion) +
+        std::string(kDeviceAttributesQuery);
+    if (rest.substr(0, with_question.size()) == with_question) {
+      Add(with_question.size(), PieceKind::kProbe);
+    } else if (rest.substr(0, plain.size()) == plain) {
+      Add(plain.size(), PieceKind::kProbe);
+    }
+  }
+
+  void TakeEscape() {
+    const char next = at_ + 1 < raw_.size() ? raw_[at_ + 1] : '\0';
+    if (next == '[') {
+      Csi csi;
+      const size_t length = CsiLength(raw_, at_, &csi);
+      if (length == 0) {
+        Add(raw_.size() - at_, PieceKind::kForeign, "unfinished CSI");
+        return;
+      }
+      const PieceKind kind = JudgeCsi(csi);
+      Add(length, kind, kind == PieceKind::kForeign ? "CSI" : "");
+      return;
+    }
+    if (next == ']' || next == 'P') {
+      TakeString(next == ']');
+      return;
+    }
+    // APC, PM, SOS, charset designations, resets: none is ours.
+    Add(1, PieceKind::kForeign, "ESC sequence");
+  }
+
+  // An OSC or a device control string, up to its terminator.
+  void TakeString(bool osc) {
+    const std::string_view rest = raw_.substr(at_ + 2);
+    if (osc && console_ == ConsoleKind::kLinux) {
+      // ESC ] P n rrggbb and ESC ] R have no terminator.
+      if (rest.substr(0, 1) == "R") {
+        Add(3, PieceKind::kPalette);
+        return;
+      }
+      if (rest.substr(0, 1) == "P" && rest.size() >= 8 && IsHexDigits(rest.substr(1, 7), 7)) {
+        Add(10, PieceKind::kPalette);
+        return;
+      }
+    }
+    const size_t end = rest.find(kStringTerminator);
+    if (osc && console_ == ConsoleKind::kXterm && end != std::string_view::npos) {
+      const std::string_view body = rest.substr(0, end);
+      if (body == "104" || IsOwnPaletteEntry(body)) {
+        Add(2 + end + kStringTerminator.size(), PieceKind::kPalette);
+        return;
+      }
+    }
+    Add(1, PieceKind::kForeign, "ESC sequence");
+  }
+
+  PieceKind JudgeCsi(const Csi& csi) {
+    const std::string_view p = csi.params;
+    if (csi.intermediates == " ") {
+      const bool own = csi.final_byte == 'q' && console_ == ConsoleKind::kXterm &&
+                       (p == "0" || p == "3" || p == "4");
+      return own ? PieceKind::kCursorShape : PieceKind::kForeign;
+    }
+    if (!csi.intermediates.empty()) return PieceKind::kForeign;
+    auto own_if = [](bool own) { return own ? PieceKind::kSequence : PieceKind::kForeign; };
+    switch (csi.final_byte) {
+      case 'H':
+        return own_if(IsOwnCursorTo(p));
+      case 'A':
+      case 'B':
+      case 'E':
+      case 'F':
+        return own_if(IsCount(p, kPcRows - 1));
+      case 'C':
+      case 'D':
+        return own_if(IsCount(p, kPcColumns - 1));
+      case 'G':
+        return own_if(IsCount(p, kPcColumns));
+      case 'd':
+        return own_if(IsCount(p, kPcRows));
+      case 'm':
+        return own_if(IsOwnSgr(p));
+      case 'J':
+        return own_if(p == "2");
+      case 'h':
+      case 'l':
+        return own_if(p == "?25" || p == "?7" || p == "?2026");
+      case 'r':
+        return TakeRegion(p);
+      case 'M':
+      case 'L':
+        return LinesMoved(p);
+      case 'u':
+        return p == ">1" || p == "<" ? PieceKind::kKeyboardFlags : PieceKind::kForeign;
+      default:
+        return PieceKind::kForeign;
+    }
+  }
+
+  PieceKind TakeRegion(std::string_view params) {
+    if (params.empty()) {
+      region_rows_ = 0;
+      return PieceKind::kSequence;
+    }
+    const std::vector<std::string_view> fields = Split(params);
+    if (fields.size() != 2) return PieceKind::kForeign;
+    const std::optional<int> top = Number(fields[0]);
+    const std::optional<int> bottom = Number(fields[1]);
+    if (!InRange(top, 1, kPcRows - 1) || !InRange(bottom, *top + 1, kPcRows)) {
+      return PieceKind::kForeign;
+    }
+    region_rows_ = *bottom - *top + 1;
+    return PieceKind::kSequence;
+  }
+
+  // Only inside a region, and never more lines than leave some of it moved.
+  PieceKind LinesMoved(std::string_view params) const {
+    return region_rows_ > 0 && IsCount(params, region_rows_ - 1) ? PieceKind::kLinesMoved
+                                                                 : PieceKind::kForeign;
+  }
+
+  void TakeCharacter() {
+    if (raw_.substr(at_, 2) == "\r\n") {
+      const std::string_view rest = raw_.substr(at_ + 2);
       if (rest.empty() || rest == kShowCursor) {
-        i += 2;
-        continue;
+        Add(2, PieceKind::kSequence);
+        return;
       }
     }
     char32_t code_point = 0;
-    const size_t length = Utf8Length(raw, i, &code_point);
+    const size_t length = Utf8Length(raw_, at_, &code_point);
     if (length == 0) {
-      report(i, "bytes that are not UTF-8", raw.substr(i, 4));
-      ++i;
-      continue;
-    }
-    if (code_point < 0x20 || code_point == 0x7f) {
-      report(i, "C0 control", raw.substr(i, 1));
+      Add(1, PieceKind::kForeign, "bytes that are not UTF-8");
+    } else if (code_point < 0x20 || code_point == 0x7f) {
+      Add(length, PieceKind::kForeign, "C0 control");
     } else if (code_point >= 0x80 && code_point <= 0x9f) {
-      report(i, "C1 control", raw.substr(i, length));
+      Add(length, PieceKind::kForeign, "C1 control");
     } else if (GlyphSet().count(code_point) == 0) {
-      report(i, "character outside code page 437", raw.substr(i, length));
+      Add(length, PieceKind::kForeign, "character outside code page 437");
+    } else {
+      Add(length, PieceKind::kText);
     }
-    i += length;
+  }
+
+  std::string_view raw_;
+  ConsoleKind console_;
+  size_t at_ = 0;
+  int region_rows_ = 0;  // 0: no scroll region set
+  std::vector<OutputPiece> pieces_;
+};
+
+}  // namespace
+
+std::vector<OutputPiece> SplitOutput(std::string_view raw, ConsoleKind console) {
+  return Splitter(raw, console).Run();
+}
+
+std::string ForeignOutput(std::string_view raw, ConsoleKind console) {
+  std::string found;
+  size_t reported = 0;
+  for (const OutputPiece& piece : SplitOutput(raw, console)) {
+    if (piece.kind != PieceKind::kForeign) continue;
+    if (reported++ < kMaxReported) {
+      // An ESC that starts nothing of ours is shown with what follows it.
+      const std::string_view shown =
+          piece.bytes.size() == 1 && piece.bytes[0] == kEscByte ? raw.substr(piece.offset, 8)
+                                                                 : piece.bytes;
+      found += "at " + std::to_string(piece.offset) + ": " + piece.problem + " \"" +
+               Printable(shown) + "\"; ";
+    }
   }
   if (reported > kMaxReported) {
     found += "and " + std::to_string(reported - kMaxReported) + " more";

@@ -19,20 +19,72 @@ struct RawCase {
   const char* name;
   std::string bytes;
   const char* says;  // part of the finding; empty: nothing foreign
+  ConsoleKind console = ConsoleKind::kXterm;
 };
 // Names the case in test listings.
 void PrintTo(const RawCase& c, std::ostream* out) { *out << c.name; }
 
+const std::string kProbe = "\x1b[?2026$p\x1b]4;1;?\x1b\\\x1b[>0q\x1b[?u\x1b[c";
+const std::string kProbeAskingTrueColour =
+    "\x1b[?2026$p\x1b]4;1;?\x1b\\\x1b[>0q\x1b[?u\x1b[38;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m\x1b[c";
+
 // clang-format off
 const RawCase kRaw[] = {
     {"TakeOver", "\x1b[0m\x1b[?25l\x1b[?7l\x1b[2J\x1b[H", ""},
+    {"TakeOverWithKeyboardFlag", "\x1b[0m\x1b[?25l\x1b[?7l\x1b[2J\x1b[H\x1b[>1u", ""},
+    {"Probe", kProbe + "\x1b[0m\x1b[2J", ""},
+    {"ProbeAskingTrueColour", kProbeAskingTrueColour + "\x1b[0m", ""},
+    {"ProbeAfterText", "x" + kProbe, "CSI"},
+    {"ProbeTwice", kProbe + kProbe, "CSI"},
+    {"TrueColourQuestionLater", kProbe + "\x1bP$qm\x1b\\", "ESC sequence"},
     {"TrueColourCell", "\x1b[3;80H\x1b[0;5;38;2;170;0;0;48;2;0;0;170m\xe2\x98\xba", ""},
     {"PaletteCell", "\x1b[25H\x1b[25;38;5;130;48;5;16m\xe2\x96\x88x \xc3\xa9", ""},
+    {"TerminalColourCells", "\x1b[0;31;44mA\x1b[5;97;107mB\x1b[25;30;40mC\x1b[90;100mD", ""},
+    {"ShortestMoves",
+     "\x1b[E\x1b[24Fx\x1b[3Ax\x1b[B\x1b[79C\x1b[D\x1b[80G\x1b[25d\x1b[G\x1b[d", ""},
+    {"DownOffTheScreen", "\x1b[25B", "CSI"},
+    {"RightOffTheScreen", "\x1b[80C", "CSI"},
+    {"ColumnOffTheScreen", "\x1b[81G", "CSI"},
+    {"RowOffTheScreen", "\x1b[26d", "CSI"},
+    {"NextLinesOffTheScreen", "\x1b[25E", "CSI"},
+    {"ScrollUp", "\x1b[1;25r\x1b[H\x1b[3M\x1b[r", ""},
+    {"ScrollDown", "\x1b[5;9r\x1b[5H\x1b[4L\x1b[r\x1b[5;9r\x1b[5H\x1b[L\x1b[r", ""},
+    {"RegionBelowThePcScreen", "\x1b[1;26r", "CSI"},
+    {"RegionUpsideDown", "\x1b[9;5r", "CSI"},
+    {"RegionOfOneNumber", "\x1b[5r", "CSI"},
+    {"DeleteLinesWithoutRegion", "\x1b[3M", "CSI"},
+    {"InsertLinesAfterTheReset", "\x1b[1;25r\x1b[r\x1b[L", "CSI"},
+    {"DeleteTheWholeRegion", "\x1b[5;9r\x1b[5M", "CSI"},
+    {"Synchronized", "\x1b[?2026h\x1b[2;3Hx\x1b[?2026l", ""},
+    {"PaletteEntries",
+     "\x1b]4;0;rgb:00/00/00\x1b\\\x1b]4;15;rgb:ff/ff/ff\x1b\\\x1b]4;6;rgb:aa/55/00\x1b\\", ""},
+    {"PaletteEntry16", "\x1b]4;16;rgb:ff/00/00\x1b\\", "ESC sequence"},
+    {"PaletteEntryEndedByBell", "\x1b]4;1;rgb:ff/00/00\x07", "ESC sequence"},
+    {"PaletteEntryNotHex", "\x1b]4;1;rgb:fg/00/00\x1b\\", "ESC sequence"},
+    {"PaletteEntryTooLong", "\x1b]4;1;rgb:ff/00/000\x1b\\", "ESC sequence"},
+    {"PaletteQueryLater", "x\x1b]4;1;?\x1b\\", "ESC sequence"},
+    {"PaletteResetOfOneEntry", "\x1b]104;1\x1b\\", "ESC sequence"},
+    {"CursorShapes", "\x1b[3 q\x1b[4 q\x1b[0 q", ""},
+    {"KeyboardFlagPopped", "\x1b[<u", ""},
+    {"OtherKeyboardFlags", "\x1b[>3u", "CSI"},
+    {"KeyboardQueryLater", "x\x1b[?u", "CSI"},
+    {"DeviceAttributesLater", "x\x1b[c", "CSI"},
     {"GiveBack", "\x1b[0m\x1b[?7h\x1b[3;5H\r\n\x1b[?25h", ""},
+    {"GiveBackUndoingModes",
+     "\x1b[0m\x1b[r\x1b[?2026l\x1b[<u\x1b]104\x1b\\\x1b[0 q\x1b[?7h\x1b[3;5H\r\n\x1b[?25h", ""},
     {"EmergencyGiveBack", "\x1b[0m\x1b[?7h\x1b[?25h\r\n", ""},
+    {"EmergencyUndoingModes",
+     "\x1b[0m\x1b[r\x1b[?2026l\x1b[<u\x1b]104\x1b\\\x1b[0 q\x1b[?7h\x1b[?25h\r\n", ""},
+    {"LinuxPalette", "\x1b]P1aa0000\x1b]Pf55ffff\x1b[0;31mx\x1b]R", "", ConsoleKind::kLinux},
+    {"LinuxPaletteOnXterm", "\x1b]P1aa0000", "ESC sequence"},
+    {"LinuxPaletteCutShort", "\x1b]P1aa00", "ESC sequence", ConsoleKind::kLinux},
+    {"OscPaletteOnLinux", "\x1b]4;1;rgb:ff/00/00\x1b\\", "ESC sequence", ConsoleKind::kLinux},
+    {"ProbeOnLinux", kProbe, "CSI", ConsoleKind::kLinux},
+    {"CursorShapeOnLinux", "\x1b[3 q", "CSI", ConsoleKind::kLinux},
     {"BelowThePcScreen", "\x1b[26;1H", "CSI"},
     {"RightOfThePcScreen", "\x1b[1;81H", "CSI"},
     {"Bold", "\x1b[1m", "CSI"},
+    {"DefaultForeground", "\x1b[39m", "CSI"},
     {"ColourOutOfRange", "\x1b[38;2;256;0;0m", "CSI"},
     {"ColourCutShort", "\x1b[48;5m", "CSI"},
     {"EraseLine", "\x1b[2K", "CSI"},
@@ -41,7 +93,7 @@ const RawCase kRaw[] = {
     {"Query", "\x1b[6n", "CSI"},
     {"Unfinished", "x\x1b[12", "unfinished CSI"},
     {"Title", "\x1b]2;title\x07", "ESC sequence"},
-    {"PaletteEntry", "\x1b]4;1;rgb:ff/00/00\x1b\\", "ESC sequence"},
+    {"PaletteEntry", "\x1b]4;1;rgb:ff/00/00\x1b\\x\x1b]10;#ff0000\x1b\\", "at 21: ESC sequence"},
     {"DeviceControl", "\x1bP1$r\x1b\\", "ESC sequence"},
     {"ApplicationString", "\x1b_x\x1b\\", "ESC sequence"},
     {"Reset", "\x1b" "c", "ESC sequence"},
@@ -59,7 +111,7 @@ class ForeignOutputTest : public ::testing::TestWithParam<RawCase> {};
 
 TEST_P(ForeignOutputTest, TellsThePlayersOwnFromForeign) {
   const RawCase& c = GetParam();
-  const std::string found = ForeignOutput(c.bytes);
+  const std::string found = ForeignOutput(c.bytes, c.console);
   if (std::string(c.says).empty()) {
     EXPECT_EQ(found, "");
   } else {

@@ -29,13 +29,13 @@ constexpr milliseconds kFadeWait{10000};
       timeout);
 }
 
-class SampleTest : public ::testing::TestWithParam<bool> {};
+class SampleTest : public ::testing::TestWithParam<ColourTerminal> {};
 
 TEST_P(SampleTest, PlaysFromIntroToTheEnd) {
-  const bool truecolor = GetParam();
+  const bool truecolor = GetParam().truecolor;
   const fs::path sample_dir = CELLSHOW_SAMPLE_DIR;
   ASSERT_TRUE(fs::exists(sample_dir / "sample-player")) << "the build makes the sample";
-  PtySession session(PlayerOptions(sample_dir / "sample-player", sample_dir, truecolor));
+  PtySession session(PlayerOptions(sample_dir / "sample-player", sample_dir, GetParam()));
   const VtermScreen& screen = session.screen();
 
   // The intro: a frame with a colour-coded title; the page scrolls in.
@@ -87,11 +87,12 @@ TEST_P(SampleTest, PlaysFromIntroToTheEnd) {
   // that the terminal held before; the cursor where the player's was.
   EXPECT_TRUE(ClearedPcScreen(screen));
   EXPECT_EQ(screen.Cursor(), (CursorPos{0, 0})) << screen.Dump();
+  EXPECT_TRUE(NoForeignControls(session));
   EXPECT_TRUE(TerminalRestored(session));
 }
 
-INSTANTIATE_TEST_SUITE_P(Colours, SampleTest, ::testing::Bool(),
-                         [](const auto& test) { return test.param ? "TrueColour" : "Xterm256"; });
+INSTANTIATE_TEST_SUITE_P(Colours, SampleTest, ::testing::Values(kSaysTrueColour, kSilentXterm256),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace cellshow::e2e

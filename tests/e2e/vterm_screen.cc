@@ -89,6 +89,11 @@ int VtermScreen::property_sets(VTermProp prop) const {
   return index < property_sets_.size() ? property_sets_[index] : 0;
 }
 
+Tally VtermScreen::tally() const {
+  return Tally{bell_count_,      title_changes_, resize_count_,  scrolled_off_lines_,
+               palette_changes_, reply_bytes_,   property_sets_, unrecognised_.size()};
+}
+
 std::string VtermScreen::TakeReplies() {
   std::string out;
   out.swap(replies_);

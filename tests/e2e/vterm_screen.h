@@ -54,6 +54,19 @@ struct CursorPos {
   friend bool operator==(const CursorPos&, const CursorPos&) = default;
 };
 
+// The emulator's counters at one moment; the difference of two tells what
+// the bytes fed in between did.
+struct Tally {
+  int bells = 0;
+  int title_changes = 0;
+  int resizes = 0;
+  int scrolled_off_lines = 0;
+  int palette_changes = 0;
+  size_t reply_bytes = 0;
+  std::array<int, 16> property_sets{};
+  size_t unrecognised_chars = 0;
+};
+
 class VtermScreen {
  public:
   VtermScreen(int rows, int cols);
@@ -105,6 +118,7 @@ class VtermScreen {
   const std::string& unrecognised() const { return unrecognised_; }
   // Bytes the terminal answered to queries in the program's output.
   size_t reply_bytes() const { return reply_bytes_; }
+  Tally tally() const;
 
   // Presses the Up arrow as a keyboard on this terminal would: the reply tells
   // whether the program left the cursor keys in application mode.

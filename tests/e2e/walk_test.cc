@@ -124,7 +124,7 @@ TEST(WalkTest, SubmenuFramedPageAndExports) {
   const std::vector<uint8_t> data = Show();
   ShowDir show(data);
   const Cells page = Page();
-  PtySession session(show.Options(/*truecolor=*/false));
+  PtySession session(show.Options(kSilentXterm256));
   const VtermScreen& screen = session.screen();
 
   ASSERT_TRUE(session.WaitForText("MAIN MENU"));
@@ -150,7 +150,8 @@ TEST(WalkTest, SubmenuFramedPageAndExports) {
   // 22 of 60 rows: 3.67 of 10 pieces rounds to 4.
   EXPECT_EQ(screen.RowText(kPcRows - 1).substr(34, kBarLength), Bar(4)) << screen.Dump();
   const Cell title = screen.CellAt(0, 2);
-  EXPECT_TRUE(ColourIs(title.fg, VgaTextColour(14), false)) << "first title's colour";
+  EXPECT_TRUE(ColourIs(title.fg, VgaTextColour(14), kSilentXterm256.truecolor))
+      << "first title's colour";
 
   session.Send("B");
   const fs::path bin = show.dir / "SHOW1.bin";
