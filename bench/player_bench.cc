@@ -275,16 +275,14 @@ int main() {
     std::printf("Player in a pseudo-terminal (release build; medians)\n");
     Row("figure", "ours", "reference", "ratio", "target", "");
 
-    fs::path demo_dir = CELLSHOW_DEMO_DIR;
-    fs::path demo_program = demo_dir / "demo-player";
-    std::string demo_name = "demo";
-    if (!fs::exists(demo_program)) {
-      demo_dir = CELLSHOW_SAMPLE_DIR;
-      demo_program = demo_dir / "sample-player";
-      demo_name = "sample";
+    const fs::path demo_dir = CELLSHOW_DEMO_DIR;
+    if (fs::exists(demo_dir / "demo-player")) {
+      Row("start-up to first frame, demo", Fixed(StartUpMs(demo_dir / "demo-player", demo_dir), "ms"),
+          "", "", "", "");
     }
-    Row("start-up to first frame, " + demo_name, Fixed(StartUpMs(demo_program, demo_dir), "ms"), "",
-        "", "", "");
+    const fs::path sample_dir = CELLSHOW_SAMPLE_DIR;
+    Row("start-up to first frame, sample",
+        Fixed(StartUpMs(sample_dir / "sample-player", sample_dir), "ms"), "", "", "", "");
 
     {
       const ShowDir largest(root, "largest", LargestShow(), player);
