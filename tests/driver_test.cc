@@ -51,11 +51,6 @@ std::vector<uint8_t> Presentation(const Shape& s) {
   return b.Build();
 }
 
-std::vector<std::string> Trace(Harness& h) {
-  std::vector<std::string> steps = h.frontend.trace();
-  return steps;
-}
-
 TEST(Driver, RunsStartUpAndShutdownInTheirOrder) {
   Harness h(Presentation({}));
   h.frontend.Key(13).Key(13).Key(13);  // leave the intro, quit, leave the closing screen
@@ -67,7 +62,7 @@ TEST(Driver, RunsStartUpAndShutdownInTheirOrder) {
       "ClearScreen",     "Shutdown",         "ClearScreen", "Closing",
       "ClearScreen",     "ClearScreen",      "FreePresentation", "CloseDataFile",
       "SetBrightBack(off)"};
-  EXPECT_EQ(Trace(h), expected);
+  EXPECT_EQ(h.frontend.trace(), expected);
 }
 
 TEST(Driver, SettingsChangeWhatStartUpAndShutdownDo) {
@@ -86,7 +81,7 @@ TEST(Driver, SettingsChangeWhatStartUpAndShutdownDo) {
       "SetBrightBack(on)", "HideCursor", "Intro", "MenuLoop", "ClearScreen", "FadeOut",
       "Shutdown", "ClearScreen", "Closing", "FadeIn", "FreePresentation", "CloseDataFile",
       "ShowCursor", "SetBrightBack(off)"};
-  EXPECT_EQ(Trace(h), expected);
+  EXPECT_EQ(h.frontend.trace(), expected);
   EXPECT_EQ(h.pc.Dac(), h.player.saved_palette) << "a normal end restores the palette";
 }
 
@@ -115,7 +110,7 @@ TEST(Driver, MissingDataFileStopsBeforeTheScreenIsTouched) {
   EXPECT_EQ(outcome.status, 2);
   EXPECT_EQ(Harness::RowText(h.pc.Text(), 1).substr(0, 23), "(2) - File not found!zz");
   const std::vector<std::string> expected = {"ReadNameTrailer", "LoadPresentation"};
-  EXPECT_EQ(Trace(h), expected);
+  EXPECT_EQ(h.frontend.trace(), expected);
 }
 
 TEST(Driver, ScriptThatRunsDryFailsInsteadOfHanging) {
