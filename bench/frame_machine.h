@@ -9,11 +9,7 @@ namespace cellshow::bench {
 class FrameMachine {
  public:
   void Load(const RecordedFrame& frame) {
-    pc_.Text() = frame.text;
-    pc_.Dac() = frame.dac;
-    pc_.SetCursor(frame.cursor_column, frame.cursor_row);
-    pc_.SetCursorShape(frame.cursor_shape);
-    pc_.SetBrightBackground(frame.bright_background);
+    pc_.SetState(frame);
   }
   const VirtualPc& pc() const { return pc_; }
 

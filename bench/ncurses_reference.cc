@@ -18,9 +18,9 @@
 #include <ncursesw/curses.h>
 
 #include "bench/frame_machine.h"
-#include "platform/terminal/colour.h"
-#include "platform/terminal/cp437.h"
-#include "platform/terminal/renderer.h"
+#include "frontends/terminal/colour.h"
+#include "frontends/terminal/cp437.h"
+#include "frontends/terminal/renderer.h"
 
 namespace cellshow::bench {
 namespace {

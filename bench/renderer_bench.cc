@@ -20,7 +20,7 @@
 #include "bench/frame_machine.h"
 #include "bench/ncurses_reference.h"
 #include "bench/scenarios.h"
-#include "platform/terminal/renderer.h"
+#include "frontends/terminal/renderer.h"
 
 namespace cellshow::bench {
 namespace {

@@ -12,12 +12,6 @@ constexpr size_t kIdlePollLimit = 2000;
 
 }  // namespace
 
-bool RecordedFrame::SameAs(const VirtualPc& pc) const {
-  return text == pc.Text() && dac == pc.Dac() && cursor_column == pc.CursorColumn() &&
-         cursor_row == pc.CursorRow() && cursor_shape == pc.CursorShape() &&
-         bright_background == pc.BrightBackground();
-}
-
 ScriptedFrontend& ScriptedFrontend::Key(uint8_t byte, uint64_t delay_us) {
   script_.push_back({{byte}, delay_us, false});
   return *this;
@@ -43,12 +37,7 @@ void ScriptedFrontend::Record(const VirtualPc& pc) {
   if (!frames_.empty() && frames_.back().SameAs(pc)) return;
   if (frames_.size() >= max_frames_) throw ScriptExhausted("frame limit reached");
   RecordedFrame frame;
-  frame.text = pc.Text();
-  frame.dac = pc.Dac();
-  frame.cursor_column = pc.CursorColumn();
-  frame.cursor_row = pc.CursorRow();
-  frame.cursor_shape = pc.CursorShape();
-  frame.bright_background = pc.BrightBackground();
+  static_cast<PcState&>(frame) = pc.State();
   frame.time_us = now_us_;
   frames_.push_back(frame);
 }

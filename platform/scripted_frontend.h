@@ -28,16 +28,11 @@ struct ScriptedKey {
   bool ctrl_break = false;
 };
 
-struct RecordedFrame {
-  TextScreen text{};
-  DacPalette dac{};
-  int cursor_column = 1;
-  int cursor_row = 1;
-  uint16_t cursor_shape = 0;
-  bool bright_background = false;
+// A presented state and the virtual time at which it was shown.
+struct RecordedFrame : PcState {
   uint64_t time_us = 0;
 
-  bool SameAs(const VirtualPc& pc) const;
+  bool SameAs(const VirtualPc& pc) const { return static_cast<const PcState&>(*this) == pc.State(); }
 };
 
 class ScriptedFrontend final : public Frontend {

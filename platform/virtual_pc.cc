@@ -18,18 +18,30 @@ DacPalette StandardVgaPalette() {
   return dac;
 }
 
-VirtualPc::VirtualPc(Frontend& frontend) : frontend_(frontend), dac_(StandardVgaPalette()) {
-  // A DOS prompt's screen: blanks in light grey on black.
+TextScreen BlankTextScreen() {
+  TextScreen text{};
   for (int i = 0; i < kScreenBytes; i += 2) {
-    text_[i] = 0x20;
-    text_[i + 1] = 0x07;
+    text[i] = 0x20;
+    text[i + 1] = 0x07;
   }
+  return text;
 }
+
+VirtualPc::VirtualPc(Frontend& frontend) : frontend_(frontend) {}
 
 void VirtualPc::SetCursor(int column, int row) {
   if (column < 1 || column > kScreenColumns || row < 1 || row > kScreenRows) return;
-  cursor_column_ = column;
-  cursor_row_ = row;
+  state_.cursor_column = column;
+  state_.cursor_row = row;
+}
+
+void VirtualPc::SetState(const PcState& state) {
+  state_ = state;
+  if (state_.cursor_column < 1 || state_.cursor_column > kScreenColumns ||
+      state_.cursor_row < 1 || state_.cursor_row > kScreenRows) {
+    state_.cursor_column = 1;
+    state_.cursor_row = 1;
+  }
 }
 
 bool VirtualPc::KeyWaiting() {

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/terminal/control_sequences.h"
-#include "platform/terminal/cursor_moves.h"
+#include "frontends/terminal/control_sequences.h"
+#include "frontends/terminal/cursor_moves.h"
 #include "platform/virtual_pc.h"
 
 namespace cellshow::terminal {

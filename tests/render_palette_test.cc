@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/terminal/colour.h"
-#include "platform/terminal/terminal_palette.h"
+#include "frontends/terminal/colour.h"
+#include "frontends/terminal/terminal_palette.h"
 #include "platform/virtual_pc.h"
 
 namespace cellshow::terminal {

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/terminal/row_scroll.h"
-#include "platform/terminal/shown_screen.h"
+#include "frontends/terminal/row_scroll.h"
+#include "frontends/terminal/shown_screen.h"
 #include "platform/virtual_pc.h"
 
 namespace cellshow::terminal {

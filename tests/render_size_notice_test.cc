@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/terminal/size_notice.h"
+#include "frontends/terminal/size_notice.h"
 
 namespace cellshow::terminal {
 namespace {

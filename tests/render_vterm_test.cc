@@ -23,11 +23,11 @@
 #include "bench/frame_machine.h"
 #include "bench/scenarios.h"
 #include "platform/scripted_frontend.h"
-#include "platform/terminal/capabilities.h"
-#include "platform/terminal/colour.h"
-#include "platform/terminal/control_sequences.h"
-#include "platform/terminal/cp437.h"
-#include "platform/terminal/renderer.h"
+#include "frontends/terminal/capabilities.h"
+#include "frontends/terminal/colour.h"
+#include "frontends/terminal/control_sequences.h"
+#include "frontends/terminal/cp437.h"
+#include "frontends/terminal/renderer.h"
 #include "platform/virtual_pc.h"
 
 namespace cellshow::terminal {

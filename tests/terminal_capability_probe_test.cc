@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/terminal/capability_probe.h"
-#include "platform/terminal/key_decoder.h"
+#include "frontends/terminal/capability_probe.h"
+#include "frontends/terminal/key_decoder.h"
 
 namespace cellshow::terminal {
 namespace {

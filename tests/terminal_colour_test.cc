@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/scripted_frontend.h"
-#include "platform/terminal/colour.h"
+#include "frontends/terminal/colour.h"
 #include "platform/virtual_pc.h"
 
 namespace cellshow::terminal {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/terminal/control_sequences.h"
+#include "frontends/terminal/control_sequences.h"
 
 namespace cellshow::terminal {
 namespace {

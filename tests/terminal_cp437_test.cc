@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/terminal/cp437.h"
+#include "frontends/terminal/cp437.h"
 
 namespace cellshow::terminal {
 namespace {

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/terminal/frame_clock.h"
-#include "platform/terminal/terminal.h"
+#include "frontends/terminal/frame_clock.h"
+#include "frontends/terminal/terminal.h"
 
 namespace cellshow::terminal {
 namespace {

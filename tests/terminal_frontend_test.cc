@@ -24,9 +24,9 @@
 
 #include "platform/program_exit.h"
 #include "platform/scan_codes.h"
-#include "platform/terminal/capability_probe.h"
-#include "platform/terminal/control_sequences.h"
-#include "platform/terminal/open_terminal.h"
+#include "frontends/terminal/capability_probe.h"
+#include "frontends/terminal/control_sequences.h"
+#include "frontends/terminal/open_terminal.h"
 #include "platform/virtual_pc.h"
 
 namespace cellshow::terminal {

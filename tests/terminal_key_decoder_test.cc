@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/scan_codes.h"
-#include "platform/terminal/key_decoder.h"
+#include "frontends/terminal/key_decoder.h"
 
 namespace cellshow::terminal {
 namespace {

@@ -18,9 +18,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/scripted_frontend.h"
-#include "platform/terminal/colour.h"
-#include "platform/terminal/cp437.h"
-#include "platform/terminal/renderer.h"
+#include "frontends/terminal/colour.h"
+#include "frontends/terminal/cp437.h"
+#include "frontends/terminal/renderer.h"
 #include "platform/virtual_pc.h"
 
 namespace cellshow::terminal {

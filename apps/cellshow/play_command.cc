@@ -8,7 +8,7 @@
 #include "authoring/play_source.h"
 #include "authoring/tool_error.h"
 #include "navigation/program.h"
-#include "platform/terminal/terminal_frontend.h"
+#include "frontends/terminal/terminal_frontend.h"
 #include "platform/virtual_pc.h"
 #include "presentation/player.h"
 

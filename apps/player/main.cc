@@ -6,7 +6,7 @@
 #include <string>
 
 #include "navigation/program.h"
-#include "platform/terminal/terminal_frontend.h"
+#include "frontends/terminal/terminal_frontend.h"
 #include "platform/virtual_pc.h"
 #include "presentation/player.h"
 

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "platform/terminal/key_decoder.h"
+#include "frontends/terminal/key_decoder.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/terminal/wanted_cell.h"
+#include "frontends/terminal/wanted_cell.h"
 
 namespace cellshow::terminal {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/terminal/capability_probe.h"
+#include "frontends/terminal/capability_probe.h"
 
 #include <algorithm>
 #include <cctype>

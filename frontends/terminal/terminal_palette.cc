@@ -1,4 +1,4 @@
-#include "platform/terminal/terminal_palette.h"
+#include "frontends/terminal/terminal_palette.h"
 
 namespace cellshow::terminal {
 namespace {

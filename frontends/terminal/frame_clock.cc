@@ -1,4 +1,4 @@
-#include "platform/terminal/frame_clock.h"
+#include "frontends/terminal/frame_clock.h"
 
 #include <time.h>
 

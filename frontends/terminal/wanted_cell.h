@@ -8,8 +8,8 @@
 
 #include <array>
 
-#include "platform/terminal/capabilities.h"
-#include "platform/terminal/shown_screen.h"
+#include "frontends/terminal/capabilities.h"
+#include "frontends/terminal/shown_screen.h"
 #include "platform/virtual_pc.h"
 
 namespace cellshow::terminal {

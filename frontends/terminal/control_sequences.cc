@@ -1,4 +1,4 @@
-#include "platform/terminal/control_sequences.h"
+#include "frontends/terminal/control_sequences.h"
 
 namespace cellshow::terminal {
 namespace {

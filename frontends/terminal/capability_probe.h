@@ -21,8 +21,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/terminal/capabilities.h"
-#include "platform/terminal/key_decoder.h"
+#include "frontends/terminal/capabilities.h"
+#include "frontends/terminal/key_decoder.h"
 
 namespace cellshow::terminal {
 

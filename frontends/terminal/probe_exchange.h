@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/terminal/capability_probe.h"
-#include "platform/terminal/key_decoder.h"
-#include "platform/terminal/signals.h"
-#include "platform/terminal/terminal.h"
+#include "frontends/terminal/capability_probe.h"
+#include "frontends/terminal/key_decoder.h"
+#include "frontends/terminal/signals.h"
+#include "frontends/terminal/terminal.h"
 
 namespace cellshow::terminal {
 

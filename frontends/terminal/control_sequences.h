@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/terminal/capabilities.h"
+#include "frontends/terminal/capabilities.h"
 
 namespace cellshow::terminal {
 

@@ -1,4 +1,4 @@
-#include "platform/terminal/terminal.h"
+#include "frontends/terminal/terminal.h"
 
 #include <poll.h>
 #include <sys/ioctl.h>

@@ -1,4 +1,4 @@
-#include "platform/terminal/signals.h"
+#include "frontends/terminal/signals.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/terminal/control_sequences.h"
+#include "frontends/terminal/control_sequences.h"
 
 namespace cellshow::terminal {
 namespace {

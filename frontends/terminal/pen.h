@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/terminal/shown_screen.h"
-#include "platform/terminal/wanted_cell.h"
+#include "frontends/terminal/shown_screen.h"
+#include "frontends/terminal/wanted_cell.h"
 
 namespace cellshow::terminal {
 

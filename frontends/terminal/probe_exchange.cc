@@ -1,11 +1,11 @@
-#include "platform/terminal/probe_exchange.h"
+#include "frontends/terminal/probe_exchange.h"
 
 #include <poll.h>
 #include <time.h>
 
 #include <array>
 
-#include "platform/terminal/frame_clock.h"
+#include "frontends/terminal/frame_clock.h"
 
 namespace cellshow::terminal {
 namespace {

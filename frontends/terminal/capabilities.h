@@ -3,8 +3,8 @@
 // (capability_probe.h) and fixed for the run. The renderer and the front end
 // only ever use what is recorded here.
 
-#include "platform/terminal/colour.h"
-#include "platform/terminal/terminal_palette.h"
+#include "frontends/terminal/colour.h"
+#include "frontends/terminal/terminal_palette.h"
 
 namespace cellshow::terminal {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/terminal/colour.h"
+#include "frontends/terminal/colour.h"
 #include "platform/virtual_pc.h"
 
 namespace cellshow::terminal {

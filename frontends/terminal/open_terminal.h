@@ -9,10 +9,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/terminal/capabilities.h"
-#include "platform/terminal/capability_probe.h"
-#include "platform/terminal/probe_exchange.h"
-#include "platform/terminal/terminal_frontend.h"
+#include "frontends/terminal/capabilities.h"
+#include "frontends/terminal/capability_probe.h"
+#include "frontends/terminal/probe_exchange.h"
+#include "frontends/terminal/terminal_frontend.h"
 
 namespace cellshow::terminal {
 

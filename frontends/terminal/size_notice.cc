@@ -1,9 +1,9 @@
-#include "platform/terminal/size_notice.h"
+#include "frontends/terminal/size_notice.h"
 
 #include <string_view>
 #include <vector>
 
-#include "platform/terminal/control_sequences.h"
+#include "frontends/terminal/control_sequences.h"
 #include "platform/virtual_pc.h"
 
 namespace cellshow::terminal {

@@ -1,7 +1,7 @@
-#include "platform/terminal/cursor_moves.h"
+#include "frontends/terminal/cursor_moves.h"
 
 
-#include "platform/terminal/control_sequences.h"
+#include "frontends/terminal/control_sequences.h"
 
 namespace cellshow::terminal {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/terminal/colour.h"
+#include "frontends/terminal/colour.h"
 
 #include <array>
 #include <climits>

@@ -1,4 +1,4 @@
-#include "platform/terminal/shown_screen.h"
+#include "frontends/terminal/shown_screen.h"
 
 #include <algorithm>
 

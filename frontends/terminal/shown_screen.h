@@ -8,10 +8,10 @@
 
 #include <array>
 
-#include "platform/terminal/colour.h"
-#include "platform/terminal/cursor_moves.h"
-#include "platform/terminal/row_scroll.h"
-#include "platform/terminal/terminal_palette.h"
+#include "frontends/terminal/colour.h"
+#include "frontends/terminal/cursor_moves.h"
+#include "frontends/terminal/row_scroll.h"
+#include "frontends/terminal/terminal_palette.h"
 #include "platform/virtual_pc.h"
 
 namespace cellshow::terminal {

@@ -1,4 +1,4 @@
-#include "platform/terminal/row_scroll.h"
+#include "frontends/terminal/row_scroll.h"
 
 #include <array>
 #include <cstring>

@@ -1,14 +1,14 @@
-#include "platform/terminal/renderer.h"
+#include "frontends/terminal/renderer.h"
 
 #include <algorithm>
 #include <array>
 #include <climits>
 
-#include "platform/terminal/control_sequences.h"
-#include "platform/terminal/cp437.h"
-#include "platform/terminal/cursor_moves.h"
-#include "platform/terminal/pen.h"
-#include "platform/terminal/row_scroll.h"
+#include "frontends/terminal/control_sequences.h"
+#include "frontends/terminal/cp437.h"
+#include "frontends/terminal/cursor_moves.h"
+#include "frontends/terminal/pen.h"
+#include "frontends/terminal/row_scroll.h"
 
 namespace cellshow::terminal {
 namespace {

@@ -1,9 +1,9 @@
-#include "platform/terminal/kitty_keys.h"
+#include "frontends/terminal/kitty_keys.h"
 
 #include <optional>
 
 #include "platform/scan_codes.h"
-#include "platform/terminal/cp437.h"
+#include "frontends/terminal/cp437.h"
 
 namespace cellshow::terminal {
 namespace {

@@ -1,8 +1,8 @@
-#include "platform/terminal/key_decoder.h"
+#include "frontends/terminal/key_decoder.h"
 
 #include "platform/scan_codes.h"
-#include "platform/terminal/cp437.h"
-#include "platform/terminal/kitty_keys.h"
+#include "frontends/terminal/cp437.h"
+#include "frontends/terminal/kitty_keys.h"
 
 namespace cellshow::terminal {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/terminal/terminal_frontend.h"
+#include "frontends/terminal/terminal_frontend.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -9,16 +9,16 @@
 #include <optional>
 
 #include "platform/program_exit.h"
-#include "platform/terminal/capability_probe.h"
-#include "platform/terminal/control_sequences.h"
-#include "platform/terminal/frame_clock.h"
-#include "platform/terminal/key_decoder.h"
-#include "platform/terminal/open_terminal.h"
-#include "platform/terminal/probe_exchange.h"
-#include "platform/terminal/renderer.h"
-#include "platform/terminal/signals.h"
-#include "platform/terminal/size_notice.h"
-#include "platform/terminal/terminal.h"
+#include "frontends/terminal/capability_probe.h"
+#include "frontends/terminal/control_sequences.h"
+#include "frontends/terminal/frame_clock.h"
+#include "frontends/terminal/key_decoder.h"
+#include "frontends/terminal/open_terminal.h"
+#include "frontends/terminal/probe_exchange.h"
+#include "frontends/terminal/renderer.h"
+#include "frontends/terminal/signals.h"
+#include "frontends/terminal/size_notice.h"
+#include "frontends/terminal/terminal.h"
 #include "platform/virtual_pc.h"
 
 namespace cellshow {
@@ -43,30 +43,16 @@ timespec ToTimespec(uint64_t ns) {
 // rendering.
 class PresentedState {
  public:
-  bool Matches(const VirtualPc& pc) const {
-    return valid_ && text_ == pc.Text() && dac_ == pc.Dac() && column_ == pc.CursorColumn() &&
-           row_ == pc.CursorRow() && shape_ == pc.CursorShape() &&
-           bright_background_ == pc.BrightBackground();
-  }
+  bool Matches(const VirtualPc& pc) const { return valid_ && state_ == pc.State(); }
   void Take(const VirtualPc& pc) {
-    text_ = pc.Text();
-    dac_ = pc.Dac();
-    column_ = pc.CursorColumn();
-    row_ = pc.CursorRow();
-    shape_ = pc.CursorShape();
-    bright_background_ = pc.BrightBackground();
+    state_ = pc.State();
     valid_ = true;
   }
   void Invalidate() { valid_ = false; }
 
  private:
   bool valid_ = false;
-  TextScreen text_{};
-  DacPalette dac_{};
-  int column_ = 0;
-  int row_ = 0;
-  uint16_t shape_ = 0;
-  bool bright_background_ = false;
+  PcState state_;
 };
 
 struct Opened {

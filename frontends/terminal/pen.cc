@@ -1,4 +1,4 @@
-#include "platform/terminal/pen.h"
+#include "frontends/terminal/pen.h"
 
 namespace cellshow::terminal {
 

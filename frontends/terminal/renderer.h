@@ -18,9 +18,9 @@
 
 #include <string>
 
-#include "platform/terminal/capabilities.h"
-#include "platform/terminal/shown_screen.h"
-#include "platform/terminal/wanted_cell.h"
+#include "frontends/terminal/capabilities.h"
+#include "frontends/terminal/shown_screen.h"
+#include "frontends/terminal/wanted_cell.h"
 #include "platform/virtual_pc.h"
 
 namespace cellshow::terminal {
