@@ -29,17 +29,6 @@ ColourMode ColourModeFromColorterm(const char* colorterm) {
   return ColourMode::kPalette256;
 }
 
-uint8_t DacComponentTo8Bit(uint8_t dac_value) {
-  const int v = dac_value & 0x3F;
-  return static_cast<uint8_t>((v * 255 + 31) / 63);
-}
-
-Rgb TextColourRgb(const DacPalette& dac, int colour) {
-  const size_t entry = kTextColourDacIndex[static_cast<size_t>(colour & 0x0F)];
-  return Rgb{DacComponentTo8Bit(dac[entry * 3]), DacComponentTo8Bit(dac[entry * 3 + 1]),
-             DacComponentTo8Bit(dac[entry * 3 + 2])};
-}
-
 Rgb Xterm256Rgb(int index) {
   if (index >= 232) {
     const auto grey = static_cast<uint8_t>(8 + (index - 232) * 10);

@@ -13,29 +13,21 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/dac_colour.h"
 #include "platform/virtual_pc.h"
 
 namespace cellshow::terminal {
 
-struct Rgb {
-  uint8_t red = 0;
-  uint8_t green = 0;
-  uint8_t blue = 0;
-  friend bool operator==(const Rgb&, const Rgb&) = default;
-};
+// The DAC's colours are the platform's (platform/dac_colour.h).
+using cellshow::DacComponentTo8Bit;
+using cellshow::Rgb;
+using cellshow::TextColourRgb;
 
 enum class ColourMode { kTrueColour, kPalette256, kTerminalPalette };
 
 // 24-bit colour when COLORTERM (the value given, may be null) says the
 // terminal takes it, the 256-colour palette otherwise.
 ColourMode ColourModeFromColorterm(const char* colorterm);
-
-// A DAC component (6 bits; higher bits are ignored, as the DAC does) widened
-// to 8 bits: round(v * 255 / 63), so 0 stays 0 and 63 becomes 255.
-uint8_t DacComponentTo8Bit(uint8_t dac_value);
-
-// Text colour 0-15 as shown through the DAC.
-Rgb TextColourRgb(const DacPalette& dac, int colour);
 
 // The colour of xterm palette entry 16-255: the 6x6x6 cube, then 24 greys.
 Rgb Xterm256Rgb(int index);
