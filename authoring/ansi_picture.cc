@@ -60,12 +60,12 @@ class Canvas {
     rows_ = row + 1;
   }
   void Put(int row, int column, uint8_t character, uint8_t attribute) {
-    if (column >= kPictureColumns) {
+    if (column >= kScreenColumns) {
       cut_ = true;
       return;
     }
     Reach(row);
-    const size_t at = static_cast<size_t>(row) * kPictureRowBytes + static_cast<size_t>(column) * 2;
+    const size_t at = static_cast<size_t>(row) * kRowBytes + static_cast<size_t>(column) * 2;
     cells_[at] = character;
     cells_[at + 1] = attribute;
   }
@@ -275,7 +275,7 @@ class AnsiReader {
 DecodedPicture DecodeAnsiPicture(std::span<const uint8_t> bytes, const PictureOptions& options) {
   const SauceSplit split = SplitSauce(bytes);
   DecodedPicture picture;
-  int width = kPictureColumns;
+  int width = kScreenColumns;
   int height = 0;
   bool ice = false;
   if (split.sauce && split.sauce->IsCharacterArt()) {

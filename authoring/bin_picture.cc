@@ -7,11 +7,11 @@
 namespace cellshow {
 
 DecodedPicture DecodeBinPicture(std::span<const uint8_t> bytes, const PictureOptions&) {
-  if (bytes.size() % kPictureRowBytes != 0) {
+  if (bytes.size() % kRowBytes != 0) {
     throw ToolError("holds " + std::to_string(bytes.size()) +
                     " bytes, which is not a whole number of 160-byte rows");
   }
-  if (bytes.size() / kPictureRowBytes > static_cast<size_t>(kMaxPictureRows)) {
+  if (bytes.size() / kRowBytes > static_cast<size_t>(kMaxPictureRows)) {
     throw ToolError("has more than " + std::to_string(kMaxPictureRows) + " rows");
   }
   DecodedPicture picture;

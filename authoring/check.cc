@@ -4,15 +4,11 @@
 #include <deque>
 #include <optional>
 
+#include "platform/pc_state.h"
 #include "presentation/records.h"
 
 namespace cellshow {
 namespace {
-
-constexpr int kColumns = 80;
-constexpr int kRows = 25;
-constexpr int kRowBytes = 160;
-constexpr int kScreenBytes = kColumns * kRows * 2;
 
 struct Place {
   int menu = 0;
@@ -182,11 +178,11 @@ void Checker::CheckPageRange(const Place& place, int32_t start, int32_t end) {
 
 void Checker::CheckPosition(const Place& place, const char* col_field, const char* row_field,
                             uint8_t col, uint8_t row, const char* what) {
-  if (col < 1 || col > kColumns) {
-    Add(place, col_field, col, std::string(what) + " is off the screen", RangeText(1, kColumns));
+  if (col < 1 || col > kScreenColumns) {
+    Add(place, col_field, col, std::string(what) + " is off the screen", RangeText(1, kScreenColumns));
   }
-  if (row < 1 || row > kRows) {
-    Add(place, row_field, row, std::string(what) + " is off the screen", RangeText(1, kRows));
+  if (row < 1 || row > kScreenRows) {
+    Add(place, row_field, row, std::string(what) + " is off the screen", RangeText(1, kScreenRows));
   }
 }
 

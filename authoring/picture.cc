@@ -9,7 +9,7 @@
 namespace cellshow {
 
 std::vector<uint8_t> BlankRows(int rows) {
-  std::vector<uint8_t> cells(static_cast<size_t>(rows) * kPictureRowBytes);
+  std::vector<uint8_t> cells(static_cast<size_t>(rows) * kRowBytes);
   for (size_t i = 0; i < cells.size(); i += 2) {
     cells[i] = kBlankChar;
     cells[i + 1] = kBlankAttr;
@@ -42,13 +42,12 @@ DecodedPicture LoadPicture(const std::filesystem::path& path, const PictureOptio
 }
 
 int FitToScreen(std::vector<uint8_t>& cells) {
-  constexpr size_t kScreenBytes = size_t{kScreenPictureRows} * kPictureRowBytes;
-  const int rows = static_cast<int>(cells.size() / kPictureRowBytes);
+  const int rows = static_cast<int>(cells.size() / kRowBytes);
   if (cells.size() >= kScreenBytes) {
     cells.resize(kScreenBytes);
-    return rows - kScreenPictureRows;
+    return rows - kScreenRows;
   }
-  const std::vector<uint8_t> padding = BlankRows(kScreenPictureRows - rows);
+  const std::vector<uint8_t> padding = BlankRows(kScreenRows - rows);
   cells.insert(cells.end(), padding.begin(), padding.end());
   return 0;
 }

@@ -11,11 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/pc_state.h"
+
 namespace cellshow {
 
-inline constexpr int kPictureColumns = 80;
-inline constexpr int kPictureRowBytes = 160;
-inline constexpr int kScreenPictureRows = 25;
 // Limits checked before any cell is allocated: the bytes of a picture file,
 // and the rows a picture may grow to (a page of this many rows is 32 MB).
 inline constexpr uint64_t kMaxPictureFileBytes = 64ull * 1024 * 1024;
@@ -35,7 +34,7 @@ struct DecodedPicture {
   bool ice_colors = false;     // drawn for bright backgrounds instead of blinking
   std::vector<std::string> warnings;
 
-  int Rows() const { return static_cast<int>(cells.size() / kPictureRowBytes); }
+  int Rows() const { return static_cast<int>(cells.size() / kRowBytes); }
 };
 
 // One decoder per format. Throws ToolError, with the reason in plain words

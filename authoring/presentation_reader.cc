@@ -10,8 +10,6 @@
 namespace cellshow {
 namespace {
 
-constexpr size_t kScreenBytes = size_t{kScreenPictureRows} * kPictureRowBytes;
-
 class Reader {
  public:
   explicit Reader(std::span<const uint8_t> file) : file_(file) {}
@@ -66,19 +64,19 @@ Cells Reader::ScreenPicture(const std::string& place, int32_t start, int32_t end
     cells.resize(kScreenBytes);
   }
   // The player draws it on a cleared screen, which is what the padding holds.
-  const size_t whole = cells.size() / kPictureRowBytes * kPictureRowBytes;
+  const size_t whole = cells.size() / kRowBytes * kRowBytes;
   if (whole != cells.size()) {
     const Cells blank = BlankRows(1);
     cells.insert(cells.end(), blank.begin() + static_cast<ptrdiff_t>(cells.size() - whole),
                  blank.end());
   }
-  AppendBlankRows(cells, kScreenPictureRows - cells.size() / kPictureRowBytes);
+  AppendBlankRows(cells, kScreenRows - cells.size() / kRowBytes);
   return cells;
 }
 
 Cells Reader::PagePicture(const std::string& place, int32_t start, int32_t end) {
   Cells cells = RangeBytes(place, start, end);
-  const size_t part = cells.size() % kPictureRowBytes;
+  const size_t part = cells.size() % kRowBytes;
   if (part != 0) {
     Note(place, "the page is " + std::to_string(cells.size()) +
                     " bytes, not whole rows of 160; its last row was filled up with blanks");

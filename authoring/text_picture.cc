@@ -14,7 +14,7 @@ namespace {
 constexpr int kTabStop = 8;
 
 int64_t RowsOfColumns(int64_t columns) {
-  return columns == 0 ? 1 : (columns + kPictureColumns - 1) / kPictureColumns;
+  return columns == 0 ? 1 : (columns + kScreenColumns - 1) / kScreenColumns;
 }
 
 // The rows a line takes once wrapped, counted before anything is allocated.
@@ -55,7 +55,7 @@ DecodedPicture DecodeTextPicture(std::span<const uint8_t> bytes, const PictureOp
   }
 
   DecodedPicture picture;
-  picture.cells.resize(static_cast<size_t>(rows) * kPictureRowBytes);
+  picture.cells.resize(static_cast<size_t>(rows) * kRowBytes);
   for (size_t i = 0; i < picture.cells.size(); i += 2) {
     picture.cells[i] = kBlankChar;
     picture.cells[i + 1] = options.text_attribute;
@@ -65,8 +65,8 @@ DecodedPicture DecodeTextPicture(std::span<const uint8_t> bytes, const PictureOp
     int column = 0;  // may run past 80: the cell goes to a following row
     int character = 1;
     auto place = [&](uint8_t byte) {
-      const size_t at = row_start + static_cast<size_t>(column / kPictureColumns) * kPictureRowBytes +
-                        static_cast<size_t>(column % kPictureColumns) * 2;
+      const size_t at = row_start + static_cast<size_t>(column / kScreenColumns) * kRowBytes +
+                        static_cast<size_t>(column % kScreenColumns) * 2;
       picture.cells[at] = byte;
       ++column;
     };
@@ -89,7 +89,7 @@ DecodedPicture DecodeTextPicture(std::span<const uint8_t> bytes, const PictureOp
       line.remove_prefix(c.length);
       ++character;
     }
-    row_start += static_cast<size_t>(RowsOfColumns(column)) * kPictureRowBytes;
+    row_start += static_cast<size_t>(RowsOfColumns(column)) * kRowBytes;
   });
   return picture;
 }

@@ -23,6 +23,7 @@
 
 #include "authoring/data_file_builder.h"
 #include "bench/pty_player.h"
+#include "platform/pc_state.h"
 #include "presentation/records.h"
 
 namespace cellshow::bench {
@@ -35,7 +36,7 @@ constexpr int kRuns = 5;
 constexpr milliseconds kWait{20000};
 // 100,000,000 bytes: whole rows of 160 bytes.
 constexpr size_t kBigPageBytes = 100'000'000;
-constexpr size_t kSmallPageBytes = 4000;
+constexpr size_t kSmallPageBytes = kScreenBytes;
 constexpr milliseconds kIdleSpan{10000};
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -58,8 +59,8 @@ std::vector<uint8_t> Picture(size_t bytes) {
   std::vector<uint8_t> cells(bytes);
   for (size_t i = 0; i < bytes; i += 2) {
     const size_t cell = i / 2;
-    cells[i] = static_cast<uint8_t>(cell % 7 == 0 ? ' ' : 'a' + (cell * 13 + cell / 80) % 26);
-    cells[i + 1] = static_cast<uint8_t>(0x17 + (cell / 80) % 6);
+    cells[i] = static_cast<uint8_t>(cell % 7 == 0 ? ' ' : 'a' + (cell * 13 + cell / kScreenColumns) % 26);
+    cells[i + 1] = static_cast<uint8_t>(0x17 + (cell / kScreenColumns) % 6);
   }
   return cells;
 }
@@ -81,7 +82,7 @@ std::vector<uint8_t> OnePageShow(size_t page_bytes, uint8_t idle_release) {
   menu.SetNumber(1);
   menu.SetParent(1);
   const int m = b.AddMenu(menu);
-  b.SetBackground(m, b.AddPicture(Picture(4000)));
+  b.SetBackground(m, b.AddPicture(Picture(kScreenBytes)));
   const int item = b.AddItem(m, Label("The page", 0));
   b.SetPage(m, item, b.AddPicture(Picture(page_bytes)));
   return b.Build();
@@ -90,7 +91,7 @@ std::vector<uint8_t> OnePageShow(size_t page_bytes, uint8_t idle_release) {
 // 255 menus of 255 items: every menu its own background, every item a page.
 std::vector<uint8_t> LargestShow() {
   DataFileBuilder b;
-  const DataFileBuilder::PictureId background = b.AddPicture(Picture(4000));
+  const DataFileBuilder::PictureId background = b.AddPicture(Picture(kScreenBytes));
   const DataFileBuilder::PictureId page = b.AddPicture(Picture(8000));
   for (int number = 1; number <= 255; ++number) {
     MenuRecord menu;
@@ -318,7 +319,7 @@ int main() {
     fs::remove_all(big.dir);
     for (const int idle_release : {1, 0}) {
       const ShowDir menu(root, "idle" + std::to_string(idle_release),
-                         OnePageShow(4000, static_cast<uint8_t>(idle_release)), player);
+                         OnePageShow(cellshow::kScreenBytes, static_cast<uint8_t>(idle_release)), player);
       const double share = IdleShare(menu);
       Row(std::string("CPU waiting 10 s at a menu, idle release ") + (idle_release ? "on" : "off"),
           Fixed(share * 100.0, "%", 3), "", "", "< 1% of a core", Verdict(share < 0.01));

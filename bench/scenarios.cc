@@ -9,6 +9,7 @@
 
 #include "authoring/data_file_builder.h"
 #include "navigation/program.h"
+#include "platform/keys.h"
 #include "presentation/player.h"
 
 namespace cellshow::bench {
@@ -22,7 +23,7 @@ Cells Picture(int rows, uint32_t seed) {
   Cells cells;
   for (int row = 0; row < rows; ++row) {
     const auto attr = static_cast<uint8_t>(0x10 * (1 + row % 6) + 0x0F - row % 3);
-    for (int column = 0; column < 80; ++column) {
+    for (int column = 0; column < kScreenColumns; ++column) {
       const bool word = (random() % 7) != 0;
       cells.push_back(word ? static_cast<uint8_t>('a' + random() % 26) : ' ');
       cells.push_back(column < 2 ? 0x4E : attr);
@@ -49,7 +50,7 @@ struct Recorder {
     const auto program_path = dir / "player";
     Write(data_path, data);
     const std::string name = "BENCH.DAT";
-    std::vector<uint8_t> program(21, 0);
+    std::vector<uint8_t> program(kNameTrailerBytes, 0);
     program[0] = static_cast<uint8_t>(name.size());
     std::copy(name.begin(), name.end(), program.begin() + 1);
     Write(program_path, program);
@@ -91,19 +92,19 @@ std::vector<uint8_t> Presentation(int page_rows, uint8_t scroll_in, uint8_t fade
   c.SetWindowTop(3);
   c.SetTitle1Pos(3, 1);
   c.SetTitle2Pos(50, 2);
-  c.SetBarPos(30, 25);
+  c.SetBarPos(30, kScreenRows);
   c.SetBarLength(20);
   c.SetBarFilled("|11\xDB");
   c.SetBarEmpty("|03\xB0");
   c.SetFadeDelay(0);
   c.SetScrollDelay(0);
-  b.SetFrame(b.AddPicture(Picture(25, 1)));
+  b.SetFrame(b.AddPicture(Picture(kScreenRows, 1)));
   MenuRecord m;
   m.SetNumber(1);
   m.SetParent(1);
   m.SetFadeOnSelect(fade);
   const int menu = b.AddMenu(m);
-  b.SetBackground(menu, b.AddPicture(Picture(25, 2)));
+  b.SetBackground(menu, b.AddPicture(Picture(kScreenRows, 2)));
   ItemRecord page = Label("A long framed page", 8);
   page.SetFramed(1);
   page.SetScrollIn(scroll_in);
@@ -114,7 +115,7 @@ std::vector<uint8_t> Presentation(int page_rows, uint8_t scroll_in, uint8_t fade
   b.SetPage(menu, long_page, b.AddPicture(Picture(page_rows, 3)));
   ItemRecord other = Label("Another picture", 10);
   const int other_page = b.AddItem(menu, other);
-  b.SetPage(menu, other_page, b.AddPicture(Picture(25, 4)));
+  b.SetPage(menu, other_page, b.AddPicture(Picture(kScreenRows, 4)));
   for (int i = 3; i <= 6; ++i) b.AddItem(menu, Label("Item " + std::to_string(i), static_cast<uint8_t>(8 + 2 * i)));
   return b.Build();
 }
@@ -148,10 +149,10 @@ std::vector<Scenario> RecordScenarios() {
   {  // 200 single-row scrolls of a long framed page.
     const auto data = Presentation(300, 0, 0);
     ScriptedFrontend opened;
-    opened.Key(13);
+    opened.Key(key::kEnter);
     const size_t before = FramesBefore(recorder, data, std::move(opened));
     ScriptedFrontend f;
-    f.Key(13);
+    f.Key(key::kEnter);
     for (int i = 0; i < 200; ++i) f.Extended(scan::kDown);
     scenarios.push_back({"200 one-row scrolls", From(recorder.Play(data, f), before - 1)});
   }
@@ -159,21 +160,21 @@ std::vector<Scenario> RecordScenarios() {
     const auto data = Presentation(100, 1, 0);
     const size_t before = FramesBefore(recorder, data, ScriptedFrontend{});
     ScriptedFrontend f;
-    f.Key(13, 1);
+    f.Key(key::kEnter, 1);
     scenarios.push_back({"scroll-in of 100 rows", From(recorder.Play(data, f), before - 1)});
   }
   {  // A fade out and back in: Enter on a page item of a fading menu, leave.
     const auto data = Presentation(25, 0, 1);
     const size_t before = FramesBefore(recorder, data, ScriptedFrontend{});
     ScriptedFrontend f;
-    f.Extended(scan::kDown).Key(13);
+    f.Extended(scan::kDown).Key(key::kEnter);
     scenarios.push_back({"fade out and in", From(recorder.Play(data, f), before - 1)});
   }
   {  // Switching between two different full-screen pictures.
     const auto data = Presentation(25, 0, 0);
     const size_t before = FramesBefore(recorder, data, ScriptedFrontend{});
     ScriptedFrontend f;
-    f.Extended(scan::kDown).Key(13).Key(27).Key(13).Key(27);
+    f.Extended(scan::kDown).Key(key::kEnter).Key(key::kEsc).Key(key::kEnter).Key(key::kEsc);
     scenarios.push_back({"switch full-screen pictures", From(recorder.Play(data, f), before - 1)});
   }
   return scenarios;

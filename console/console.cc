@@ -6,6 +6,15 @@
 #include "platform/program_exit.h"
 
 namespace cellshow {
+namespace {
+
+// The control bytes the console acts on instead of drawing them.
+constexpr uint8_t kBell = 7;
+constexpr uint8_t kBackspace = 8;
+constexpr uint8_t kLineFeed = 10;
+constexpr uint8_t kCarriageReturn = 13;
+
+}  // namespace
 
 Console::Console(VirtualPc& pc)
     : pc_(pc),
@@ -14,9 +23,12 @@ Console::Console(VirtualPc& pc)
 void Console::CheckBreak() {
   if (!pc_.CtrlBreakPending()) return;
   pc_.ClearKeyboard();
-  for (const uint8_t byte : {'^', 'C', '\r', '\n'}) PutGlyph(byte);
+  PutGlyph('^');
+  PutGlyph('C');
+  PutGlyph(kCarriageReturn);
+  PutGlyph(kLineFeed);
   pc_.Present();
-  EndProgram(255);
+  EndProgram(kCtrlBreakStatus);
 }
 
 void Console::ScrollUp() {
@@ -32,19 +44,19 @@ void Console::PutGlyph(uint8_t byte) {
   int column = pc_.CursorColumn();
   int row = pc_.CursorRow();
   switch (byte) {
-    case 7:  // The bell: a terminal of today has no business beeping at a show.
+    case kBell:  // The bell: a terminal of today has no business beeping at a show.
       return;
-    case 8:
+    case kBackspace:
       if (column > 1) --column;
       break;
-    case 10:
+    case kLineFeed:
       ++row;
       break;
-    case 13:
+    case kCarriageReturn:
       column = 1;
       break;
     default: {
-      const int offset = (row - 1) * kRowBytes + (column - 1) * 2;
+      const int offset = PcState::Offset(column, row);
       pc_.Text()[offset] = byte;
       pc_.Text()[offset + 1] = current_attr_;
       if (++column > kScreenColumns) {
@@ -72,8 +84,8 @@ void Console::WriteText(std::string_view text) {
 
 void Console::LineBreak() {
   CheckBreak();
-  PutGlyph(13);
-  PutGlyph(10);
+  PutGlyph(kCarriageReturn);
+  PutGlyph(kLineFeed);
 }
 
 void Console::SetForeground(uint8_t colour) {

@@ -75,7 +75,7 @@ void FadeIn(VirtualPc& pc, const DacPalette& palette, uint16_t delay_ms) {
 }
 
 uint16_t CellOffset(uint16_t column, uint16_t row) {
-  return static_cast<uint16_t>((row - 1) * 160 + (column - 1) * 2);
+  return static_cast<uint16_t>((row - 1) * kRowBytes + (column - 1) * 2);
 }
 
 }  // namespace cellshow

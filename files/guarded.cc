@@ -7,6 +7,14 @@
 #include "platform/program_exit.h"
 
 namespace cellshow {
+namespace {
+
+// CheckIO of the result the last operation left.
+bool CheckLast(Guard guard) {
+  return CheckIO(guard.report, Code(guard.files.TakeIoResult()), true);
+}
+
+}  // namespace
 
 bool CheckIO(ReportSink& report, uint16_t io_result, bool stop) {
   const auto code = static_cast<uint8_t>(io_result & 0xFF);
@@ -24,36 +32,36 @@ void ReportError(ReportSink& report, uint8_t code, bool stop) {
 
 void OpenForRead(Guard guard, File& file, std::string_view name) {
   guard.files.OpenExisting(file, name);
-  CheckIO(guard.report, guard.files.TakeIoResult(), true);
+  CheckLast(guard);
 }
 
 void CreateForWrite(Guard guard, File& file, std::string_view name) {
   guard.files.Create(file, name);
-  CheckIO(guard.report, guard.files.TakeIoResult(), true);
+  CheckLast(guard);
 }
 
 void CreateTextForWrite(Guard guard, TextFile& file, std::string_view name) {
   guard.files.CreateText(file, name);
-  CheckIO(guard.report, guard.files.TakeIoResult(), true);
+  CheckLast(guard);
 }
 
 void CloseChecked(Guard guard, File& file) {
   guard.files.Close(file);
-  CheckIO(guard.report, guard.files.TakeIoResult(), true);
+  CheckLast(guard);
 }
 
 void CloseTextChecked(Guard guard, TextFile& file) {
   guard.files.CloseText(file);
-  CheckIO(guard.report, guard.files.TakeIoResult(), true);
+  CheckLast(guard);
 }
 
 void ReadAt(Guard guard, File& file, int32_t position, std::span<uint8_t> destination,
             uint16_t count) {
   guard.files.Seek(file, position);
-  if (CheckIO(guard.report, guard.files.TakeIoResult(), true)) return;
+  if (CheckLast(guard)) return;
   const auto fitting = static_cast<uint32_t>(std::min<size_t>(count, destination.size()));
   guard.files.Read(file, destination.data(), fitting);
-  CheckIO(guard.report, guard.files.TakeIoResult(), true);
+  CheckLast(guard);
 }
 
 }  // namespace cellshow

@@ -25,10 +25,10 @@ void MoveTo(Player& player, int32_t start) {
 template <typename OnShort>
 uint32_t ReadChunk(Player& player, uint8_t* buffer, uint32_t count, OnShort on_short) {
   const uint32_t got = player.files.Read(player.data_file, buffer, count);
-  const uint16_t result = player.files.TakeIoResult();
-  if (result != 0) {
+  const IoCode result = player.files.TakeIoResult();
+  if (result != IoCode::kOk) {
     on_short(got);
-    FatalStop(static_cast<uint8_t>(result & 0xFF));
+    FatalStop(Code(result));
   }
   return got;
 }
@@ -39,8 +39,9 @@ void Advance(Player& player) { player.export_counter = static_cast<uint8_t>(play
 // (PRESENT1.bin exports to PRESENT1.bin). Creating that file would empty the
 // presentation, so it is refused like any file the player may not write.
 void RefuseDataFile(Player& player, const std::string& name) {
-  constexpr uint8_t kAccessDenied = 5;
-  if (name == player.data_file_name) ReportError(player.guard().report, kAccessDenied, true);
+  if (name == player.data_file_name) {
+    ReportError(player.guard().report, Code(IoCode::kAccessDenied), true);
+  }
 }
 
 }  // namespace
@@ -99,14 +100,14 @@ void ExportText(Player& player, int32_t start, int32_t end) {
       uint32_t i = 0;
       // Whole rows while the line is at its start: 80 characters and a line end.
       for (; column == 0 && i + kRowBytes <= count; i += kRowBytes) {
-        for (int k = 0; k < 80; ++k) out[k] = cell_bytes[i + 2 * k];
-        out[80] = '\r';
-        out[81] = '\n';
-        out += 82;
+        for (int k = 0; k < kScreenColumns; ++k) out[k] = cell_bytes[i + 2 * k];
+        out[kScreenColumns] = '\r';
+        out[kScreenColumns + 1] = '\n';
+        out += kScreenColumns + 2;
       }
       for (; i < count; i += 2) {
         *out++ = cell_bytes[i];
-        if (++column == 80) {
+        if (++column == kScreenColumns) {
           *out++ = '\r';
           *out++ = '\n';
           column = 0;

@@ -5,14 +5,11 @@
 #include "navigation/export.h"
 #include "navigation/key_wait.h"
 #include "navigation/picture.h"
-#include "platform/scan_codes.h"
+#include "platform/keys.h"
 #include "navigation/viewer.h"
 
 namespace cellshow {
 namespace {
-
-constexpr uint8_t kEnter = 13;
-constexpr uint8_t kEsc = 27;
 
 struct MenuState {
   uint8_t selection = 1;
@@ -166,7 +163,7 @@ void MenuLoop(Player& player) {
     // An empty menu has nothing to select: only Esc acts there.
     const ItemRecord* selected = player.Item(player.current_menu, state.selection);
     switch (key) {
-      case kEsc:
+      case key::kEsc:
         if (menu.record.Number() == menu.record.Parent() ||
             !ValidMenu(player, menu.record.Parent())) {
           state.running = false;
@@ -174,7 +171,7 @@ void MenuLoop(Player& player) {
           EnterMenu(player, state, menu.record.Parent());
         }
         break;
-      case kEnter:
+      case key::kEnter:
         if (selected != nullptr) CarryOut(player, state, menu, *selected);
         break;
       case 'B':
@@ -185,7 +182,7 @@ void MenuLoop(Player& player) {
       case 't':
         Export(player, selected, false);
         break;
-      case 0: {
+      case key::kExtended: {
         const uint8_t scan_code = player.console.ReadKey();
         if (item_count > 0) MoveSelection(player, state, item_count, scan_code);
         break;

@@ -17,8 +17,8 @@ Outcome PlayPresentation(Player& player) {
     outcome.stdout_text = exit.stdout_text;
   } catch (const std::bad_alloc&) {
     // Out of memory anywhere is the platform's heap overflow.
-    outcome.status = 203;
-    outcome.stdout_text = FatalStopLine(203, 0);
+    outcome.status = kHeapOverflowCode;
+    outcome.stdout_text = FatalStopLine(kHeapOverflowCode, 0);
   }
   player.pc.Present();
   return outcome;

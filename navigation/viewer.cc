@@ -9,13 +9,10 @@
 #include "navigation/export.h"
 #include "navigation/key_wait.h"
 #include "navigation/picture.h"
-#include "platform/scan_codes.h"
+#include "platform/keys.h"
 
 namespace cellshow {
 namespace {
-
-constexpr uint8_t kEnter = 13;
-constexpr uint8_t kEsc = 27;
 
 // Row counts are 32 bits, so pages of more than 65,535 rows scroll whole.
 struct ViewState {
@@ -91,9 +88,9 @@ void ScrollIn(Player& player, ViewState& view) {
   // The key that stopped the animation is read and dropped; Enter and Esc
   // leave at once.
   const uint8_t key = WaitKey(player);
-  if (key == 0) {
+  if (key == key::kExtended) {
     player.console.ReadKey();
-  } else if (key == kEnter || key == kEsc) {
+  } else if (key == key::kEnter || key == key::kEsc) {
     view.running = false;
   }
 }
@@ -140,8 +137,8 @@ void ActOnScanCode(ViewState& view, uint8_t scan_code) {
 
 void ActOnKey(Player& player, ViewState& view, uint8_t key, int32_t end) {
   switch (key) {
-    case kEnter:
-    case kEsc:
+    case key::kEnter:
+    case key::kEsc:
       view.running = false;
       break;
     case 'B':
@@ -152,7 +149,7 @@ void ActOnKey(Player& player, ViewState& view, uint8_t key, int32_t end) {
     case 't':
       ExportText(player, view.start, end);
       break;
-    case 0:
+    case key::kExtended:
       ActOnScanCode(view, player.console.ReadKey());
       break;
     default:

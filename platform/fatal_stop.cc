@@ -33,8 +33,8 @@ void FatalStop(uint8_t code, const char* file, int line) {
 }
 
 void CheckUnguarded(FileLayer& files, const char* file, int line) {
-  const uint16_t result = files.TakeIoResult();
-  if ((result & 0xFF) != 0) FatalStop(static_cast<uint8_t>(result & 0xFF), file, line);
+  const IoCode result = files.TakeIoResult();
+  if (result != IoCode::kOk) FatalStop(Code(result), file, line);
 }
 
 }  // namespace cellshow

@@ -11,6 +11,9 @@ namespace cellshow {
 
 class FileLayer;
 
+// The platform's code for memory that cannot be had.
+inline constexpr uint8_t kHeapOverflowCode = 203;
+
 // The text of the fatal-error line, CR LF included.
 std::string FatalStopLine(uint8_t code, uint32_t place);
 

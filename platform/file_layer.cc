@@ -22,37 +22,38 @@ bool UsableName(std::string_view name) {
 
 }  // namespace
 
-uint8_t ErrorCodeForErrno(int error, IoDirection direction, FileSystem& fs,
+IoCode ErrorCodeForErrno(int error, IoDirection direction, FileSystem& fs,
                           const std::string& path) {
   switch (error) {
     case ENOENT:
-      return fs.DirectoryExists(ParentDirectory(path)) ? 2 : 3;
+      return fs.DirectoryExists(ParentDirectory(path)) ? IoCode::kFileNotFound
+                                                        : IoCode::kPathNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP:
-      return 3;
+      return IoCode::kPathNotFound;
     case EMFILE:
     case ENFILE:
-      return 4;
+      return IoCode::kTooManyOpenFiles;
     case EACCES:
     case EPERM:
     case EROFS:
     case EISDIR:
     case ETXTBSY:
     case EEXIST:
-      return 5;
+      return IoCode::kAccessDenied;
     case EBADF:
-      return 6;
+      return IoCode::kInvalidHandle;
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
-      return 101;
+      return IoCode::kDiskWrite;
     case EIO:
-      if (direction == IoDirection::kRead) return 100;
-      if (direction == IoDirection::kWrite) return 101;
-      return 162;
+      if (direction == IoDirection::kRead) return IoCode::kDiskRead;
+      if (direction == IoDirection::kWrite) return IoCode::kDiskWrite;
+      return IoCode::kHardwareFailure;
     default:
-      return 162;
+      return IoCode::kHardwareFailure;
   }
 }
 
@@ -87,17 +88,17 @@ void FileLayer::Fail(int error, IoDirection direction, const std::string& path) 
 
 bool FileLayer::CheckOpen(const File& file) {
   if (file.IsOpen()) return true;
-  io_result_ = 103;
+  io_result_ = IoCode::kFileNotOpened;
   return false;
 }
 
 void FileLayer::OpenExisting(File& file, std::string_view name) {
-  io_result_ = 0;
+  io_result_ = IoCode::kOk;
   file.Release();
   file.name_.assign(name);
   file.fs_ = fs_;
   if (!UsableName(name)) {
-    io_result_ = 2;
+    io_result_ = IoCode::kFileNotFound;
     return;
   }
   const int fd = fs_->OpenRead(file.name_);
@@ -106,12 +107,12 @@ void FileLayer::OpenExisting(File& file, std::string_view name) {
 }
 
 void FileLayer::Create(File& file, std::string_view name) {
-  io_result_ = 0;
+  io_result_ = IoCode::kOk;
   file.Release();
   file.name_.assign(name);
   file.fs_ = fs_;
   if (!UsableName(name)) {
-    io_result_ = 3;
+    io_result_ = IoCode::kPathNotFound;
     return;
   }
   const int fd = fs_->CreateTruncate(file.name_);
@@ -120,7 +121,7 @@ void FileLayer::Create(File& file, std::string_view name) {
 }
 
 void FileLayer::Close(File& file) {
-  io_result_ = 0;
+  io_result_ = IoCode::kOk;
   if (!CheckOpen(file)) return;
   const int result = fs_->Close(file.fd_);
   file.fd_ = -1;
@@ -128,11 +129,10 @@ void FileLayer::Close(File& file) {
 }
 
 void FileLayer::Seek(File& file, int64_t position) {
-  io_result_ = 0;
+  io_result_ = IoCode::kOk;
   if (!CheckOpen(file)) return;
   if (position < 0) {
-    // DOS refuses a move before the start of the file.
-    io_result_ = 131;
+    io_result_ = IoCode::kSeekBeforeStart;
     return;
   }
   if (file.read_ahead_) {
@@ -144,7 +144,7 @@ void FileLayer::Seek(File& file, int64_t position) {
 }
 
 void FileLayer::SetReadAhead(File& file, bool on) {
-  io_result_ = 0;
+  io_result_ = IoCode::kOk;
   if (!CheckOpen(file) || file.read_ahead_ == on) return;
   if (on) {
     const int64_t position = fs_->Tell(file.fd_);
@@ -180,12 +180,12 @@ uint32_t FileLayer::ReadAhead(File& file, uint8_t* buffer, uint32_t count) {
       std::min<int64_t>(count, static_cast<int64_t>(file.ahead_.size()) - offset));
   std::copy_n(file.ahead_.begin() + offset, available, buffer);
   file.position_ += available;
-  if (available < count) io_result_ = 100;
+  if (available < count) io_result_ = IoCode::kDiskRead;
   return available;
 }
 
 uint32_t FileLayer::Read(File& file, uint8_t* buffer, uint32_t count) {
-  io_result_ = 0;
+  io_result_ = IoCode::kOk;
   if (!CheckOpen(file)) return 0;
   if (count == 0) return 0;
   if (file.read_ahead_) return ReadAhead(file, buffer, count);
@@ -194,21 +194,21 @@ uint32_t FileLayer::Read(File& file, uint8_t* buffer, uint32_t count) {
     Fail(static_cast<int>(-got), IoDirection::kRead, file.name_);
     return 0;
   }
-  if (static_cast<uint64_t>(got) < count) io_result_ = 100;
+  if (static_cast<uint64_t>(got) < count) io_result_ = IoCode::kDiskRead;
   return static_cast<uint32_t>(got);
 }
 
 void FileLayer::Write(File& file, const uint8_t* buffer, uint32_t count) {
-  io_result_ = 0;
+  io_result_ = IoCode::kOk;
   if (!CheckOpen(file)) return;
   if (count == 0) return;
   const int64_t put = fs_->Write(file.fd_, buffer, count);
   if (put < 0) return Fail(static_cast<int>(-put), IoDirection::kWrite, file.name_);
-  if (static_cast<uint64_t>(put) < count) io_result_ = 101;
+  if (static_cast<uint64_t>(put) < count) io_result_ = IoCode::kDiskWrite;
 }
 
 int64_t FileLayer::Size(File& file) {
-  io_result_ = 0;
+  io_result_ = IoCode::kOk;
   if (!CheckOpen(file)) return 0;
   const int64_t size = fs_->Size(file.fd_);
   if (size < 0) {
@@ -219,7 +219,7 @@ int64_t FileLayer::Size(File& file) {
 }
 
 int64_t FileLayer::Position(File& file) {
-  io_result_ = 0;
+  io_result_ = IoCode::kOk;
   if (!CheckOpen(file)) return 0;
   if (file.read_ahead_) return file.position_;
   const int64_t position = fs_->Tell(file.fd_);
@@ -233,7 +233,7 @@ int64_t FileLayer::Position(File& file) {
 void FileLayer::CreateText(TextFile& file, std::string_view name) {
   Create(file.file_, name);
   file.buffer_.clear();
-  if (io_result_ == 0) file.buffer_.reserve(TextFile::kBufferBytes);
+  if (io_result_ == IoCode::kOk) file.buffer_.reserve(TextFile::kBufferBytes);
 }
 
 void FileLayer::Flush(TextFile& file) {
@@ -242,7 +242,7 @@ void FileLayer::Flush(TextFile& file) {
 }
 
 void FileLayer::WriteText(TextFile& file, const uint8_t* bytes, size_t count) {
-  io_result_ = 0;
+  io_result_ = IoCode::kOk;
   if (!CheckOpen(file.file_)) return;
   while (count > 0) {
     const size_t room = TextFile::kBufferBytes - file.buffer_.size();
@@ -252,19 +252,19 @@ void FileLayer::WriteText(TextFile& file, const uint8_t* bytes, size_t count) {
     count -= take;
     if (file.buffer_.size() == TextFile::kBufferBytes) {
       Flush(file);
-      if (io_result_ != 0) return;
+      if (io_result_ != IoCode::kOk) return;
     }
   }
 }
 
 void FileLayer::CloseText(TextFile& file) {
-  io_result_ = 0;
+  io_result_ = IoCode::kOk;
   if (!CheckOpen(file.file_)) return;
   Flush(file);
-  const uint16_t write_result = io_result_;
+  const IoCode write_result = io_result_;
   Close(file.file_);
   // The write's failure is the one to report: it is what lost the text.
-  if (write_result != 0) io_result_ = write_result;
+  if (write_result != IoCode::kOk) io_result_ = write_result;
 }
 
 }  // namespace cellshow

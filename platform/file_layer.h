@@ -3,19 +3,6 @@
 // I/O result (0 for success, otherwise the player's error code), which the
 // caller takes with TakeIoResult. Nothing here reports or stops; the guarded
 // operations (files/) and the unguarded check (platform/fatal_stop.h) do.
-//
-// Error codes, as the OS errors map to them:
-//   2 file not found          ENOENT with an existing directory, empty name
-//   3 path not found          ENOENT with a missing directory, ENOTDIR,
-//                             ENAMETOOLONG, ELOOP
-//   4 too many open files     EMFILE, ENFILE
-//   5 access denied           EACCES, EPERM, EROFS, EISDIR, ETXTBSY, EEXIST
-//   6 invalid handle          EBADF
-//  100 disk read error        a read that got fewer bytes than asked, EIO on read
-//  101 disk write error       a write that wrote fewer, ENOSPC, EDQUOT, EFBIG,
-//                             EIO on write
-//  103 file not opened        an operation on a file that is not open
-//  162 hardware failure       any other OS error
 
 #include <cstdint>
 #include <string>
@@ -23,6 +10,35 @@
 #include <vector>
 
 namespace cellshow {
+
+// The player's error codes, as the OS errors map to them. The numbers are the
+// ones the player has always shown and exited with.
+enum class IoCode : uint8_t {
+  kOk = 0,
+  // ENOENT with an existing directory; an empty name.
+  kFileNotFound = 2,
+  // ENOENT with a missing directory, ENOTDIR, ENAMETOOLONG, ELOOP.
+  kPathNotFound = 3,
+  // EMFILE, ENFILE.
+  kTooManyOpenFiles = 4,
+  // EACCES, EPERM, EROFS, EISDIR, ETXTBSY, EEXIST.
+  kAccessDenied = 5,
+  // EBADF.
+  kInvalidHandle = 6,
+  // A read that got fewer bytes than asked; EIO on a read.
+  kDiskRead = 100,
+  // A write that wrote fewer; ENOSPC, EDQUOT, EFBIG; EIO on a write.
+  kDiskWrite = 101,
+  // An operation on a file that is not open.
+  kFileNotOpened = 103,
+  // A move before the start of the file, which DOS refuses.
+  kSeekBeforeStart = 131,
+  // Any other OS error.
+  kHardwareFailure = 162,
+};
+
+// The code as the byte that is reported and becomes the exit status.
+constexpr uint8_t Code(IoCode code) { return static_cast<uint8_t>(code); }
 
 // The OS calls beneath the file layer. The real one is PosixFileSystem(); tests
 // put a faulty one in its place to inject failures. Each call returns a
@@ -46,7 +62,7 @@ FileSystem& PosixFileSystem();
 enum class IoDirection { kOpen, kRead, kWrite, kOther };
 
 // The player's error code for an OS error met while doing `direction` on `path`.
-uint8_t ErrorCodeForErrno(int error, IoDirection direction, FileSystem& fs,
+IoCode ErrorCodeForErrno(int error, IoDirection direction, FileSystem& fs,
                           const std::string& path);
 
 // An open record file (record size 1: positions and counts are bytes). Closes
@@ -97,9 +113,9 @@ class FileLayer {
   FileSystem& fs() { return *fs_; }
 
   // Returns the result of the last operation and clears it.
-  uint16_t TakeIoResult() {
-    const uint16_t result = io_result_;
-    io_result_ = 0;
+  IoCode TakeIoResult() {
+    const IoCode result = io_result_;
+    io_result_ = IoCode::kOk;
     return result;
   }
 
@@ -135,7 +151,7 @@ class FileLayer {
   void Flush(TextFile& file);
 
   FileSystem* fs_;
-  uint16_t io_result_ = 0;
+  IoCode io_result_ = IoCode::kOk;
 };
 
 }  // namespace cellshow

@@ -7,6 +7,9 @@
 
 namespace cellshow {
 
+// The status after Ctrl-Break, as DOS gives it.
+inline constexpr int kCtrlBreakStatus = 255;
+
 struct ProgramExit {
   int status = 0;
   // Printed on standard output once the terminal has been given back (the

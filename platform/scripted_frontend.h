@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/frontend.h"
-#include "platform/scan_codes.h"
+#include "platform/keys.h"
 #include "platform/virtual_pc.h"
 
 namespace cellshow {

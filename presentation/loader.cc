@@ -20,7 +20,7 @@ std::unique_ptr<T> Allocate() {
   try {
     return std::make_unique<T>();
   } catch (const std::bad_alloc&) {
-    FatalStop(203);
+    FatalStop(kHeapOverflowCode);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "authoring/data_file_builder.h"
 #include "authoring/tool_error.h"
+#include "platform/keys.h"
 #include "tests/fixtures/authoring/presentations.h"
 #include "tests/support/player_harness.h"
 
@@ -50,7 +51,7 @@ TEST(Play, AnMzProgramPlaysTheDataFileItsTrailerNames) {
   EXPECT_EQ(target.kind, PlayFileKind::kProgram);
   EXPECT_EQ(target.data_file_name, "SHOW.DAT");
   AimPlayer(h.player, target);
-  h.frontend.Key(13).Extended(scan::kEnd).Key(13);  // past the intro, to Quit, Enter
+  h.frontend.Key(key::kEnter).Extended(scan::kEnd).Key(key::kEnter);  // past the intro, to Quit, Enter
   const Outcome outcome = h.Play();
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(h.player.data_file_name, "SHOW.DAT");
@@ -62,7 +63,7 @@ TEST(Play, ADataFilePlaysWithoutReadingATrailer) {
   const PlayTarget target = ExaminePlayFile("SHOW.DAT");
   EXPECT_EQ(target.kind, PlayFileKind::kDataFile);
   AimPlayer(h.player, target);
-  h.frontend.Key(13).Key(27);  // past the intro; Esc on the top menu ends it
+  h.frontend.Key(key::kEnter).Key(key::kEsc);  // past the intro; Esc on the top menu ends it
   EXPECT_EQ(h.Play().status, 0);
   const auto& trace = h.frontend.trace();
   EXPECT_EQ(std::find(trace.begin(), trace.end(), "ReadNameTrailer"), trace.end());

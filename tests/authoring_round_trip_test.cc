@@ -10,6 +10,7 @@
 #include "authoring/presentation_model.h"
 #include "authoring/tool_error.h"
 #include "authoring/unpack.h"
+#include "platform/keys.h"
 #include "tests/fixtures/authoring/presentations.h"
 #include "tests/support/player_harness.h"
 
@@ -159,14 +160,14 @@ std::vector<uint8_t> HandBuiltFile() {
 // Plays a data file with a fixed script of keys; returns every frame shown.
 std::vector<RecordedFrame> Played(const std::vector<uint8_t>& data) {
   Harness h(data);
-  h.frontend.Key(13)                       // open the page
-      .Extended(scan::kPgDn).Extended(scan::kEnd).Key(27)
-      .Extended(scan::kDown).Key(13).Key(27)  // the same page from item 2
-      .Extended(scan::kDown).Key(13)          // into menu 2
-      .Key(13)                                // Back
+  h.frontend.Key(key::kEnter)                       // open the page
+      .Extended(scan::kPgDn).Extended(scan::kEnd).Key(key::kEsc)
+      .Extended(scan::kDown).Key(key::kEnter).Key(key::kEsc)  // the same page from item 2
+      .Extended(scan::kDown).Key(key::kEnter)          // into menu 2
+      .Key(key::kEnter)                                // Back
       .Extended(scan::kEnd).Extended(scan::kDown)  // wraps to the first item
-      .Extended(scan::kUp).Key(13)            // Quit
-      .Key(13);                               // leave the closing screen
+      .Extended(scan::kUp).Key(key::kEnter)            // Quit
+      .Key(key::kEnter);                               // leave the closing screen
   const Outcome outcome = h.Play();
   EXPECT_EQ(outcome.status, 0);
   EXPECT_TRUE(h.frontend.script_done());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "authoring/data_file_builder.h"
+#include "platform/keys.h"
 #include "tests/support/player_harness.h"
 
 namespace cellshow {
@@ -53,7 +54,7 @@ std::vector<uint8_t> Presentation(const Shape& s) {
 
 TEST(Driver, RunsStartUpAndShutdownInTheirOrder) {
   Harness h(Presentation({}));
-  h.frontend.Key(13).Key(13).Key(13);  // leave the intro, quit, leave the closing screen
+  h.frontend.Key(key::kEnter).Key(key::kEnter).Key(key::kEnter);  // leave the intro, quit, leave the closing screen
   const Outcome outcome = h.Play();
   EXPECT_EQ(outcome.status, 0);
   const std::vector<std::string> expected = {
@@ -74,7 +75,7 @@ TEST(Driver, SettingsChangeWhatStartUpAndShutdownDo) {
   s.bright = 7;
   s.fade_on_select = 1;
   Harness h(Presentation(s));
-  h.frontend.Key(13);  // quit, fading out first
+  h.frontend.Key(key::kEnter);  // quit, fading out first
   EXPECT_EQ(h.Play().status, 0);
   const std::vector<std::string> expected = {
       "ReadNameTrailer", "LoadPresentation", "DetectMultitasker", "ClearScreen",
@@ -92,13 +93,13 @@ TEST(Driver, ShutdownReadsCursorVisibleAsItIsAtTheEnd) {
   s.closing = false;
   s.cursor_visible = 0;
   Harness hidden(Presentation(s));
-  hidden.frontend.Extended(scan::kDown).Key(13).Key(27);
+  hidden.frontend.Extended(scan::kDown).Key(key::kEnter).Key(key::kEsc);
   EXPECT_EQ(hidden.Play().status, 0);
   EXPECT_TRUE(hidden.pc.CursorHidden());
   // Visible at start, switched off: ShowCursor runs though nothing hid it.
   s.cursor_visible = 1;
   Harness shown(Presentation(s));
-  shown.frontend.Extended(scan::kDown).Key(13).Key(27);
+  shown.frontend.Extended(scan::kDown).Key(key::kEnter).Key(key::kEsc);
   EXPECT_EQ(shown.Play().status, 0);
   EXPECT_EQ(shown.pc.CursorShape(), 0x0506);
 }
@@ -123,7 +124,7 @@ TEST(Driver, CommandLineIsNotNeeded) {
   // the directory plays that file.
   Harness h(Presentation({}), "OTHER.DAT");
   testing::WriteFile(h.dir / "OTHER.DAT", Presentation({.intro = false, .closing = false}));
-  h.frontend.Key(27);
+  h.frontend.Key(key::kEsc);
   EXPECT_EQ(h.Play().status, 0);
 }
 

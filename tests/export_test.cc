@@ -16,7 +16,7 @@
 
 #include "authoring/data_file_builder.h"
 #include "platform/program_exit.h"
-#include "platform/scan_codes.h"
+#include "platform/keys.h"
 #include "presentation/loader.h"
 #include "tests/support/player_harness.h"
 
@@ -173,9 +173,9 @@ TEST(ExportCounter, RunsThroughIntroMenuAndViewer) {
   const std::vector<uint8_t> page = PageBytes(100 * kRowBytes);
   const std::vector<uint8_t> intro = PageBytes(30 * kRowBytes, 11);
   Harness h(Presentation(page, intro));
-  h.frontend.Key('b').Key(27);                                          // intro
-  h.frontend.Key('T').Key(13).Extended(scan::kPgDn).Key('B').Key('t');  // menu, then page
-  h.frontend.Key(27).Extended(scan::kDown).Key(13);                     // back, quit
+  h.frontend.Key('b').Key(key::kEsc);                                          // intro
+  h.frontend.Key('T').Key(key::kEnter).Extended(scan::kPgDn).Key('B').Key('t');  // menu, then page
+  h.frontend.Key(key::kEsc).Extended(scan::kDown).Key(key::kEnter);                     // back, quit
   const Outcome outcome = h.Play();
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(ReadFile(h.dir / "SHOW1.bin"), intro);

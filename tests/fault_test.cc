@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "authoring/data_file_builder.h"
+#include "platform/keys.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/player_harness.h"
 
@@ -70,7 +71,7 @@ TEST(Faults, DataFileCutShortWhileAPageIsShownStopsAtTheNextRead) {
   // just past the menu sequence.
   fs.TruncateAfterReads("SHOW.DAT", 3, 486 + 1032 + 179 + 10);
   Harness h(data, "SHOW.DAT", fs);
-  h.frontend.Key(13).Extended(scan::kDown);
+  h.frontend.Key(key::kEnter).Extended(scan::kDown);
   const Outcome outcome = h.Play();
   EXPECT_EQ(outcome.status, 100);
   EXPECT_NE(Harness::ScreenText(h.pc.Text()).find("(100) - Disk read error!"), std::string::npos);

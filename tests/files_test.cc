@@ -112,12 +112,12 @@ TEST(FatalStop, LineHasThreeDigitsAndTheCheckPlace) {
 // The file layer against the real file system.
 class FileLayerTest : public ::testing::Test {
  protected:
-  uint16_t OpenResult(const std::string& name) {
+  IoCode OpenResult(const std::string& name) {
     File file;
     files_.OpenExisting(file, name);
     return files_.TakeIoResult();
   }
-  uint16_t CreateResult(const std::string& name) {
+  IoCode CreateResult(const std::string& name) {
     File file;
     files_.Create(file, name);
     return files_.TakeIoResult();
@@ -130,53 +130,54 @@ class FileLayerTest : public ::testing::Test {
 TEST_F(FileLayerTest, OpenFailuresMapToThePlayersCodes) {
   WriteFile(dir_ / "there", {1, 2, 3});
   std::filesystem::create_directory(dir_ / "folder");
-  EXPECT_EQ(OpenResult("there"), 0);
-  EXPECT_EQ(OpenResult("missing"), 2);
-  EXPECT_EQ(OpenResult("nodir/missing"), 3);
-  EXPECT_EQ(OpenResult("there/below"), 3);
-  EXPECT_EQ(OpenResult(""), 2);
-  EXPECT_EQ(OpenResult(std::string("there\0x", 7)), 2) << "a NUL must not cut the name";
-  EXPECT_EQ(CreateResult("folder"), 5);
-  EXPECT_EQ(CreateResult("nodir/new"), 3);
+  EXPECT_EQ(OpenResult("there"), IoCode::kOk);
+  EXPECT_EQ(OpenResult("missing"), IoCode::kFileNotFound);
+  EXPECT_EQ(OpenResult("nodir/missing"), IoCode::kPathNotFound);
+  EXPECT_EQ(OpenResult("there/below"), IoCode::kPathNotFound);
+  EXPECT_EQ(OpenResult(""), IoCode::kFileNotFound);
+  EXPECT_EQ(OpenResult(std::string("there\0x", 7)), IoCode::kFileNotFound) << "a NUL must not cut the name";
+  EXPECT_EQ(CreateResult("folder"), IoCode::kAccessDenied);
+  EXPECT_EQ(CreateResult("nodir/new"), IoCode::kPathNotFound);
 }
 
 TEST_F(FileLayerTest, ReadOnlyFileStillOpensForReading) {
   WriteFile(dir_ / "ro", {1, 2, 3});
   ::chmod((dir_ / "ro").c_str(), 0444);
-  EXPECT_EQ(OpenResult("ro"), 0);
+  EXPECT_EQ(OpenResult("ro"), IoCode::kOk);
 }
 
 TEST_F(FileLayerTest, UnreadableFileIsAccessDenied) {
   if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
   WriteFile(dir_ / "secret", {1});
   ::chmod((dir_ / "secret").c_str(), 0);
-  EXPECT_EQ(OpenResult("secret"), 5);
+  EXPECT_EQ(OpenResult("secret"), IoCode::kAccessDenied);
 }
 
 TEST_F(FileLayerTest, ShortReadIs100AndOperationsOnAClosedFileAre103) {
   WriteFile(dir_ / "five", {1, 2, 3, 4, 5});
   File file;
   files_.OpenExisting(file, "five");
-  ASSERT_EQ(files_.TakeIoResult(), 0);
+  ASSERT_EQ(files_.TakeIoResult(), IoCode::kOk);
   uint8_t buffer[8] = {};
   files_.Seek(file, 3);
-  EXPECT_EQ(files_.TakeIoResult(), 0);
+  EXPECT_EQ(files_.TakeIoResult(), IoCode::kOk);
   EXPECT_EQ(files_.Read(file, buffer, 8), 2u);
-  EXPECT_EQ(files_.TakeIoResult(), 100);
+  EXPECT_EQ(files_.TakeIoResult(), IoCode::kDiskRead);
   EXPECT_EQ(buffer[0], 4);
-  EXPECT_EQ(files_.TakeIoResult(), 0) << "taking the result clears it";
+  EXPECT_EQ(files_.TakeIoResult(), IoCode::kOk) << "taking the result clears it";
   files_.Close(file);
-  EXPECT_EQ(files_.TakeIoResult(), 0);
+  EXPECT_EQ(files_.TakeIoResult(), IoCode::kOk);
   files_.Read(file, buffer, 1);
-  EXPECT_EQ(files_.TakeIoResult(), 103);
+  EXPECT_EQ(files_.TakeIoResult(), IoCode::kFileNotOpened);
 }
 
 TEST(ErrnoMapping, EveryKnownErrorHasItsCode) {
   struct Case {
     int error;
     IoDirection direction;
-    uint8_t code;
+    int code;
   };
+  // The numbers themselves, not the names: they are the exit statuses.
   const Case cases[] = {
       {EMFILE, IoDirection::kOpen, 4},    {ENFILE, IoDirection::kOpen, 4},
       {EACCES, IoDirection::kOpen, 5},    {EROFS, IoDirection::kOpen, 5},
@@ -186,7 +187,8 @@ TEST(ErrnoMapping, EveryKnownErrorHasItsCode) {
       {ENOTDIR, IoDirection::kOpen, 3},   {EOVERFLOW, IoDirection::kRead, 162},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ErrorCodeForErrno(c.error, c.direction, PosixFileSystem(), "x"), c.code) << c.error;
+    EXPECT_EQ(Code(ErrorCodeForErrno(c.error, c.direction, PosixFileSystem(), "x")), c.code)
+        << c.error;
   }
 }
 
@@ -223,7 +225,7 @@ TEST(ReadAhead, GivesTheSameResultsAsDirectReads) {
   direct.OpenExisting(a, "data");
   ahead.OpenExisting(b, "data");
   ahead.SetReadAhead(b, true);
-  ASSERT_EQ(ahead.TakeIoResult(), 0);
+  ASSERT_EQ(ahead.TakeIoResult(), IoCode::kOk);
   uint32_t seed = 12345;
   auto next = [&](uint32_t range) { return (seed = seed * 1103515245u + 12345u) % range; };
   for (int step = 0; step < 3000; ++step) {

@@ -14,7 +14,7 @@
 
 #include "authoring/data_file_builder.h"
 #include "console/screen.h"
-#include "platform/scan_codes.h"
+#include "platform/keys.h"
 #include "presentation/loader.h"
 #include "tests/support/player_harness.h"
 
@@ -138,7 +138,7 @@ struct Key {
 };
 constexpr Key kDown{0, scan::kDown}, kUp{0, scan::kUp}, kLeft{0, scan::kLeft},
     kRight{0, scan::kRight}, kHome{0, scan::kHome}, kEnd{0, scan::kEnd}, kPgDn{0, scan::kPgDn},
-    kF1{0, scan::kF1}, kEnter{13, 0}, kEsc{27, 0};
+    kF1{0, scan::kF1}, kEnter{key::kEnter, 0}, kEsc{key::kEsc, 0};
 constexpr Key Plain(char c) { return {static_cast<uint8_t>(c), 0}; }
 
 void Script(Harness& h, const std::vector<Key>& keys) {
@@ -360,7 +360,7 @@ TEST_P(MenuToggle, FlipsItsFlagToZeroOrOne) {
   Load(h);
   const bool bright_before = h.pc.BrightBackground();
   const uint16_t shape_before = h.pc.CursorShape();
-  for (int i = 0; i < presses; ++i) h.frontend.Key(13);
+  for (int i = 0; i < presses; ++i) h.frontend.Key(key::kEnter);
   ASSERT_FALSE(LoopReturns(h));
 
   const uint8_t once = before == 0 ? 1 : 0;
@@ -570,7 +570,7 @@ TEST(MenuNone, NoMenusGoesStraightToTheClosingScreen) {
   DataFileBuilder b;
   b.SetClosing(b.AddPicture(PagePicture()));
   Harness h(b.Build());
-  h.frontend.Key(27);  // leaves the closing screen
+  h.frontend.Key(key::kEsc);  // leaves the closing screen
   const Outcome outcome = h.Play();
   EXPECT_EQ(outcome.status, 0);
   EXPECT_TRUE(h.frontend.script_done());

@@ -23,7 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/program_exit.h"
-#include "platform/scan_codes.h"
+#include "platform/keys.h"
 #include "frontends/terminal/capability_probe.h"
 #include "frontends/terminal/control_sequences.h"
 #include "frontends/terminal/open_terminal.h"

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/scan_codes.h"
+#include "platform/keys.h"
 #include "frontends/terminal/key_decoder.h"
 
 namespace cellshow::terminal {

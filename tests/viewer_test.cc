@@ -14,7 +14,7 @@
 #include "authoring/data_file_builder.h"
 #include "console/screen.h"
 #include "platform/program_exit.h"
-#include "platform/scan_codes.h"
+#include "platform/keys.h"
 #include "presentation/loader.h"
 #include "tests/support/player_harness.h"
 
@@ -144,7 +144,7 @@ struct Key {
 constexpr Key kDown{0, scan::kDown}, kUp{0, scan::kUp}, kLeft{0, scan::kLeft},
     kRight{0, scan::kRight}, kHome{0, scan::kHome}, kEnd{0, scan::kEnd}, kPgUp{0, scan::kPgUp},
     kPgDn{0, scan::kPgDn}, kF1{0, scan::kF1}, kF8{0, scan::kF8}, kInsert{0, scan::kInsert},
-    kEnter{13, 0}, kEsc{27, 0};
+    kEnter{key::kEnter, 0}, kEsc{key::kEsc, 0};
 constexpr Key Plain(char c) { return {static_cast<uint8_t>(c), 0}; }
 
 void Press(Harness& h, const Key& k, uint64_t delay_us = 0) {
@@ -651,7 +651,7 @@ TEST(ViewerRange, AReversedFrameRangeDrawsNoFrame) {
   framed.SetFramed(1);
   b.SetPage(menu, b.AddItem(menu, framed), b.AddPicture(PageRows(30)));
   Harness h(b.Build());
-  h.frontend.Key(13).Key(27).Key(27);  // open the page, leave it, leave the menu
+  h.frontend.Key(key::kEnter).Key(key::kEsc).Key(key::kEsc);  // open the page, leave it, leave the menu
   ASSERT_EQ(h.Play().status, 0) << "no stop on the frame's range";
   bool page_framed = false;
   for (const RecordedFrame& f : h.frontend.frames()) {
@@ -706,7 +706,7 @@ TEST(ViewerTitles, FramedIntroAndClosingScreensShowTheirOwnTitles) {
   quit.SetTitle2("item two");
   b.AddItem(menu, quit);
   Harness h(b.Build());
-  h.frontend.Key(27).Key(13).Key(27);  // leave the intro, quit, leave the closing screen
+  h.frontend.Key(key::kEsc).Key(key::kEnter).Key(key::kEsc);  // leave the intro, quit, leave the closing screen
   ASSERT_EQ(h.Play().status, 0);
 
   int intro_frames = 0;

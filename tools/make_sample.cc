@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "authoring/data_file_builder.h"
+#include "platform/pc_state.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ using Cells = std::vector<uint8_t>;
 
 Cells Blank(int rows, uint8_t attr) {
   Cells cells;
-  for (int i = 0; i < rows * 80; ++i) {
+  for (int i = 0; i < rows * cellshow::kScreenColumns; ++i) {
     cells.push_back(' ');
     cells.push_back(attr);
   }
@@ -28,8 +29,9 @@ Cells Blank(int rows, uint8_t attr) {
 }
 
 void Put(Cells& cells, int column, int row, const std::string& text, uint8_t attr) {
-  for (size_t i = 0; i < text.size() && column + static_cast<int>(i) <= 80; ++i) {
-    const size_t at = static_cast<size_t>((row - 1) * 160 + (column - 1 + static_cast<int>(i)) * 2);
+  for (size_t i = 0; i < text.size() && column + static_cast<int>(i) <= cellshow::kScreenColumns; ++i) {
+    const size_t at =
+        static_cast<size_t>(cellshow::PcState::Offset(column + static_cast<int>(i), row));
     cells[at] = static_cast<uint8_t>(text[i]);
     cells[at + 1] = attr;
   }
@@ -46,9 +48,9 @@ void Box(Cells& cells, int left, int top, int right, int bottom, uint8_t attr) {
 }
 
 Cells Frame() {
-  Cells cells = Blank(25, 0x1F);
-  Box(cells, 1, 1, 80, 2, 0x1B);
-  Put(cells, 1, 25, std::string(80, '\xDF'), 0x13);
+  Cells cells = Blank(cellshow::kScreenRows, 0x1F);
+  Box(cells, 1, 1, cellshow::kScreenColumns, 2, 0x1B);
+  Put(cells, 1, cellshow::kScreenRows, std::string(cellshow::kScreenColumns, '\xDF'), 0x13);
   return cells;
 }
 
@@ -82,7 +84,7 @@ Cells IntroPage() {
 }
 
 Cells Background() {
-  Cells cells = Blank(25, 0x17);
+  Cells cells = Blank(cellshow::kScreenRows, 0x17);
   Box(cells, 20, 7, 60, 17, 0x1F);
   Put(cells, 30, 8, "The cellshow sample", 0x1E);
   Put(cells, 22, 23, "Up/Down choose  Enter opens  Esc leaves", 0x13);
@@ -90,7 +92,7 @@ Cells Background() {
 }
 
 Cells ClosingPage() {
-  Cells cells = Blank(25, 0x07);
+  Cells cells = Blank(cellshow::kScreenRows, 0x07);
   Put(cells, 26, 12, "Thank you for watching.", 0x0F);
   Put(cells, 24, 14, "Press Enter to return to the shell.", 0x07);
   return cells;
@@ -121,7 +123,7 @@ int main(int argc, char** argv) {
   config.SetWindowTop(3);
   config.SetTitle1Pos(4, 1);
   config.SetTitle2Pos(50, 2);
-  config.SetBarPos(30, 25);
+  config.SetBarPos(30, cellshow::kScreenRows);
   config.SetBarLength(20);
   config.SetBarFilled("|11\xDB");
   config.SetBarEmpty("|03\xB0");

@@ -1,24 +1,24 @@
 #include "frontends/terminal/key_decoder.h"
 
-#include "platform/scan_codes.h"
+#include "platform/keys.h"
 #include "frontends/terminal/cp437.h"
 #include "frontends/terminal/kitty_keys.h"
 
 namespace cellshow::terminal {
 namespace {
 
-constexpr uint8_t kEsc = 0x1B;
+// The terminal's escape byte, which starts its sequences; alone, it is Esc.
+constexpr uint8_t kEscByte = 0x1B;
 constexpr uint8_t kBell = 0x07;
 constexpr uint8_t kCancel = 0x18;
 constexpr uint8_t kSubstitute = 0x1A;
 constexpr uint8_t kCtrlC = 0x03;
 constexpr uint8_t kDel = 0x7F;
-constexpr uint8_t kBackspace = 0x08;
 // What a PC gives for Ctrl-2 / Ctrl-@: 0, then this.
 constexpr uint8_t kCtrlAtScanCode = 0x03;
 
 void PushExtended(DecodedKeys& out, uint8_t scan_code) {
-  out.bytes.push_back(0);
+  out.bytes.push_back(key::kExtended);
   out.bytes.push_back(scan_code);
 }
 
@@ -93,7 +93,7 @@ void KeyDecoder::Expire(uint64_t now_us, DecodedKeys& out) {
   if (state_ == State::kGround) return;
   const uint64_t timeout_us = InString() ? kStringTimeoutUs : kEscTimeoutUs;
   if (now_us - last_byte_us_ < timeout_us) return;
-  if (state_ == State::kEscape) out.bytes.push_back(kEsc);
+  if (state_ == State::kEscape) out.bytes.push_back(key::kEsc);
   state_ = State::kGround;
 }
 
@@ -129,12 +129,12 @@ void KeyDecoder::StartString(std::optional<TerminalReply::Kind> kind) {
 }
 
 void KeyDecoder::Ground(uint8_t byte, DecodedKeys& out) {
-  if (byte == kEsc) {
+  if (byte == kEscByte) {
     StartSequence(State::kEscape);
   } else if (byte == kCtrlC) {
     out.ctrl_break = true;
   } else if (byte == kDel) {
-    out.bytes.push_back(kBackspace);
+    out.bytes.push_back(key::kBackspace);
   } else if (byte == 0) {
     PushExtended(out, kCtrlAtScanCode);
   } else if (byte < 0x80) {
@@ -159,14 +159,14 @@ void KeyDecoder::Escape(uint8_t byte, DecodedKeys& out) {
     StartString(TerminalReply::Kind::kDcs);
   } else if (byte == '_' || byte == '^' || byte == 'X') {
     StartString(std::nullopt);  // APC, PM, SOS
-  } else if (byte == kEsc) {
+  } else if (byte == kEscByte) {
     // Esc pressed twice: the first one is a key of its own.
-    out.bytes.push_back(kEsc);
+    out.bytes.push_back(key::kEsc);
     StartSequence(State::kEscape);
   } else if (byte >= 0x20 && byte < 0x7F) {
     state_ = State::kGround;  // Alt with a printable key.
   } else {
-    out.bytes.push_back(kEsc);
+    out.bytes.push_back(key::kEsc);
     state_ = State::kGround;
     Ground(byte, out);
   }
@@ -198,7 +198,7 @@ void KeyDecoder::Csi(uint8_t byte, DecodedKeys& out) {
 }
 
 void KeyDecoder::String(uint8_t byte, DecodedKeys& out) {
-  if (byte == kEsc) {
+  if (byte == kEscByte) {
     state_ = State::kStringEscape;
   } else if (byte == kBell && string_kind_ == TerminalReply::Kind::kOsc) {
     FinishString(out);

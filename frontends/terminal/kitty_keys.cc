@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "platform/scan_codes.h"
+#include "platform/keys.h"
 #include "frontends/terminal/cp437.h"
 
 namespace cellshow::terminal {
@@ -20,7 +20,7 @@ constexpr int kKeyRelease = 3;
 constexpr uint8_t kCtrlAtScanCode = 0x03;
 
 KittyKey Character(uint8_t byte) { return KittyKey{{byte, 0}, 1, false}; }
-KittyKey Extended(uint8_t scan_code) { return KittyKey{{0, scan_code}, 2, false}; }
+KittyKey Extended(uint8_t scan_code) { return KittyKey{{key::kExtended, scan_code}, 2, false}; }
 
 // A number of at most seven digits, read from `text` at `*at`; none when
 // there is no digit there.
@@ -44,7 +44,7 @@ KittyKey KeypadKey(int code) {
     case 57411: return Character('*');
     case 57412: return Character('-');
     case 57413: return Character('+');
-    case 57414: return Character(13);  // Enter
+    case 57414: return Character(key::kEnter);
     case 57415: return Character('=');
     case 57417: return Extended(scan::kLeft);
     case 57418: return Extended(scan::kRight);
@@ -69,10 +69,10 @@ KittyKey ControlKey(int code) {
   if (code >= 'a' && code <= 'z') return Character(static_cast<uint8_t>(code - 'a' + 1));
   switch (code) {
     case ' ': case '@': case '2': return Extended(kCtrlAtScanCode);
-    case '[': return Character(27);
+    case '[': return Character(key::kEsc);
     case '\\': return Character(28);
     case ']': return Character(29);
-    case 13: return Character(10);  // Ctrl-Enter
+    case 13: return Character(key::kCtrlEnter);
     default: return KittyKey{};
   }
 }
@@ -105,10 +105,10 @@ KittyKey DecodeKittyKey(std::string_view params) {
   // with a key is not on the legacy path either.
   if (other != 0) return KittyKey{};
   switch (*code) {
-    case 27: return Character(27);
-    case 13: return (modifiers & kCtrl) != 0 ? Character(10) : Character(13);
-    case 9: return Character(9);
-    case 127: case 8: return Character(8);
+    case 27: return Character(key::kEsc);
+    case 13: return Character((modifiers & kCtrl) != 0 ? key::kCtrlEnter : key::kEnter);
+    case 9: return Character(key::kTab);
+    case 127: case 8: return Character(key::kBackspace);
     default: break;
   }
   if (*code >= 57344 && *code <= 63743) return KeypadKey(*code);  // private use

@@ -20,7 +20,7 @@ void AnsiPictureTarget(const uint8_t* data, size_t size) {
   try {
     const auto picture =
         cellshow::DecodeAnsiPicture(std::span<const uint8_t>(data + 1, size - 1), options);
-    if (picture.cells.size() % cellshow::kPictureRowBytes != 0) std::abort();
+    if (picture.cells.size() % cellshow::kRowBytes != 0) std::abort();
     if (picture.Rows() > cellshow::kMaxPictureRows) std::abort();
   } catch (const cellshow::ToolError&) {
     // Refused in words: fine.

@@ -17,7 +17,7 @@ void ManifestTarget(const uint8_t* data, size_t size) {
   const cellshow::PictureLoader blank = [](const std::filesystem::path&,
                                            const cellshow::PictureOptions&) {
     cellshow::DecodedPicture picture;
-    picture.cells = cellshow::BlankRows(cellshow::kScreenPictureRows);
+    picture.cells = cellshow::BlankRows(cellshow::kScreenRows);
     return picture;
   };
   try {

@@ -10,7 +10,7 @@
 
 #include "navigation/program.h"
 #include "platform/memory_file_system.h"
-#include "platform/scan_codes.h"
+#include "platform/keys.h"
 #include "platform/scripted_frontend.h"
 #include "presentation/player.h"
 

@@ -35,12 +35,12 @@ constexpr AttrCase kCases[] = {
 constexpr int kFirstRow = 3;  // 1-based row of the first case
 
 Cells Swatches() {
-  Cells cells = BlankCells(kPcRows, 0x07);
+  Cells cells = BlankCells(kScreenRows, 0x07);
   int row = kFirstRow;
   for (const AttrCase& c : kCases) {
     PutText(cells, 10, row++, "swatch \xdb\xb1 " + std::to_string(c.attr), c.attr);
   }
-  PutText(cells, 1, kPcRows, "colours ready", 0x07);
+  PutText(cells, 1, kScreenRows, "colours ready", 0x07);
   return cells;
 }
 

@@ -32,7 +32,7 @@ const std::vector<std::string> kHostile = {
 constexpr int kHostileFirstRow = 8;
 
 Cells EveryByte() {
-  Cells cells = BlankCells(kPcRows, 0x07);
+  Cells cells = BlankCells(kScreenRows, 0x07);
   // Bytes 00h-FFh in order from the top left: 3.2 rows.
   for (int b = 0; b < 256; ++b) {
     cells[static_cast<size_t>(b) * 2] = static_cast<uint8_t>(b);
@@ -40,15 +40,15 @@ Cells EveryByte() {
   for (size_t i = 0; i < kHostile.size(); ++i) {
     PutText(cells, 5, kHostileFirstRow + static_cast<int>(i), kHostile[i], 0x07);
   }
-  PutText(cells, 1, kPcRows, "end of picture", 0x07);
-  PutText(cells, 67, kPcRows, "\xdb\xdb last cell", 0x07);
+  PutText(cells, 1, kScreenRows, "end of picture", 0x07);
+  PutText(cells, 67, kScreenRows, "\xdb\xdb last cell", 0x07);
   return cells;
 }
 
 std::string ExpectedRow(const Cells& cells, int row) {
   std::string text;
-  for (int col = 0; col < kPcColumns; ++col) {
-    const char32_t glyph = Cp437Glyph(cells[static_cast<size_t>((row * kPcColumns + col) * 2)]);
+  for (int col = 0; col < kScreenColumns; ++col) {
+    const char32_t glyph = Cp437Glyph(cells[static_cast<size_t>((row * kScreenColumns + col) * 2)]);
     text += glyph == 0 || glyph == U' ' ? std::string(" ") : Utf8(glyph);
   }
   return text;
@@ -63,7 +63,7 @@ TEST(GlyphsTest, EveryByteShowsItsGlyphAndNothingActsAsAControl) {
   const VtermScreen& screen = session.screen();
 
   for (int b = 0; b < 256; ++b) {
-    const Cell cell = screen.CellAt(b / kPcColumns, b % kPcColumns);
+    const Cell cell = screen.CellAt(b / kScreenColumns, b % kScreenColumns);
     const char32_t want = Cp437Glyph(static_cast<uint8_t>(b));
     const char32_t also = Cp437Alternate(static_cast<uint8_t>(b));
     if (want == 0 || want == U' ') {
@@ -83,7 +83,7 @@ TEST(GlyphsTest, EveryByteShowsItsGlyphAndNothingActsAsAControl) {
 
   // From the last bytes of the table on (F0h-FFh have one glyph each): the
   // same picture, cell for cell.
-  for (int row = 3; row < kPcRows; ++row) {
+  for (int row = 3; row < kScreenRows; ++row) {
     EXPECT_EQ(VisibleRow(screen, row), ExpectedRow(picture, row)) << "row " << row;
   }
   EXPECT_FALSE(screen.alt_screen());

@@ -69,7 +69,7 @@ std::set<uint8_t> GlyphBytes() {
 // The bytes the model shows in rows `first` to `last` (1-based).
 void AddShown(const PcScreenModel& model, int first, int last, std::set<uint8_t>& seen) {
   for (int row = first; row <= last; ++row) {
-    for (int column = 1; column <= kPcColumns; ++column) seen.insert(model.At(column, row));
+    for (int column = 1; column <= kScreenColumns; ++column) seen.insert(model.At(column, row));
   }
 }
 
@@ -119,7 +119,7 @@ std::vector<LabelItem> LabelItems() {
 }
 
 Cells MenuBackground() {
-  Cells cells = BlankCells(kPcRows, 0x17);
+  Cells cells = BlankCells(kScreenRows, 0x17);
   PutText(cells, 21, 1, "LABELS", 0x1E);
   for (int row = 17; row <= 23; ++row) PutText(cells, 1, row, std::string(80, '\xb1'), 0x13);
   return cells;
@@ -161,7 +161,7 @@ TEST(HostileTextTest, LabelsShowEveryByteAsItsGlyph) {
   ShowDir show(LabelShow(items));
   PtySession session(show.Options(/*truecolor=*/true));
   PcScreenModel model;
-  model.Picture(MenuBackground(), 1, kPcRows);
+  model.Picture(MenuBackground(), 1, kScreenRows);
   std::set<uint8_t> seen;
   for (size_t selected = 0; selected < items.size(); ++selected) {
     SCOPED_TRACE("item " + std::to_string(selected + 1) + " selected");
@@ -169,7 +169,7 @@ TEST(HostileTextTest, LabelsShowEveryByteAsItsGlyph) {
     DrawLabels(model, items, selected);
     ASSERT_TRUE(WaitForPcScreen(session, model, "the labels"));
     EXPECT_TRUE(PlayerCursorAt(session.screen(), model));
-    AddShown(model, 1, kPcRows, seen);
+    AddShown(model, 1, kScreenRows, seen);
   }
   EXPECT_TRUE(CoversEveryGlyph(seen, "the labels"));
   session.Send(kEsc);
@@ -182,7 +182,7 @@ TEST(HostileTextTest, LabelsShowEveryByteAsItsGlyph) {
 // --- Titles and bar pieces: a framed intro screen per case. ---
 
 constexpr uint8_t kWindowTop = 5;  // the window: rows 5-25, 21 rows
-constexpr int kWindowRows = kPcRows - kWindowTop + 1;
+constexpr int kWindowRows = kScreenRows - kWindowTop + 1;
 constexpr int kPageRows = 2 * kWindowRows;  // so the bar is half filled
 constexpr int kBarRow = 3;
 
@@ -219,7 +219,7 @@ std::vector<FramedCase> FramedCases() {
 }
 
 Cells Frame() {
-  Cells cells = BlankCells(kPcRows, 0x1F);
+  Cells cells = BlankCells(kScreenRows, 0x1F);
   PutText(cells, 1, kWindowTop - 1, std::string(80, '\xc4'), 0x1B);
   return cells;
 }
@@ -258,7 +258,7 @@ std::vector<uint8_t> FramedShow(const FramedCase& c) {
 // bar (one piece of two filled: 21 of 42 rows shown), then the window.
 PcScreenModel FramedScreen(const FramedCase& c) {
   PcScreenModel model;
-  model.Picture(Frame(), 1, kPcRows);
+  model.Picture(Frame(), 1, kScreenRows);
   model.MoveCursor(1, 1);
   model.Write(c.title1);
   model.MoveCursor(41, 1);

@@ -20,7 +20,7 @@ ItemRecord Label(const std::string& text, uint8_t row, ItemAction action) {
 }
 
 Cells Screen(const std::string& text, uint8_t attr) {
-  Cells cells = BlankCells(kPcRows, 0x07);
+  Cells cells = BlankCells(kScreenRows, 0x07);
   PutText(cells, 30, 12, text, attr);
   return cells;
 }
@@ -66,7 +66,7 @@ std::vector<uint8_t> InterruptShow(uint8_t idle_release) {
   menu.SetNumber(1);
   menu.SetParent(1);
   const int m = b.AddMenu(menu);
-  Cells background = BlankCells(kPcRows, 0x17);
+  Cells background = BlankCells(kScreenRows, 0x17);
   PutText(background, 30, 5, "MENU SCREEN", 0x1E);
   b.SetBackground(m, b.AddPicture(background));
   const int page = b.AddItem(m, Label("Open page", 10, ItemAction::kShowPage));

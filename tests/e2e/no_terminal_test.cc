@@ -102,7 +102,7 @@ Captured RunDetached(const std::string& program, const std::string& cwd, const c
 
 TEST(NoTerminalTest, SaysSoInOneLineAndFails) {
   // A well-formed presentation: only the missing terminal can stop it.
-  ShowDir show(IntroOnlyShow(BlankCells(kPcRows, 0x07), 1, 0));
+  ShowDir show(IntroOnlyShow(BlankCells(kScreenRows, 0x07), 1, 0));
   for (const char* input : {"/dev/null", "SHOW.DAT"}) {
     SCOPED_TRACE(std::string("standard input from ") + input);
     const Captured run = RunDetached(show.program.string(), show.dir.path().string(), input);

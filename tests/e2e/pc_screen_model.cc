@@ -44,7 +44,7 @@ bool ShowsByte(char32_t shown, uint8_t byte) {
 
 std::string ExpectedRow(const PcScreenModel& model, int row) {
   std::string text;
-  for (int column = 1; column <= kPcColumns; ++column) {
+  for (int column = 1; column <= kScreenColumns; ++column) {
     const char32_t glyph = Cp437Glyph(model.At(column, row));
     text += glyph == 0 ? std::string(" ") : Utf8(glyph);
   }
@@ -60,17 +60,17 @@ void PcScreenModel::Clear() {
 }
 
 void PcScreenModel::Picture(const Cells& cells, int first_row, int rows) {
-  for (int r = 0; r < rows && first_row + r <= kPcRows; ++r) {
-    for (int c = 0; c < kPcColumns; ++c) {
-      const size_t from = static_cast<size_t>((r * kPcColumns + c) * 2);
+  for (int r = 0; r < rows && first_row + r <= kScreenRows; ++r) {
+    for (int c = 0; c < kScreenColumns; ++c) {
+      const size_t from = static_cast<size_t>((r * kScreenColumns + c) * 2);
       if (from >= cells.size()) return;
-      chars_[static_cast<size_t>((first_row + r - 1) * kPcColumns + c)] = cells[from];
+      chars_[static_cast<size_t>((first_row + r - 1) * kScreenColumns + c)] = cells[from];
     }
   }
 }
 
 void PcScreenModel::MoveCursor(int column, int row) {
-  if (column < 1 || column > kPcColumns || row < 1 || row > kPcRows) return;
+  if (column < 1 || column > kScreenColumns || row < 1 || row > kScreenRows) return;
   column_ = column;
   row_ = row;
 }
@@ -89,16 +89,16 @@ void PcScreenModel::Put(uint8_t byte) {
       column_ = 1;
       return;
     default:
-      chars_[static_cast<size_t>((row_ - 1) * kPcColumns + column_ - 1)] = byte;
-      if (++column_ > kPcColumns) {
+      chars_[static_cast<size_t>((row_ - 1) * kScreenColumns + column_ - 1)] = byte;
+      if (++column_ > kScreenColumns) {
         column_ = 1;
         ++row_;
       }
   }
-  if (row_ > kPcRows) {
-    std::copy(chars_.begin() + kPcColumns, chars_.end(), chars_.begin());
-    std::fill(chars_.end() - kPcColumns, chars_.end(), uint8_t{0x20});
-    row_ = kPcRows;
+  if (row_ > kScreenRows) {
+    std::copy(chars_.begin() + kScreenColumns, chars_.end(), chars_.begin());
+    std::fill(chars_.end() - kScreenColumns, chars_.end(), uint8_t{0x20});
+    row_ = kScreenRows;
   }
 }
 
@@ -123,14 +123,14 @@ void PcScreenModel::Write(std::string_view text) {
 }
 
 uint8_t PcScreenModel::At(int column, int row) const {
-  return chars_[static_cast<size_t>((row - 1) * kPcColumns + column - 1)];
+  return chars_[static_cast<size_t>((row - 1) * kScreenColumns + column - 1)];
 }
 
 ::testing::AssertionResult ShowsPcScreen(const VtermScreen& screen, const PcScreenModel& model) {
   std::string differences;
-  for (int row = 1; row <= kPcRows; ++row) {
+  for (int row = 1; row <= kScreenRows; ++row) {
     bool same = true;
-    for (int column = 1; column <= kPcColumns && same; ++column) {
+    for (int column = 1; column <= kScreenColumns && same; ++column) {
       same = ShowsByte(screen.CellAt(row - 1, column - 1).code_point, model.At(column, row));
     }
     if (!same) {
@@ -140,7 +140,7 @@ uint8_t PcScreenModel::At(int column, int row) const {
     }
   }
   for (int row = 0; row < screen.rows(); ++row) {
-    for (int col = row < kPcRows ? kPcColumns : 0; col < screen.cols(); ++col) {
+    for (int col = row < kScreenRows ? kScreenColumns : 0; col < screen.cols(); ++col) {
       if (!screen.CellAt(row, col).IsBlank()) {
         differences += "something outside the PC's screen at row " + std::to_string(row) + " col " +
                        std::to_string(col) + " (0-based)\n";

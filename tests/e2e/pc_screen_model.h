@@ -40,7 +40,7 @@ class PcScreenModel {
  private:
   void Put(uint8_t byte);
 
-  std::array<uint8_t, kPcColumns * kPcRows> chars_{};
+  std::array<uint8_t, kScreenColumns * kScreenRows> chars_{};
   int column_ = 1;
   int row_ = 1;
 };

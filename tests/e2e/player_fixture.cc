@@ -70,7 +70,7 @@ std::string EarlierShellOutput(int rows, int cols) {
 
 Cells BlankCells(int rows, uint8_t attr) {
   Cells cells;
-  for (int i = 0; i < rows * kPcColumns; ++i) {
+  for (int i = 0; i < rows * kScreenColumns; ++i) {
     cells.push_back(' ');
     cells.push_back(attr);
   }
@@ -78,7 +78,7 @@ Cells BlankCells(int rows, uint8_t attr) {
 }
 
 void PutText(Cells& cells, int column, int row, std::string_view text, uint8_t attr) {
-  for (size_t i = 0; i < text.size() && column + static_cast<int>(i) <= kPcColumns; ++i) {
+  for (size_t i = 0; i < text.size() && column + static_cast<int>(i) <= kScreenColumns; ++i) {
     const size_t at = static_cast<size_t>((row - 1) * 160 + (column - 1 + static_cast<int>(i)) * 2);
     if (at + 1 >= cells.size()) return;
     cells[at] = static_cast<uint8_t>(text[i]);
@@ -178,7 +178,7 @@ int NearestXterm256Distance(const Rgb& want) {
 
 std::string VisibleRow(const VtermScreen& screen, int row) {
   std::string text;
-  for (int col = 0; col < kPcColumns; ++col) {
+  for (int col = 0; col < kScreenColumns; ++col) {
     const Cell cell = screen.CellAt(row, col);
     text += cell.IsBlank() ? std::string(" ") : Utf8(cell.code_point);
   }
@@ -244,7 +244,7 @@ std::string VisibleRow(const VtermScreen& screen, int row) {
   const CursorPos at = screen.Cursor();
   // Auto-wrap: two characters at the right margin of a row below the PC's
   // screen; the second goes to the next row only when wrapping is on.
-  const int probe_row = std::min(kPcRows + 1, screen.rows() - 2);
+  const int probe_row = std::min(kScreenRows + 1, screen.rows() - 2);
   screen.Feed("\033[" + std::to_string(probe_row + 1) + ";" + std::to_string(screen.cols()) +
               "H<>");
   const bool wraps = screen.CellAt(probe_row + 1, 0).code_point == U'>';
@@ -391,8 +391,8 @@ void AddTo(Tally& sum, const Tally& more) {
 }
 
 ::testing::AssertionResult ClearedPcScreen(const VtermScreen& screen) {
-  for (int row = 0; row < kPcRows; ++row) {
-    for (int col = 0; col < kPcColumns; ++col) {
+  for (int row = 0; row < kScreenRows; ++row) {
+    for (int col = 0; col < kScreenColumns; ++col) {
       const Cell cell = screen.CellAt(row, col);
       if (!cell.IsBlank() || cell.bg.is_default || cell.bg.rgb != Rgb{}) {
         return ::testing::AssertionFailure()

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/pc_state.h"
 #include "tests/e2e/pty_session.h"
 #include "tests/e2e/vterm_screen.h"
 #include "tests/support/player_harness.h"
@@ -26,10 +27,6 @@ inline constexpr std::string_view kDown = "\x1b[B";
 inline constexpr std::string_view kUp = "\x1b[A";
 inline constexpr std::string_view kEnd = "\x1b[F";
 inline constexpr std::string_view kCtrlC = "\x03";
-
-// The player's screen inside the larger terminal.
-inline constexpr int kPcRows = 25;
-inline constexpr int kPcColumns = 80;
 
 // Screen cells as the data file holds them: character, attribute, row by row.
 using Cells = std::vector<uint8_t>;

@@ -142,7 +142,7 @@ TEST(ClearedPcScreenTest, WantsEveryCellBlankOnBlack) {
   VtermScreen screen(30, 100);
   std::string blank_row = "\033[48;2;0;0;0m" + std::string(80, ' ') + "\033[0m";
   std::string all;
-  for (int row = 0; row < kPcRows; ++row)
+  for (int row = 0; row < kScreenRows; ++row)
     all += "\033[" + std::to_string(row + 1) + "H" + blank_row;
   screen.Feed(all);
   EXPECT_TRUE(ClearedPcScreen(screen));

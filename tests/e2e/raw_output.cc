@@ -86,8 +86,8 @@ bool IsCount(std::string_view params, int high) {
 bool IsOwnCursorTo(std::string_view params) {
   if (params.empty()) return true;
   const std::vector<std::string_view> fields = Split(params);
-  if (fields.size() > 2 || !InRange(Number(fields[0]), 1, kPcRows)) return false;
-  return fields.size() == 1 || InRange(Number(fields[1]), 1, kPcColumns);
+  if (fields.size() > 2 || !InRange(Number(fields[0]), 1, kScreenRows)) return false;
+  return fields.size() == 1 || InRange(Number(fields[1]), 1, kScreenColumns);
 }
 
 bool IsTerminalColour(int value) {
@@ -300,14 +300,14 @@ class Splitter {
       case 'B':
       case 'E':
       case 'F':
-        return own_if(IsCount(p, kPcRows - 1));
+        return own_if(IsCount(p, kScreenRows - 1));
       case 'C':
       case 'D':
-        return own_if(IsCount(p, kPcColumns - 1));
+        return own_if(IsCount(p, kScreenColumns - 1));
       case 'G':
-        return own_if(IsCount(p, kPcColumns));
+        return own_if(IsCount(p, kScreenColumns));
       case 'd':
-        return own_if(IsCount(p, kPcRows));
+        return own_if(IsCount(p, kScreenRows));
       case 'm':
         return own_if(IsOwnSgr(p));
       case 'J':
@@ -336,7 +336,7 @@ class Splitter {
     if (fields.size() != 2) return PieceKind::kForeign;
     const std::optional<int> top = Number(fields[0]);
     const std::optional<int> bottom = Number(fields[1]);
-    if (!InRange(top, 1, kPcRows - 1) || !InRange(bottom, *top + 1, kPcRows)) {
+    if (!InRange(top, 1, kScreenRows - 1) || !InRange(bottom, *top + 1, kScreenRows)) {
       return PieceKind::kForeign;
     }
     region_rows_ = *bottom - *top + 1;

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 constexpr int kPageRows = 60;
 constexpr uint8_t kWindowTop = 3;  // the window holds rows 3-24: 22 rows
-constexpr int kWindowRows = kPcRows - kWindowTop;
+constexpr int kWindowRows = kScreenRows - kWindowTop;
 constexpr uint8_t kBarLength = 10;
 
 ItemRecord Label(const std::string& text, uint8_t row, ItemAction action) {
@@ -32,7 +32,7 @@ ItemRecord Label(const std::string& text, uint8_t row, ItemAction action) {
 }
 
 Cells Background(const std::string& title) {
-  Cells cells = BlankCells(kPcRows, 0x17);
+  Cells cells = BlankCells(kScreenRows, 0x17);
   PutText(cells, 30, 4, title, 0x1E);
   return cells;
 }
@@ -48,7 +48,7 @@ Cells Page() {
 }
 
 Cells Frame() {
-  Cells cells = BlankCells(kPcRows, 0x1F);
+  Cells cells = BlankCells(kScreenRows, 0x1F);
   PutText(cells, 1, 2, std::string(80, '\xcd'), 0x1B);
   return cells;
 }
@@ -143,12 +143,12 @@ TEST(WalkTest, SubmenuFramedPageAndExports) {
                         "page row 1 at the window's top"));
   ASSERT_TRUE(session.WaitQuiet(milliseconds(100)));
   EXPECT_TRUE(screen.Find("First title")) << screen.Dump();
-  EXPECT_TRUE(ShowsLine(screen, kPcRows - 2, kWindowRows)) << screen.Dump();
+  EXPECT_TRUE(ShowsLine(screen, kScreenRows - 2, kWindowRows)) << screen.Dump();
   std::string double_line;
-  for (int i = 0; i < kPcColumns; ++i) double_line += "\u2550";
-  EXPECT_EQ(screen.RowText(1, kPcColumns), double_line) << "the frame's second row";
+  for (int i = 0; i < kScreenColumns; ++i) double_line += "\u2550";
+  EXPECT_EQ(screen.RowText(1, kScreenColumns), double_line) << "the frame's second row";
   // 22 of 60 rows: 3.67 of 10 pieces rounds to 4.
-  EXPECT_EQ(screen.RowText(kPcRows - 1).substr(34, kBarLength), Bar(4)) << screen.Dump();
+  EXPECT_EQ(screen.RowText(kScreenRows - 1).substr(34, kBarLength), Bar(4)) << screen.Dump();
   const Cell title = screen.CellAt(0, 2);
   EXPECT_TRUE(ColourIs(title.fg, VgaTextColour(14), kSilentXterm256.truecolor))
       << "first title's colour";
@@ -159,11 +159,11 @@ TEST(WalkTest, SubmenuFramedPageAndExports) {
 
   session.Send(kEnd);
   ASSERT_TRUE(
-      session.WaitUntil([](const VtermScreen& s) { return ShowsLine(s, kPcRows - 2, kPageRows); },
+      session.WaitUntil([](const VtermScreen& s) { return ShowsLine(s, kScreenRows - 2, kPageRows); },
                         "the page's last row at the window's bottom"));
   EXPECT_TRUE(ShowsLine(screen, kWindowTop - 1, kPageRows - kWindowRows + 1)) << screen.Dump();
   ASSERT_TRUE(session.WaitUntil(
-      [](const VtermScreen& s) { return s.RowText(kPcRows - 1).substr(34, kBarLength) == Bar(10); },
+      [](const VtermScreen& s) { return s.RowText(kScreenRows - 1).substr(34, kBarLength) == Bar(10); },
       "a full position bar"));
 
   session.Send("t");
