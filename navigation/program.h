@@ -1,20 +1,49 @@
 #pragma once
-// The program entry's part that does not depend on where the screen goes: play
-// the presentation and turn every way the run can end into a status and the
-// text due on standard output.
+// How a run of the player ends, whatever the front end: the one sequence that
+// every program entry plays a presentation through.
 
+#include <cstdio>
+#include <functional>
 #include <string>
+#include <string_view>
 
+#include "platform/file_layer.h"
+#include "platform/frontend.h"
 #include "presentation/player.h"
 
 namespace cellshow {
 
+// The status of a run that failed in a way no presentation can cause (a
+// fault of the program itself).
+inline constexpr int kInternalFailureStatus = 70;
+
 struct Outcome {
   int status = 0;
+  // Due on standard output once the front end is finished: the platform's
+  // fatal-error line.
   std::string stdout_text;
+  // What went wrong inside the program, for standard error; empty when
+  // nothing did.
+  std::string failure;
 };
 
-// Runs the player to its end. Presents the last picture before returning.
+// Runs the player to its end: every way the run can end, short of a fault
+// of the program, becomes a status and the text due on standard output.
+// Presents the last picture before returning.
 Outcome PlayPresentation(Player& player);
+
+// Sets a fresh player up before it runs (cellshow play names its data file).
+using PlayerSetUp = std::function<void(Player&)>;
+
+// The whole run in a front end: a machine and a player on it, `set_up`, the run,
+// every way it can end (a fault of the program included) turned into an
+// outcome, and the front end finished before this returns.
+Outcome PlayInFrontend(Frontend& frontend, const PlayerSetUp& set_up = {},
+                       FileSystem& fs = PosixFileSystem());
+
+// Writes what an outcome leaves for the world (the failure on `err` as
+// "program: failure", the text due on `out`) and returns its exit status.
+int ReportOutcome(const Outcome& outcome, std::string_view program, std::FILE* out = stdout,
+                  std::FILE* err = stderr);
 
 }  // namespace cellshow

@@ -33,6 +33,11 @@ class Frontend {
   virtual uint64_t TimeOfDayMicroseconds() = 0;
   // Shows the machine's current state now (at program end, before an error line).
   virtual void Present(const VirtualPc& pc) = 0;
+  // The run is over: shows the last picture for good and gives back whatever
+  // the front end took over (a terminal's modes, a window), so that what the
+  // program prints afterwards lands in the world as it was. Safe to call
+  // more than once.
+  virtual void Finish(const VirtualPc& pc) { Present(pc); }
   // A named step of the player, for tests that check the order of operations.
   virtual void Note(std::string_view /*step*/) {}
 };

@@ -59,6 +59,7 @@ class ScriptedFrontend final : public Frontend {
   uint64_t now_us() const { return now_us_; }
   size_t retraces() const { return retraces_; }
   size_t releases() const { return releases_; }
+  size_t finishes() const { return finishes_; }
   bool script_done() const { return next_key_ >= script_.size(); }
 
   void PollKeys(VirtualPc& pc) override;
@@ -68,6 +69,10 @@ class ScriptedFrontend final : public Frontend {
   void ReleaseTimeSlice(VirtualPc& pc) override;
   uint64_t TimeOfDayMicroseconds() override { return now_us_; }
   void Present(const VirtualPc& pc) override { Record(pc); }
+  void Finish(const VirtualPc& pc) override {
+    ++finishes_;
+    Record(pc);
+  }
   void Note(std::string_view step) override { trace_.emplace_back(step); }
 
  private:
@@ -85,6 +90,7 @@ class ScriptedFrontend final : public Frontend {
   uint64_t now_us_ = 0;
   size_t retraces_ = 0;
   size_t releases_ = 0;
+  size_t finishes_ = 0;
   size_t idle_polls_ = 0;
   size_t max_frames_ = 1'000'000;
   size_t max_waits_ = SIZE_MAX;

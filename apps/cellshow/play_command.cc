@@ -1,15 +1,13 @@
 // cellshow play FILE
 
-#include <cstdio>
 #include <memory>
 #include <string>
 
 #include "apps/cellshow/command.h"
 #include "authoring/play_source.h"
 #include "authoring/tool_error.h"
-#include "navigation/program.h"
 #include "frontends/terminal/terminal_frontend.h"
-#include "platform/virtual_pc.h"
+#include "navigation/program.h"
 #include "presentation/player.h"
 
 namespace cellshow::tool {
@@ -30,7 +28,8 @@ Command AddPlayCommand(CLI::App& root) {
       "player or PLAYER.EXE) whose trailer names the data file; that name is looked up\n"
       "in the current directory, as the player itself does. Keys: cursor keys, Home,\n"
       "End, PgUp, PgDn, Enter, Esc; B and T export the page. The exit status is the\n"
-      "player's: 0 after a normal end, the error code after a file error.");
+      "player's: 0 after a normal end, the error code after a file error, 70 after a\n"
+      "fault of the program itself.");
   app->add_option("FILE", options->file, "the data file or program file to play")
       ->required()
       ->type_name("");
@@ -46,25 +45,9 @@ Command AddPlayCommand(CLI::App& root) {
             std::string error;
             auto terminal = TerminalFrontend::Open(&error);
             if (!terminal) throw ToolError(error);
-            Outcome outcome;
-            std::string failure;
-            {
-              VirtualPc pc(*terminal);
-              Player player(pc);
-              try {
-                AimPlayer(player, target);
-                outcome = PlayPresentation(player);
-              } catch (const std::exception& e) {
-                failure = e.what();
-                outcome.status = kStatusFailed;
-              }
-              terminal->Finish(pc);
-            }
-            if (!failure.empty()) throw ToolError(failure);
-            if (!outcome.stdout_text.empty()) {
-              std::fwrite(outcome.stdout_text.data(), 1, outcome.stdout_text.size(), stdout);
-            }
-            return outcome.status;
+            const Outcome outcome = PlayInFrontend(
+                *terminal, [&target](Player& player) { AimPlayer(player, target); });
+            return ReportOutcome(outcome, "cellshow play");
           }};
 }
 

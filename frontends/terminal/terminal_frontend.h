@@ -24,11 +24,10 @@ class TerminalFrontend : public Frontend {
   static std::unique_ptr<TerminalFrontend> Open(std::string* error);
   ~TerminalFrontend() override = default;
 
-  // Draws the last picture, puts the terminal cursor where the player's is
-  // (on the next line when that is mid-line, so nothing written afterwards
-  // overwrites the picture), and gives the terminal back. Safe to call more than once; the destructor
-  // calls it too.
-  virtual void Finish(const class VirtualPc& pc) = 0;
+  // Finish draws the last picture, puts the terminal cursor where the
+  // player's is (on the next line when that is mid-line, so nothing written
+  // afterwards overwrites the picture), and gives the terminal back. The
+  // destructor calls it too.
 };
 
 }  // namespace cellshow

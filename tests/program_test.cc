@@ -1,0 +1,93 @@
+// The one sequence every program entry plays through: each way a run can end
+// becomes a status, the text due on standard output and, for a fault of the
+// program itself, its words for standard error; the front end is finished in
+// every case.
+
+#include "navigation/program.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+#include "authoring/data_file_builder.h"
+#include "platform/keys.h"
+#include "tests/support/player_harness.h"
+
+namespace cellshow {
+namespace {
+
+using testing::Harness;
+
+// One menu whose item pages a range that runs past the end of the file.
+std::vector<uint8_t> Presentation() {
+  DataFileBuilder b;
+  MenuRecord m;
+  m.SetNumber(1);
+  m.SetParent(1);
+  const int menu = b.AddMenu(m);
+  ItemRecord item;
+  item.SetPageStart(100);
+  item.SetPageEnd(1'000'000);
+  b.AddItem(menu, item);
+  return b.Build();
+}
+
+TEST(PlayInFrontend, TurnsEveryEndIntoAnOutcomeAndFinishesTheFrontEnd) {
+  struct Case {
+    const char* name;
+    std::string keys;
+    bool set_up_throws;
+    int status;
+    const char* stdout_start;
+    const char* failure;
+  };
+  const Case cases[] = {
+      {"NormalEnd", "\x1b", false, 0, "", ""},
+      // B exports the page; its short read is the platform's fatal stop.
+      {"FatalStop", "B", false, 100, "Runtime error 100 at ", ""},
+      {"FaultOfTheProgram", "", false, kInternalFailureStatus, "",
+       "key script ran dry while the player waits for a key"},
+      {"FaultWhileSettingUp", "", true, kInternalFailureStatus, "", "no such player"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h(Presentation());
+    h.frontend.Keys(c.keys);
+    const Outcome outcome = PlayInFrontend(h.frontend, [&](Player& player) {
+      if (c.set_up_throws) throw std::invalid_argument("no such player");
+      player.program_path = h.player.program_path;
+    });
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.stdout_text.rfind(c.stdout_start, 0), 0u) << outcome.stdout_text;
+    EXPECT_EQ(outcome.stdout_text.empty(), std::string(c.stdout_start).empty());
+    EXPECT_EQ(outcome.failure, c.failure);
+    EXPECT_EQ(h.frontend.finishes(), 1u);
+  }
+}
+
+std::string Contents(std::FILE* file) {
+  std::rewind(file);
+  std::string text;
+  for (int c; (c = std::fgetc(file)) != EOF;) text.push_back(static_cast<char>(c));
+  return text;
+}
+
+TEST(ReportOutcome, PrintsTheFailureAndTheLineAndGivesTheStatus) {
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  ASSERT_NE(out, nullptr);
+  ASSERT_NE(err, nullptr);
+  EXPECT_EQ(ReportOutcome({kInternalFailureStatus, "", "it broke"}, "cellshow play", out, err),
+            kInternalFailureStatus);
+  EXPECT_EQ(ReportOutcome({100, "Runtime error 100 at 0000:0001.\r\n", ""}, "x", out, err), 100);
+  EXPECT_EQ(ReportOutcome({0, "", ""}, "x", out, err), 0);
+  EXPECT_EQ(Contents(out), "Runtime error 100 at 0000:0001.\r\n");
+  EXPECT_EQ(Contents(err), "cellshow play: it broke\n");
+  std::fclose(out);
+  std::fclose(err);
+}
+
+}  // namespace
+}  // namespace cellshow
