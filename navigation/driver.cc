@@ -45,10 +45,7 @@ void Shutdown(Player& player) {
   ClearScreen(player.pc);
   player.pc.Note("Closing");
   ViewScreen(player, player.config.ClosingScreen());
-  if (player.palette_faded) {
-    FadeIn(player.pc, player.saved_palette, player.config.FadeDelay());
-    player.palette_faded = false;
-  }
+  FadeInIfFaded(player);
   player.pc.Note("FreePresentation");
   FreePresentation(player);
   player.pc.Note("CloseDataFile");

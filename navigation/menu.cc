@@ -60,8 +60,7 @@ void Toggle(Player& player, ItemAction action) {
 
 void CarryOut(Player& player, MenuState& state, const LoadedMenu& menu, const ItemRecord& item) {
   if (menu.record.FadeOnSelect() != 0) {
-    FadeOut(player.pc, player.saved_palette, player.config.FadeDelay());
-    player.palette_faded = true;
+    FadeOutAndMark(player);
   }
   switch (static_cast<ItemAction>(item.Action())) {
     case ItemAction::kShowPage:
@@ -142,10 +141,7 @@ void DrawMenuBackground(Player& player) {
   if (const LoadedMenu* menu = player.Menu(player.current_menu)) {
     ReadScreenPicture(player, menu->record.BackStart(), menu->record.BackEnd());
   }
-  if (player.palette_faded) {
-    FadeIn(player.pc, player.saved_palette, player.config.FadeDelay());
-    player.palette_faded = false;
-  }
+  FadeInIfFaded(player);
 }
 
 void MenuLoop(Player& player) {

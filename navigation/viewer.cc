@@ -52,12 +52,6 @@ void DrawBar(Player& player, const ViewState& view) {
                   c.BarFilled(), c.BarEmpty());
 }
 
-void FadeInIfFaded(Player& player) {
-  if (!player.palette_faded) return;
-  FadeIn(player.pc, player.saved_palette, player.config.FadeDelay());
-  player.palette_faded = false;
-}
-
 void Move(ViewState& view, int64_t rows) {
   view.top_row = static_cast<uint32_t>(view.top_row + rows);
   view.bottom_row = static_cast<uint32_t>(view.bottom_row + rows);
@@ -213,8 +207,7 @@ void ViewPage(Player& player, uint8_t item_index, int32_t start, int32_t end, ui
     ActOnKey(player, view, WaitKey(player), end);
   }
   if (fade_on_close != 0) {
-    FadeOut(player.pc, player.saved_palette, player.config.FadeDelay());
-    player.palette_faded = true;
+    FadeOutAndMark(player);
   }
   ClearScreen(player.pc);
 }

@@ -39,8 +39,7 @@ void ReadNameTrailer(Player& player) {
 }
 
 void LoadPresentation(Player& player) {
-  ReadPalette(player.pc, player.saved_palette);
-  player.palette_faded = false;
+  SavePalette(player);
   OpenForRead(player.guard(), player.data_file, player.data_file_name);
   ReadAt(player.guard(), player.data_file, kConfigOffset, player.config.bytes,
          kConfigRecordBytes);

@@ -14,6 +14,7 @@
 #include "files/guarded.h"
 #include "platform/file_layer.h"
 #include "platform/virtual_pc.h"
+#include "presentation/palette.h"
 #include "presentation/records.h"
 
 namespace cellshow {
@@ -59,8 +60,7 @@ struct Player {
   std::vector<std::unique_ptr<LoadedMenu>> menus;  // MenuTable, menu i at [i - 1]
   uint8_t current_menu = 0;
   std::string data_file_name;  // DataFileName: the bytes of the name, as found
-  DacPalette saved_palette{};
-  bool palette_faded = false;
+  PaletteFade palette;  // SavedPalette and PaletteFaded
   uint8_t export_counter = 0;
   MultitaskerKind multitasker_kind = MultitaskerKind::kNone;
   File data_file;

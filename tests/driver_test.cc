@@ -83,7 +83,7 @@ TEST(Driver, SettingsChangeWhatStartUpAndShutdownDo) {
       "Shutdown", "ClearScreen", "Closing", "FadeIn", "FreePresentation", "CloseDataFile",
       "ShowCursor", "SetBrightBack(off)"};
   EXPECT_EQ(h.frontend.trace(), expected);
-  EXPECT_EQ(h.pc.Dac(), h.player.saved_palette) << "a normal end restores the palette";
+  EXPECT_EQ(h.pc.Dac(), h.player.palette.saved()) << "a normal end restores the palette";
 }
 
 TEST(Driver, ShutdownReadsCursorVisibleAsItIsAtTheEnd) {

@@ -101,11 +101,12 @@ TEST(Loader, ReadsMenusAndItemsBackToBack) {
 
 TEST(Loader, SavesThePaletteAsFoundBeforeAnythingIsDrawn) {
   Harness h(ConfigOnly(0));
+  FadeOutAndMark(h.player);  // a mark left from before must not survive loading
+  h.pc.Dac() = StandardVgaPalette();
   h.pc.Dac()[7 * 3] = 0x11;
-  h.player.palette_faded = true;
   ASSERT_EQ(Load(h), -1);
-  EXPECT_EQ(h.player.saved_palette[7 * 3], 0x11);
-  EXPECT_FALSE(h.player.palette_faded);
+  EXPECT_EQ(h.player.palette.saved()[7 * 3], 0x11);
+  EXPECT_FALSE(h.player.palette.faded());
 }
 
 TEST(Loader, LoadsTheLargestLegalPresentation) {

@@ -323,15 +323,15 @@ TEST(MenuEnter, AfterAPageTheMenuReturnsWithTheSameItemSelected) {
   ASSERT_FALSE(LoopReturns(h));
   EXPECT_EQ(ShownMenu(h.pc.Text()), 1);
   EXPECT_EQ(SelectedItem(h.pc.Text()), 3);
-  EXPECT_EQ(h.pc.Dac(), h.player.saved_palette);
-  EXPECT_FALSE(h.player.palette_faded);
+  EXPECT_EQ(h.pc.Dac(), h.player.palette.saved());
+  EXPECT_FALSE(h.player.palette.faded());
   const std::vector<std::string> trace = {"ClearScreen", "ClearScreen", "FadeOut",
                                           "ClearScreen", "ClearScreen", "FadeIn"};
   EXPECT_EQ(h.frontend.trace(), trace);
   // The background fades in before any label is written.
   int fade_in_frames = 0;
   for (const RecordedFrame& f : h.frontend.frames()) {
-    if (ShownMenu(f.text) != 1 || f.dac == h.player.saved_palette) continue;
+    if (ShownMenu(f.text) != 1 || f.dac == h.player.palette.saved()) continue;
     ++fade_in_frames;
     EXPECT_EQ(SelectedItem(f.text), 0) << "label written during the fade-in";
   }
@@ -470,8 +470,8 @@ TEST_P(MenuEsc, GoesToTheParentOrEndsTheLoop) {
   EXPECT_EQ(LoopReturns(h), c.returns);
   EXPECT_EQ(h.player.current_menu, c.menu_after);
   // No fade on Esc, not even in a menu that fades on select.
-  EXPECT_EQ(h.pc.Dac(), h.player.saved_palette);
-  EXPECT_FALSE(h.player.palette_faded);
+  EXPECT_EQ(h.pc.Dac(), h.player.palette.saved());
+  EXPECT_FALSE(h.player.palette.faded());
   if (c.returns) {
     EXPECT_EQ(SelectedItem(h.pc.Text()), 2) << "the screen is left as it was";
   } else {
@@ -510,7 +510,7 @@ TEST(MenuEmpty, ShowsItsBackgroundAndOnlyEscActs) {
     } else {
       const std::vector<uint8_t> shown(h.pc.Text().begin(), h.pc.Text().end());
       EXPECT_EQ(shown, Background(2));  // no label at all
-      EXPECT_EQ(h.pc.Dac(), h.player.saved_palette);
+      EXPECT_EQ(h.pc.Dac(), h.player.palette.saved());
       EXPECT_EQ(h.player.export_counter, 1);
       EXPECT_FALSE(std::filesystem::exists(h.dir / "SHOW1.bin"));
       EXPECT_FALSE(std::filesystem::exists(h.dir / "SHOW1.txt"));
@@ -614,10 +614,10 @@ TEST_P(MenuFadeOnSelect, FadesOutBeforeTheAction) {
   EXPECT_GE(h.frontend.now_us(), 64u * 20'000) << "each fade step waits FadeDelay";
   EXPECT_EQ(h.frontend.trace(), c.trace);
   EXPECT_EQ(IsDark(h.pc.Dac()), c.dark_after);
-  EXPECT_EQ(h.player.palette_faded, c.dark_after);
+  EXPECT_EQ(h.player.palette.faded(), c.dark_after);
   int fade_frames = 0;
   for (const RecordedFrame& f : h.frontend.frames()) {
-    if (f.dac == h.player.saved_palette || ShownMenu(f.text) != 1) continue;
+    if (f.dac == h.player.palette.saved() || ShownMenu(f.text) != 1) continue;
     if (SelectedItem(f.text) == 1 && f.bright_background == false) ++fade_frames;
   }
   EXPECT_GE(fade_frames, 63) << "the fade-out shows the menu before the action";
@@ -682,7 +682,7 @@ TEST(MenuFadeOnSelect, ToggleLeavesTheScreenDarkUntilTheNextMenu) {
     Script(h, s.keys);
     ASSERT_FALSE(LoopReturns(h));
     EXPECT_EQ(IsDark(h.pc.Dac()), s.dark);
-    EXPECT_EQ(h.player.palette_faded, s.dark);
+    EXPECT_EQ(h.player.palette.faded(), s.dark);
     EXPECT_EQ(ShownMenu(h.pc.Text()), s.menu);
     EXPECT_EQ(SelectedItem(h.pc.Text()), s.selected);
     if (s.passes > 0) {
@@ -699,7 +699,7 @@ TEST(MenuFadeOnSelect, ToggleLeavesTheScreenDarkUntilTheNextMenu) {
                                        [](const RecordedFrame& f) { return IsDark(f.dac); });
   ASSERT_NE(first_dark, frames.end());
   const bool bright_again = std::any_of(first_dark, frames.end(), [&](const RecordedFrame& f) {
-    return f.dac == h.player.saved_palette;
+    return f.dac == h.player.palette.saved();
   });
   EXPECT_TRUE(bright_again) << "the second fade-out starts from full brightness";
   EXPECT_TRUE(IsDark(h.pc.Dac()));

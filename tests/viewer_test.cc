@@ -126,10 +126,12 @@ struct Viewer {
     return ViewRange(start, end, framed, scroll_in, fade_on_close);
   }
 
-  // The palette as a FadeOnSelect menu leaves it.
+  // The palette as a FadeOnSelect menu leaves it; the fade itself is not
+  // part of what the viewer shows.
   void FadeOutFirst() {
-    SetPaletteLevel(h.pc, h.player.saved_palette, 0);
-    h.player.palette_faded = true;
+    h.frontend.set_record_frames(false);
+    FadeOutAndMark(h.player);
+    h.frontend.set_record_frames(true);
   }
 
   Harness h;
@@ -557,7 +559,7 @@ std::string FadeTrace(const Viewer& v, int first_row) {
     for (int l = 0; l < 64 && level < 0; ++l) {
       DacPalette scaled;
       for (int i = 0; i < kDacBytes; ++i) {
-        scaled[i] = static_cast<uint8_t>(v.h.player.saved_palette[i] * l / 63);
+        scaled[i] = static_cast<uint8_t>(v.h.player.palette.saved()[i] * l / 63);
       }
       if (scaled == f.dac) level = l;
     }
@@ -596,8 +598,8 @@ TEST(ViewerFadeOrder, ScrollInFadesInFirstAndARedrawFadesInAfterThePicture) {
     v.FadeOutFirst();
     ASSERT_FALSE(v.View(c.framed, c.scroll_in));
     EXPECT_EQ(FadeTrace(v, c.framed ? 3 : 1), c.trace);
-    EXPECT_FALSE(v.h.player.palette_faded);
-    EXPECT_EQ(v.h.pc.Dac(), v.h.player.saved_palette);
+    EXPECT_FALSE(v.h.player.palette.faded());
+    EXPECT_EQ(v.h.pc.Dac(), v.h.player.palette.saved());
   }
 }
 
@@ -608,7 +610,7 @@ TEST(ViewerFadeOrder, FadeOnCloseFadesThePageOutThenClears) {
     ASSERT_TRUE(v.View(0, 0, 1));
     EXPECT_GE(v.h.frontend.now_us(), 64u * 20'000) << "each fade step waits FadeDelay";
     EXPECT_EQ(FadeTrace(v, 1), "P@63-0");
-    EXPECT_TRUE(v.h.player.palette_faded);
+    EXPECT_TRUE(v.h.player.palette.faded());
     const std::vector<std::string> trace = {"ClearScreen", "FadeOut", "ClearScreen"};
     EXPECT_EQ(v.h.frontend.trace(), trace);
     EXPECT_TRUE(IsCleared(v.h.pc.Text()));
