@@ -22,6 +22,31 @@ constexpr std::pair<char32_t, uint8_t> kLookAlikes[] = {
     {0x2205, 0xED},  // empty set, for phi
 };
 
+// The canonical decompositions of the accented letters of the font.
+struct Composition {
+  char32_t base;
+  char32_t mark;
+  char32_t composed;
+};
+constexpr Composition kCompositions[] = {
+    {0x0041, 0x0308, 0x00C4}, {0x0041, 0x030A, 0x00C5}, {0x0043, 0x0327, 0x00C7},
+    {0x0045, 0x0301, 0x00C9}, {0x004E, 0x0303, 0x00D1}, {0x004F, 0x0308, 0x00D6},
+    {0x0055, 0x0308, 0x00DC}, {0x0061, 0x0300, 0x00E0}, {0x0061, 0x0301, 0x00E1},
+    {0x0061, 0x0302, 0x00E2}, {0x0061, 0x0308, 0x00E4}, {0x0061, 0x030A, 0x00E5},
+    {0x0063, 0x0327, 0x00E7}, {0x0065, 0x0300, 0x00E8}, {0x0065, 0x0301, 0x00E9},
+    {0x0065, 0x0302, 0x00EA}, {0x0065, 0x0308, 0x00EB}, {0x0069, 0x0300, 0x00EC},
+    {0x0069, 0x0301, 0x00ED}, {0x0069, 0x0302, 0x00EE}, {0x0069, 0x0308, 0x00EF},
+    {0x006E, 0x0303, 0x00F1}, {0x006F, 0x0300, 0x00F2}, {0x006F, 0x0301, 0x00F3},
+    {0x006F, 0x0302, 0x00F4}, {0x006F, 0x0308, 0x00F6}, {0x0075, 0x0300, 0x00F9},
+    {0x0075, 0x0301, 0x00FA}, {0x0075, 0x0302, 0x00FB}, {0x0075, 0x0308, 0x00FC},
+    {0x0079, 0x0308, 0x00FF},
+};
+// Code points whose composed form is another single character of the font.
+constexpr std::pair<char32_t, char32_t> kSingletons[] = {
+    {0x037E, 0x003B}, {0x0387, 0x00B7}, {0x1FEF, 0x0060},
+    {0x2126, 0x03A9}, {0x212A, 0x004B}, {0x212B, 0x00C5},
+};
+
 const std::unordered_map<char32_t, uint8_t>& ReverseTable() {
   static const auto* const table = [] {
     auto* map = new std::unordered_map<char32_t, uint8_t>();
@@ -93,6 +118,20 @@ std::string Cp437ToUtf8(std::string_view bytes) {
   std::string out;
   for (const char byte : bytes) AppendUtf8(out, kGlyphs[static_cast<uint8_t>(byte)]);
   return out;
+}
+
+std::optional<char32_t> ComposePair(char32_t base, char32_t mark) {
+  for (const Composition& c : kCompositions) {
+    if (c.base == base && c.mark == mark) return c.composed;
+  }
+  return std::nullopt;
+}
+
+char32_t CanonicalSingleton(char32_t code_point) {
+  for (const auto& [from, to] : kSingletons) {
+    if (from == code_point) return to;
+  }
+  return code_point;
 }
 
 std::string CodePointName(char32_t code_point) {

@@ -41,11 +41,18 @@ struct ManifestResult {
   PresentationModel model;
   ManifestPlaces places;
   std::vector<std::string> warnings;  // whole lines: "show.toml:3:1: warning: ..."
+  // Every picture file the manifest names, once each, as written there.
+  std::vector<std::string> picture_files;
 };
 
 // Reads a picture named in the manifest; the path is as written there.
 using PictureLoader =
     std::function<DecodedPicture(const std::filesystem::path& name, const PictureOptions& options)>;
+
+// Where a picture named in `manifest` is: a relative name is taken from the
+// manifest's directory.
+std::filesystem::path PicturePath(const std::filesystem::path& manifest,
+                                  const std::filesystem::path& name);
 
 // Loads pictures from files beside the manifest (a relative name is taken
 // from the manifest's directory).

@@ -2,6 +2,7 @@
 // the keys it may hold, values against their limits, menu names resolved to
 // numbers, and pictures loaded and fitted.
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -178,8 +179,13 @@ std::optional<Cells> Reader::Picture(Fields& fields, const char* key, Fit fit) {
   if (node == nullptr) return std::nullopt;
   std::string name;
   PictureOptions options;
-  bool attribute_given = false;
-  bool ice_given = false;
+  // The options given, each with the kinds of picture it applies to.
+  struct Given {
+    const char* option;
+    std::vector<PictureDecoder> kinds;
+    const char* kinds_text;
+  };
+  std::vector<Given> given;
   if (const auto* text = node->as_string()) {
     name = text->get();
   } else if (const auto* table = node->as_table()) {
@@ -189,12 +195,43 @@ std::optional<Cells> Reader::Picture(Fields& fields, const char* key, Fit fit) {
       picture.FailHere("'file' must name the picture file");
     }
     name = file->as_string()->get();
-    attribute_given = picture.Find("attribute") != nullptr;
-    options.text_attribute =
-        static_cast<uint8_t>(picture.Integer("attribute", 0, 255, kBlankAttr));
+    const std::vector<PictureDecoder> text_kinds = {DecodeTextPicture, DecodeCp437TextPicture};
+    if (picture.Find("attribute") != nullptr) {
+      given.push_back({"attribute", text_kinds, "text pictures (.txt, .asc, .nfo, .diz)"});
+      options.text_attribute =
+          static_cast<uint8_t>(picture.Integer("attribute", 0, 255, kBlankAttr));
+    }
     if (picture.Find("ice_colors") != nullptr) {
-      ice_given = true;
+      given.push_back({"ice_colors", {DecodeAnsiPicture}, ".ans pictures"});
       options.ice_colors = picture.Bool("ice_colors", false);
+    }
+    if (const toml::node* encoding = picture.Find("encoding")) {
+      std::vector<PictureDecoder> kinds = text_kinds;
+      kinds.push_back(DecodeAnsiPicture);
+      given.push_back({"encoding", kinds, "text and .ans pictures"});
+      const auto* value = encoding->as_string();
+      if (value != nullptr && value->get() == "cp437") {
+        options.encoding = TextEncoding::kCp437;
+      } else if (value != nullptr && value->get() == "utf-8") {
+        options.encoding = TextEncoding::kUtf8;
+      } else {
+        picture.Fail(encoding, "'encoding' must be \"cp437\" or \"utf-8\"");
+      }
+    }
+    if (const toml::node* wrap = picture.Find("wrap")) {
+      given.push_back({"wrap", {DecodeAnsiPicture}, ".ans pictures"});
+      const auto* value = wrap->as_string();
+      if (value != nullptr && value->get() == "immediate") {
+        options.wrap = WrapRule::kImmediate;
+      } else if (value != nullptr && value->get() == "deferred") {
+        options.wrap = WrapRule::kDeferred;
+      } else {
+        picture.Fail(wrap, "'wrap' must be \"immediate\" or \"deferred\"");
+      }
+    }
+    if (picture.Find("width") != nullptr) {
+      given.push_back({"width", {DecodeAnsiPicture, DecodeBinPicture}, ".ans and .bin pictures"});
+      options.width = picture.Integer("width", 1, kMaxPictureWidth, std::nullopt);
     }
     picture.Finish();
   } else {
@@ -207,13 +244,18 @@ std::optional<Cells> Reader::Picture(Fields& fields, const char* key, Fit fit) {
   if (name.empty()) Fail(place, context, "the picture's file name is empty");
   const PictureDecoder decoder = DecoderFor(name);
   if (decoder == nullptr) {
-    Fail(place, context, "'" + name + "' is not a picture kind pack knows; use .bin, .ans or .txt");
+    Fail(place, context,
+         "'" + name + "' is not a picture kind pack knows; use " + std::string(kPictureKinds));
   }
-  if (attribute_given && decoder != DecodeTextPicture) {
-    Fail(place, context, "'attribute' applies only to .txt pictures");
+  for (const Given& option : given) {
+    if (std::find(option.kinds.begin(), option.kinds.end(), decoder) == option.kinds.end()) {
+      Fail(place, context,
+           std::string("'") + option.option + "' applies only to " + option.kinds_text);
+    }
   }
-  if (ice_given && decoder != DecodeAnsiPicture) {
-    Fail(place, context, "'ice_colors' applies only to .ans pictures");
+  if (std::find(result_.picture_files.begin(), result_.picture_files.end(), name) ==
+      result_.picture_files.end()) {
+    result_.picture_files.push_back(name);
   }
   DecodedPicture picture;
   try {
@@ -222,7 +264,8 @@ std::optional<Cells> Reader::Picture(Fields& fields, const char* key, Fit fit) {
     Fail(place, context, error.what());
   }
   for (const std::string& warning : picture.warnings) Warn(place, context, "'" + name + "' " + warning);
-  if (picture.ice_colors) ice_pictures_.emplace_back(context + " '" + name + "'", place);
+  // Drawn for bright backgrounds matters only where a cell has bit 7.
+  if (picture.ice_colors && picture.UsesBit7()) ice_pictures_.emplace_back(context + " '" + name + "'", place);
   if (fit == Fit::kScreen) {
     const int rows = picture.Rows();
     if (FitToScreen(picture.cells) > 0) {
@@ -502,17 +545,23 @@ std::string ManifestPlaces::At(SourcePlace place) const {
   return file + ":" + std::to_string(place.line) + ":" + std::to_string(place.column);
 }
 
+std::filesystem::path PicturePath(const std::filesystem::path& manifest,
+                                  const std::filesystem::path& name) {
+  return name.is_absolute() ? name : manifest.parent_path() / name;
+}
+
 PictureLoader PicturesBeside(const std::filesystem::path& manifest) {
-  const std::filesystem::path directory = manifest.parent_path();
   // A picture used by many items is read and decoded once.
-  using Key = std::tuple<std::string, uint8_t, int>;
+  using Key = std::tuple<std::string, uint8_t, int, int, int, int>;
   auto cache = std::make_shared<std::map<Key, DecodedPicture>>();
-  return [directory, cache](const std::filesystem::path& name, const PictureOptions& options) {
-    const Key key{name.string(), options.text_attribute,
-                  options.ice_colors ? int{*options.ice_colors} : -1};
+  auto or_none = [](const auto& option) { return option ? static_cast<int>(*option) : -1; };
+  return [manifest, cache, or_none](const std::filesystem::path& name,
+                                    const PictureOptions& options) {
+    const Key key{name.string(),           options.text_attribute, or_none(options.ice_colors),
+                  or_none(options.encoding), or_none(options.wrap),  or_none(options.width)};
     const auto found = cache->find(key);
     if (found != cache->end()) return found->second;
-    DecodedPicture picture = LoadPicture(name.is_absolute() ? name : directory / name, options);
+    DecodedPicture picture = LoadPicture(PicturePath(manifest, name), options);
     cache->emplace(key, picture);
     return picture;
   };

@@ -17,6 +17,13 @@ std::vector<uint8_t> BlankRows(int rows) {
   return cells;
 }
 
+bool DecodedPicture::UsesBit7() const {
+  for (size_t i = 1; i < cells.size(); i += 2) {
+    if ((cells[i] & 0x80) != 0) return true;
+  }
+  return false;
+}
+
 PictureDecoder DecoderFor(const std::filesystem::path& path) {
   std::string extension = path.extension().string();
   std::transform(extension.begin(), extension.end(), extension.begin(),
@@ -24,6 +31,9 @@ PictureDecoder DecoderFor(const std::filesystem::path& path) {
   if (extension == ".bin") return DecodeBinPicture;
   if (extension == ".ans") return DecodeAnsiPicture;
   if (extension == ".txt") return DecodeTextPicture;
+  if (extension == ".asc" || extension == ".nfo" || extension == ".diz") {
+    return DecodeCp437TextPicture;
+  }
   return nullptr;
 }
 
@@ -31,7 +41,7 @@ DecodedPicture LoadPicture(const std::filesystem::path& path, const PictureOptio
   const PictureDecoder decoder = DecoderFor(path);
   if (decoder == nullptr) {
     throw ToolError("picture " + Quoted(path) +
-                    ": unknown kind of picture; use a .bin, .ans or .txt file");
+                    ": unknown kind of picture; use a " + std::string(kPictureKinds) + " file");
   }
   const std::vector<uint8_t> bytes = ReadWholeFile(path, kMaxPictureFileBytes);
   try {

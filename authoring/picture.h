@@ -1,8 +1,9 @@
 #pragma once
 // Pictures for a data file, from the files an author draws: raw screen rows
-// (.bin), ANSI art (.ans) and plain UTF-8 text (.txt). Each format has one
-// decoder behind the same signature; every decoder yields whole rows of
-// 80 cells (character byte, attribute byte).
+// (.bin), ANSI art (.ans), plain UTF-8 text (.txt) and code page 437 text
+// (.asc, .nfo, .diz). Each format has one decoder behind the same signature;
+// every decoder yields whole rows of 80 cells (character byte, attribute
+// byte).
 
 #include <cstdint>
 #include <filesystem>
@@ -24,18 +25,35 @@ inline constexpr int kMaxPictureRows = 200'000;
 inline constexpr uint8_t kBlankChar = 0x20;
 inline constexpr uint8_t kBlankAttr = 0x07;
 
+// How the characters of a text or ANSI file are stored.
+enum class TextEncoding { kCp437, kUtf8 };
+
+// What a line break does right after a line that filled the last column.
+enum class WrapRule {
+  kImmediate,  // the cursor wrapped already, so the break adds an empty row
+  kDeferred,   // the wrap waits for the next character, so the break does not
+};
+
 struct PictureOptions {
-  uint8_t text_attribute = kBlankAttr;  // .txt: the one attribute of every cell
+  uint8_t text_attribute = kBlankAttr;  // text: the one attribute of every cell
   std::optional<bool> ice_colors;       // .ans: overrides the SAUCE flag when set
+  std::optional<TextEncoding> encoding;  // text and .ans: overrides the guess
+  std::optional<WrapRule> wrap;          // .ans: the default is kImmediate
+  std::optional<int> width;              // .bin, .ans: columns per line (1 to 1000)
 };
 
 struct DecodedPicture {
   std::vector<uint8_t> cells;  // whole rows of 160 bytes
   bool ice_colors = false;     // drawn for bright backgrounds instead of blinking
+  // In file order, each "line N: ..." when it belongs to a line of the file.
   std::vector<std::string> warnings;
 
   int Rows() const { return static_cast<int>(cells.size() / kRowBytes); }
+  // Whether any cell has attribute bit 7 (blink or a bright background).
+  bool UsesBit7() const;
 };
+
+inline constexpr int kMaxPictureWidth = 1000;
 
 // One decoder per format. Throws ToolError, with the reason in plain words
 // (and the line and column where one applies), for input it cannot use.
@@ -45,6 +63,12 @@ using PictureDecoder = DecodedPicture (*)(std::span<const uint8_t> bytes,
 DecodedPicture DecodeBinPicture(std::span<const uint8_t> bytes, const PictureOptions& options);
 DecodedPicture DecodeAnsiPicture(std::span<const uint8_t> bytes, const PictureOptions& options);
 DecodedPicture DecodeTextPicture(std::span<const uint8_t> bytes, const PictureOptions& options);
+// Code page 437 text (.asc, .nfo, .diz): the .txt rules, each byte its glyph.
+DecodedPicture DecodeCp437TextPicture(std::span<const uint8_t> bytes,
+                                      const PictureOptions& options);
+
+// The kinds of picture file, for messages.
+inline constexpr const char* kPictureKinds = ".bin, .ans, .txt, .asc, .nfo or .diz";
 
 // The decoder for a file name's extension (case-insensitive), or null.
 PictureDecoder DecoderFor(const std::filesystem::path& path);

@@ -1,7 +1,9 @@
 #include "authoring/sauce.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <string>
 
 namespace cellshow {
 namespace {
@@ -14,7 +16,15 @@ uint16_t ReadU16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | at[1]
 
 }  // namespace
 
-SauceSplit SplitSauce(std::span<const uint8_t> file) {
+bool SauceRecord::SaysUtf8() const {
+  std::string name;
+  for (const char c : font) {
+    if (c != '-' && c != ' ') name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return name.find("utf8") != std::string::npos;
+}
+
+SauceSplit SplitSauceBinary(std::span<const uint8_t> file) {
   SauceSplit split{file, std::nullopt};
   if (file.size() >= static_cast<size_t>(kSauceBytes)) {
     const uint8_t* record = file.data() + file.size() - kSauceBytes;
@@ -26,6 +36,9 @@ SauceSplit SplitSauce(std::span<const uint8_t> file) {
       sauce.height = ReadU16(record + 98);
       sauce.comment_lines = record[104];
       sauce.flags = record[105];
+      for (int i = 106; i < kSauceBytes && record[i] != 0; ++i) {
+        sauce.font += static_cast<char>(record[i]);
+      }
       size_t data_end = file.size() - kSauceBytes;
       const size_t comments =
           kCommentIdBytes + static_cast<size_t>(sauce.comment_lines) * kCommentLineBytes;
@@ -37,6 +50,11 @@ SauceSplit SplitSauce(std::span<const uint8_t> file) {
       split.sauce = sauce;
     }
   }
+  return split;
+}
+
+SauceSplit SplitSauce(std::span<const uint8_t> file) {
+  SauceSplit split = SplitSauceBinary(file);
   // Art files end their text with an end-of-file byte; nothing after it is art.
   const auto eof = std::find(split.data.begin(), split.data.end(), kEndOfFile);
   split.data = split.data.first(static_cast<size_t>(eof - split.data.begin()));

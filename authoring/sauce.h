@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 
 namespace cellshow {
 
@@ -18,9 +19,14 @@ struct SauceRecord {
   uint16_t height = 0;  // TInfo2: lines, for character data
   uint8_t flags = 0;    // TFlags; bit 0: iCE colours (no blinking)
   uint8_t comment_lines = 0;
+  std::string font;     // TInfoS: the font name, zero bytes dropped
 
   bool IsCharacterArt() const { return data_type == 1 && file_type <= 2; }
+  // Binary screen rows (DataType 5 "BinaryText"): FileType is half the width.
+  bool IsBinaryText() const { return data_type == 5; }
   bool IceColors() const { return (flags & 0x01) != 0; }
+  // The font name says the text is UTF-8, as editors of today write it.
+  bool SaysUtf8() const;
 };
 
 struct SauceSplit {
@@ -28,6 +34,10 @@ struct SauceSplit {
   std::optional<SauceRecord> sauce;  // when the file carries a record
 };
 
+// For text: the bytes before the record and before the first 1Ah.
 SauceSplit SplitSauce(std::span<const uint8_t> file);
+// For binary cells, where 1Ah is a character like any other: the bytes
+// before the record (and its comments), as they are.
+SauceSplit SplitSauceBinary(std::span<const uint8_t> file);
 
 }  // namespace cellshow

@@ -1,11 +1,19 @@
-// Plain UTF-8 text: every character mapped to its code page 437 byte, all in
-// the one attribute the manifest gives. Lines longer than 80 columns wrap;
-// tabs stop every 8 columns.
+// Text pictures: every character one cell, all in the one attribute the
+// manifest gives. Lines longer than 80 columns wrap (a line of exactly 80
+// takes one row); tabs stop every 8 columns; lines end in LF or CR LF.
+//
+// .txt is UTF-8 (a byte-order mark is skipped), brought to its composed form
+// (NFC) and mapped to code page 437. .asc, .nfo and .diz are code page 437
+// already, each byte its glyph, and end at an end-of-file byte (1Ah) or a
+// SAUCE record. Either kind takes the other encoding when asked.
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "authoring/cp437.h"
 #include "authoring/picture.h"
+#include "authoring/sauce.h"
 #include "authoring/tool_error.h"
 
 namespace cellshow {
@@ -15,18 +23,6 @@ constexpr int kTabStop = 8;
 
 int64_t RowsOfColumns(int64_t columns) {
   return columns == 0 ? 1 : (columns + kScreenColumns - 1) / kScreenColumns;
-}
-
-// The rows a line takes once wrapped, counted before anything is allocated.
-int64_t RowsOfLine(std::string_view line) {
-  int64_t columns = 0;
-  while (!line.empty()) {
-    const DecodedChar c = DecodeUtf8(line);
-    const size_t used = c.length == 0 ? 1 : c.length;
-    columns = c.code_point == '\t' ? (columns / kTabStop + 1) * kTabStop : columns + 1;
-    line.remove_prefix(used);
-  }
-  return RowsOfColumns(columns);
 }
 
 template <typename Visit>
@@ -42,56 +38,108 @@ void ForEachLine(std::string_view text, Visit&& visit) {
   }
 }
 
-}  // namespace
+std::string Where(int line, int column) {
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
 
-DecodedPicture DecodeTextPicture(std::span<const uint8_t> bytes, const PictureOptions& options) {
-  std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+// One line of UTF-8 as code page 437 bytes.
+std::string Utf8Line(int number, std::string_view line) {
+  std::string out;
+  int column = 1;
+  while (!line.empty()) {
+    const DecodedChar c = DecodeUtf8(line);
+    if (c.length == 0) {
+      throw ToolError(Where(number, column) +
+                      ": the bytes are not valid UTF-8; for code page 437 text (a page the "
+                      "player exported with T, say) give the picture as { file = \"...\", "
+                      "encoding = \"cp437\" }");
+    }
+    line.remove_prefix(c.length);
+    char32_t code_point = CanonicalSingleton(c.code_point);
+    // A letter followed by a combining accent is the accented letter.
+    const DecodedChar next = DecodeUtf8(line);
+    if (next.length > 0) {
+      if (const auto composed = ComposePair(code_point, next.code_point)) {
+        code_point = *composed;
+        line.remove_prefix(next.length);
+      }
+    }
+    const auto byte = UnicodeToCp437(code_point);
+    if (!byte) {
+      throw ToolError(Where(number, column) + ": " + CodePointName(code_point) +
+                      " has no code page 437 character");
+    }
+    out.push_back(static_cast<char>(*byte));
+    ++column;
+  }
+  return out;
+}
 
+// Lays out lines of code page 437 bytes, counting the rows before anything
+// is allocated.
+DecodedPicture LayOut(const std::vector<std::string>& lines, uint8_t attribute) {
+  auto columns_of = [](std::string_view line) {
+    int64_t columns = 0;
+    for (const char c : line) columns = c == '\t' ? (columns / kTabStop + 1) * kTabStop : columns + 1;
+    return columns;
+  };
   int64_t rows = 0;
-  ForEachLine(text, [&](int, std::string_view line) { rows += RowsOfLine(line); });
+  for (const std::string& line : lines) rows += RowsOfColumns(columns_of(line));
   if (rows > kMaxPictureRows) {
     throw ToolError("has more than " + std::to_string(kMaxPictureRows) + " rows");
   }
-
   DecodedPicture picture;
   picture.cells.resize(static_cast<size_t>(rows) * kRowBytes);
   for (size_t i = 0; i < picture.cells.size(); i += 2) {
     picture.cells[i] = kBlankChar;
-    picture.cells[i + 1] = options.text_attribute;
+    picture.cells[i + 1] = attribute;
   }
   size_t row_start = 0;
-  ForEachLine(text, [&](int number, std::string_view line) {
-    int column = 0;  // may run past 80: the cell goes to a following row
-    int character = 1;
-    auto place = [&](uint8_t byte) {
+  for (const std::string& line : lines) {
+    int64_t column = 0;  // may run past 80: the cell goes to a following row
+    for (const char c : line) {
+      if (c == '\t') {
+        column = (column / kTabStop + 1) * kTabStop;
+        continue;
+      }
       const size_t at = row_start + static_cast<size_t>(column / kScreenColumns) * kRowBytes +
                         static_cast<size_t>(column % kScreenColumns) * 2;
-      picture.cells[at] = byte;
+      picture.cells[at] = static_cast<uint8_t>(c);
       ++column;
-    };
-    while (!line.empty()) {
-      const DecodedChar c = DecodeUtf8(line);
-      const std::string where =
-          "line " + std::to_string(number) + ", character " + std::to_string(character);
-      if (c.length == 0) throw ToolError(where + ": the bytes are not valid UTF-8");
-      if (c.code_point == '\t') {
-        const int next = (column / kTabStop + 1) * kTabStop;
-        while (column < next) place(kBlankChar);
-      } else {
-        const auto byte = UnicodeToCp437(c.code_point);
-        if (!byte) {
-          throw ToolError(where + ": " + CodePointName(c.code_point) +
-                          " has no code page 437 character");
-        }
-        place(*byte);
-      }
-      line.remove_prefix(c.length);
-      ++character;
     }
     row_start += static_cast<size_t>(RowsOfColumns(column)) * kRowBytes;
-  });
+  }
   return picture;
+}
+
+DecodedPicture Decode(std::string_view text, TextEncoding encoding, uint8_t attribute) {
+  std::vector<std::string> lines;
+  if (encoding == TextEncoding::kUtf8) {
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    ForEachLine(text, [&](int number, std::string_view line) {
+      lines.push_back(Utf8Line(number, line));
+    });
+  } else {
+    ForEachLine(text, [&](int, std::string_view line) { lines.emplace_back(line); });
+  }
+  return LayOut(lines, attribute);
+}
+
+std::string_view AsText(std::span<const uint8_t> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+}  // namespace
+
+DecodedPicture DecodeTextPicture(std::span<const uint8_t> bytes, const PictureOptions& options) {
+  return Decode(AsText(bytes), options.encoding.value_or(TextEncoding::kUtf8),
+                options.text_attribute);
+}
+
+DecodedPicture DecodeCp437TextPicture(std::span<const uint8_t> bytes,
+                                      const PictureOptions& options) {
+  return Decode(AsText(SplitSauce(bytes).data), options.encoding.value_or(TextEncoding::kCp437),
+                options.text_attribute);
 }
 
 }  // namespace cellshow

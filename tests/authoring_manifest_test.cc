@@ -148,10 +148,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadManifest{"unknown picture kind",
                     "[[menu]]\nname = \"m\"\nbackground = \"photo.png\"\n",
                     "show.toml:3:14: menu 'm', background: 'photo.png' is not a picture kind pack "
-                    "knows; use .bin, .ans or .txt"},
+                    "knows; use .bin, .ans, .txt, .asc, .nfo or .diz"},
         BadManifest{"attribute for an ans picture",
                     "[[menu]]\nname = \"m\"\nbackground = { file = \"ice.ans\", attribute = 7 }\n",
-                    "show.toml:3:14: menu 'm', background: 'attribute' applies only to .txt pictures"},
+                    "show.toml:3:14: menu 'm', background: 'attribute' applies only to text pictures "
+                    "(.txt, .asc, .nfo, .diz)"},
         BadManifest{"unknown picture key",
                     "[[menu]]\nname = \"m\"\nbackground = { file = \"bg.bin\", colour = 7 }\n",
                     "show.toml:3:33: menu 'm', background: unknown key 'colour'"},

@@ -185,7 +185,7 @@ TEST(BinImport, TakesWholeRowsAsTheyAre) {
     DecodeBinPicture(Bytes(row + "x"), {});
     FAIL() << "a partial row was taken";
   } catch (const ToolError& error) {
-    EXPECT_STREQ(error.what(), "holds 161 bytes, which is not a whole number of 160-byte rows");
+    EXPECT_STREQ(error.what(), "holds 161 bytes of cells, which is not a whole number of 160-byte rows (80 columns)");
   }
 }
 
@@ -236,8 +236,12 @@ TEST(TextImport, SaysWhereTextCannotBeShown) {
     std::string input;
     std::string message;
   };
-  for (const Bad& bad : {Bad{"ok\nab\xFF", "line 2, character 3: the bytes are not valid UTF-8"},
-                         Bad{"\xE4\xB8\xAD", "line 1, character 1: U+4E2D has no code page 437 character"}}) {
+  for (const Bad& bad :
+       {Bad{"ok\nab\xFF",
+            "line 2, column 3: the bytes are not valid UTF-8; for code page 437 text (a page the "
+            "player exported with T, say) give the picture as { file = \"...\", encoding = "
+            "\"cp437\" }"},
+        Bad{"\xE4\xB8\xAD", "line 1, column 1: U+4E2D has no code page 437 character"}}) {
     try {
       DecodeTextPicture(Bytes(bad.input), {});
       ADD_FAILURE() << "accepted " << bad.input;

@@ -21,6 +21,7 @@ const std::map<std::string, Target>& Targets() {
       {"player_run_fuzzer", fuzz::PlayerRunTarget},   {"coded_writer_fuzzer", fuzz::CodedWriterTarget},
       {"key_decoder_fuzzer", fuzz::KeyDecoderTarget}, {"ansi_picture_fuzzer", fuzz::AnsiPictureTarget},
       {"check_fuzzer", fuzz::CheckTarget},            {"manifest_fuzzer", fuzz::ManifestTarget},
+      {"text_picture_fuzzer", fuzz::TextPictureTarget}, {"bin_picture_fuzzer", fuzz::BinPictureTarget},
   };
   return targets;
 }

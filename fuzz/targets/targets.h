@@ -13,6 +13,8 @@ void PlayerRunTarget(const uint8_t* data, size_t size);
 void CodedWriterTarget(const uint8_t* data, size_t size);
 void KeyDecoderTarget(const uint8_t* data, size_t size);
 void AnsiPictureTarget(const uint8_t* data, size_t size);
+void TextPictureTarget(const uint8_t* data, size_t size);
+void BinPictureTarget(const uint8_t* data, size_t size);
 void CheckTarget(const uint8_t* data, size_t size);
 void ManifestTarget(const uint8_t* data, size_t size);
 

@@ -1,0 +1,20 @@
+#pragma once
+// Colours that art files give beyond the 16 text colours (the 256-colour
+// palette of today's terminals and 24-bit RGB), brought to the nearest text
+// colour as the DAC shows it after a mode set.
+
+#include <cstdint>
+
+#include "platform/dac_colour.h"
+
+namespace cellshow {
+
+// Entry `index` (0-255) of the 256-colour palette: 0-15 the system colours
+// (as the VGA shows them), 16-231 the 6x6x6 cube, 232-255 the grey ramp.
+Rgb Palette256Colour(int index);
+
+// The text colour (0-15, PC order) nearest to `colour`, measured against the
+// standard DAC's own colours.
+uint8_t NearestTextColour(Rgb colour);
+
+}  // namespace cellshow
