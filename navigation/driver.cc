@@ -8,11 +8,12 @@
 namespace cellshow {
 namespace {
 
+// The intro or closing screen; its frame, when framed, carries the screen
+// record's own titles, as no menu item stands behind it.
 void ViewScreen(Player& player, const ItemRecord& screen) {
   // Inequality, not order: a reversed range is still a screen to show.
   if (screen.PageStart() == screen.PageEnd()) return;
-  ViewPage(player, 0, screen.PageStart(), screen.PageEnd(), screen.Framed(), screen.ScrollIn(),
-           screen.FadeOnClose(), &screen);
+  ViewPage(player, PageOf(screen));
 }
 
 }  // namespace

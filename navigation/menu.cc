@@ -65,8 +65,7 @@ void CarryOut(Player& player, MenuState& state, const LoadedMenu& menu, const It
   switch (static_cast<ItemAction>(item.Action())) {
     case ItemAction::kShowPage:
       state.redraw = true;
-      ViewPage(player, state.selection, item.PageStart(), item.PageEnd(), item.Framed(),
-               item.ScrollIn(), item.FadeOnClose());
+      ViewPage(player, PageOf(item));
       DrawMenuBackground(player);
       break;
     case ItemAction::kOpenMenu:

@@ -170,43 +170,52 @@ void DrawPositionBar(Player& player, uint32_t position, uint32_t total, uint8_t 
   for (int i = filled; i < length; ++i) WriteCoded(player.console, empty_piece);
 }
 
-void DrawFrame(Player& player, uint8_t item_index, const ItemRecord* screen) {
-  const ConfigRecord& c = player.config;
-  ReadScreenPicture(player, c.FrameStart(), c.FrameEnd());
-  const ItemRecord* item = item_index == 0 ? screen : player.Item(player.current_menu, item_index);
-  if (item == nullptr) return;
-  SetCursorPos(player.pc, c.Title1Col(), c.Title1Row());
-  WriteCoded(player.console, item->Title1());
-  SetCursorPos(player.pc, c.Title2Col(), c.Title2Row());
-  WriteCoded(player.console, item->Title2());
+PageRequest PageOf(const ItemRecord& item) {
+  PageRequest page;
+  page.start = item.PageStart();
+  page.end = item.PageEnd();
+  page.framed = item.Framed() != 0;
+  page.scroll_in = item.ScrollIn() != 0;
+  page.fade_on_close = item.FadeOnClose() != 0;
+  page.title1 = item.Title1();
+  page.title2 = item.Title2();
+  return page;
 }
 
-void ViewPage(Player& player, uint8_t item_index, int32_t start, int32_t end, uint8_t framed,
-              uint8_t scroll_in, uint8_t fade_on_close, const ItemRecord* screen) {
+void DrawFrame(Player& player, std::string_view title1, std::string_view title2) {
+  const ConfigRecord& c = player.config;
+  ReadScreenPicture(player, c.FrameStart(), c.FrameEnd());
+  SetCursorPos(player.pc, c.Title1Col(), c.Title1Row());
+  WriteCoded(player.console, title1);
+  SetCursorPos(player.pc, c.Title2Col(), c.Title2Row());
+  WriteCoded(player.console, title2);
+}
+
+void ViewPage(Player& player, const PageRequest& page) {
   ViewState view;
-  view.start = start;
-  view.length = RangeLength(start, end);
+  view.start = page.start;
+  view.length = RangeLength(page.start, page.end);
   view.total_rows = static_cast<uint32_t>(view.length / kRowBytes);
-  view.framed = framed != 0;
+  view.framed = page.framed;
   ClearScreen(player.pc);
   if (view.framed) {
-    DrawFrame(player, item_index, screen);
+    DrawFrame(player, page.title1, page.title2);
     const uint8_t window_top = std::clamp<uint8_t>(player.config.WindowTop(), 1, 24);
     view.window_rows = static_cast<uint32_t>(kScreenRows - window_top);
     view.window_bytes = view.window_rows * kRowBytes;
     view.window_first_row = window_top;
   }
   view.bottom_row = view.window_rows;
-  if (scroll_in != 0) {
+  if (page.scroll_in) {
     ScrollIn(player, view);
     view.redraw = false;
   }
   while (view.running) {
     if (view.redraw) Redraw(player, view);
     if (!view.running) break;
-    ActOnKey(player, view, WaitKey(player), end);
+    ActOnKey(player, view, WaitKey(player), page.end);
   }
-  if (fade_on_close != 0) {
+  if (page.fade_on_close) {
     FadeOutAndMark(player);
   }
   ClearScreen(player.pc);

@@ -3,18 +3,34 @@
 // with two titles and a position bar, scrolled until Enter or Esc.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "presentation/player.h"
 
 namespace cellshow {
 
-// item_index names the item of the current menu whose titles the frame shows;
-// 0 (the intro and closing screens) takes them from `screen`, that record's
-// own Title1 and Title2.
-void ViewPage(Player& player, uint8_t item_index, int32_t start, int32_t end, uint8_t framed,
-              uint8_t scroll_in, uint8_t fade_on_close, const ItemRecord* screen = nullptr);
-void DrawFrame(Player& player, uint8_t item_index, const ItemRecord* screen = nullptr);
+// What the caller wants shown: a range of the data file, how, and the two
+// titles a frame carries.
+struct PageRequest {
+  int32_t start = 0;
+  int32_t end = 0;  // just past the page
+  bool framed = false;
+  bool scroll_in = false;
+  bool fade_on_close = false;
+  std::string title1;
+  std::string title2;
+};
+
+// The page of an item (of a menu, or the intro or closing screen): its
+// range, its three flags and its own titles.
+PageRequest PageOf(const ItemRecord& item);
+
+// Shows the page until Enter or Esc; leaves the screen cleared, and the
+// palette faded and marked so when the request says fade on close.
+void ViewPage(Player& player, const PageRequest& page);
+// The frame picture with the two titles at their places.
+void DrawFrame(Player& player, std::string_view title1, std::string_view title2);
 // A bar of `length` pieces, filled ones first: position / total x length of
 // them, rounded half to even. A total of 0 or a position past the total (a
 // page with fewer rows than its window, all in view) gives a full bar.

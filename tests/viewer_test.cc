@@ -112,7 +112,13 @@ struct Viewer {
   bool ViewRange(int32_t from, int32_t to, uint8_t framed, uint8_t scroll_in = 0,
                  uint8_t fade_on_close = 0) {
     try {
-      ViewPage(h.player, 1, from, to, framed, scroll_in, fade_on_close);
+      PageRequest page = PageOf(*h.player.Item(1, 1));
+      page.start = from;
+      page.end = to;
+      page.framed = framed != 0;
+      page.scroll_in = scroll_in != 0;
+      page.fade_on_close = fade_on_close != 0;
+      ViewPage(h.player, page);
       return true;
     } catch (const ScriptExhausted&) {
       return false;
