@@ -1,0 +1,69 @@
+#pragma once
+// The picture a VGA shows of the PC's text screen in mode 3: 80 x 25 cells of
+// 9 x 16 pixels, 720 x 400 (640 x 400 with 8-pixel cells), in a given frame
+// of the 70 Hz display, so that blinking characters and the cursor are in
+// their phase of that frame (pixels/blink.h).
+//
+// The picture depends on nothing but the PcState, the frame number and the
+// options: front ends draw it each frame, `cellshow render` writes it out.
+
+#include <cstdint>
+#include <optional>
+
+#include "pixels/cursor_shape.h"
+#include "pixels/picture.h"
+#include "pixels/text_cells.h"
+#include "platform/pc_state.h"
+
+namespace cellshow::pixels {
+
+inline constexpr int kScreenHeightPixels = kScreenRows * kCellHeight;
+
+struct ScreenOptions {
+  FontWidth font_width = FontWidth::kNine;
+  PixelFormat format = PixelFormat::kRgb24;
+};
+
+void RenderScreen(const PcState& state, uint32_t frame, const ScreenOptions& options,
+                  Picture& out);
+Picture RenderScreen(const PcState& state, uint32_t frame, const ScreenOptions& options = {});
+
+// Where the cursor shows in a frame, if anywhere: cell and scan lines.
+struct CursorCell {
+  int column = 0;  // 0-based
+  int row = 0;
+  CursorLines lines;
+  friend bool operator==(const CursorCell&, const CursorCell&) = default;
+};
+std::optional<CursorCell> CursorInFrame(const PcState& state, uint32_t frame);
+
+// Text rows first to end - 1 (0-based); pixel rows 16 x first to 16 x end - 1.
+struct ChangedRows {
+  int first = 0;
+  int end = 0;
+  bool empty() const { return end <= first; }
+  friend bool operator==(const ChangedRows&, const ChangedRows&) = default;
+};
+
+// The same picture, kept between frames: each update redraws only the cells
+// whose look changed (their bytes, their blink phase, the cursor on or off
+// them), and the whole screen when the colours or the meaning of bit 7 did.
+class ScreenRenderer {
+ public:
+  explicit ScreenRenderer(const ScreenOptions& options = {});
+
+  // Brings the picture to `state` in `frame`; returns the rows redrawn.
+  ChangedRows Update(const PcState& state, uint32_t frame);
+  const Picture& picture() const { return picture_; }
+
+ private:
+  ScreenOptions options_;
+  Picture picture_;
+  bool drawn_ = false;
+  TextScreen text_{};
+  TextColours colours_{};
+  Bit7 bit7_ = Bit7::kBlinkShown;
+  std::optional<CursorCell> cursor_;  // as last drawn
+};
+
+}  // namespace cellshow::pixels

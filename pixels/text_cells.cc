@@ -1,0 +1,167 @@
+#include "pixels/text_cells.h"
+
+#include <cstring>
+
+#include "pixels/vga_font.h"
+
+namespace cellshow::pixels {
+namespace {
+
+// A colour as one pixel's bytes in memory order (red first), alpha FFh.
+struct PixelBytes {
+  uint32_t packed = 0;
+};
+
+PixelBytes ToPixel(const Rgb& colour) {
+  const std::array<uint8_t, 4> bytes = {colour.red, colour.green, colour.blue, 0xFF};
+  PixelBytes pixel;
+  std::memcpy(&pixel.packed, bytes.data(), sizeof pixel.packed);
+  return pixel;
+}
+
+// For each glyph row byte, a mask per pixel (all ones where the pixel is
+// lit), so that a row of pixels is chosen without a branch, 8 at a time.
+using RowMasks = std::array<std::array<uint32_t, 8>, 256>;
+
+constexpr RowMasks MakeRowMasks() {
+  RowMasks masks{};
+  for (int bits = 0; bits < 256; ++bits) {
+    for (int x = 0; x < 8; ++x) {
+      masks[static_cast<size_t>(bits)][static_cast<size_t>(x)] =
+          ((bits >> (7 - x)) & 1) != 0 ? 0xFFFFFFFFu : 0u;
+    }
+  }
+  return masks;
+}
+
+constexpr RowMasks kRowMasks = MakeRowMasks();
+
+// The same for 3-byte pixels, a mask byte per byte of 8 pixels.
+using RowByteMasks = std::array<std::array<uint8_t, 24>, 256>;
+
+constexpr RowByteMasks MakeRowByteMasks() {
+  RowByteMasks masks{};
+  for (int bits = 0; bits < 256; ++bits) {
+    for (int i = 0; i < 24; ++i) {
+      masks[static_cast<size_t>(bits)][static_cast<size_t>(i)] =
+          ((bits >> (7 - i / 3)) & 1) != 0 ? 0xFF : 0;
+    }
+  }
+  return masks;
+}
+
+constexpr RowByteMasks kRowByteMasks = MakeRowByteMasks();
+
+// 8 pixels of 3 bytes in one colour.
+std::array<uint8_t, 24> EightPixels(uint32_t packed) {
+  std::array<uint8_t, 24> bytes;
+  for (size_t i = 0; i < 24; ++i) bytes[i] = static_cast<uint8_t>(packed >> (i % 3 * 8));
+  return bytes;
+}
+
+// The inner loops, made once for each pixel size and cell width so that the
+// copies are of fixed size; a pixel row is chosen from the two colours with
+// masks, not branches.
+template <int kCellWidth>
+void DrawGlyph4(uint8_t character, const PixelBytes& foreground, const PixelBytes& background,
+                uint8_t* out, size_t stride) {
+  const uint32_t difference = foreground.packed ^ background.packed;
+  for (int line = 0; line < kCellHeight; ++line) {
+    // Bit 8 is the leftmost pixel of a 9-pixel cell; an 8-pixel cell drops
+    // the 9th column.
+    const uint32_t bits = NineColumnRow(character, line);
+    const std::array<uint32_t, 8>& masks = kRowMasks[bits >> 1];
+    std::array<uint32_t, 9> pixels;
+    for (size_t x = 0; x < 8; ++x) pixels[x] = background.packed ^ (difference & masks[x]);
+    pixels[8] = background.packed ^ (difference & (0u - (bits & 1u)));
+    std::memcpy(out + static_cast<size_t>(line) * stride, pixels.data(), kCellWidth * 4);
+  }
+}
+
+template <int kCellWidth>
+void DrawGlyph3(uint8_t character, const PixelBytes& foreground, const PixelBytes& background,
+                uint8_t* out, size_t stride) {
+  const std::array<uint8_t, 24> back = EightPixels(background.packed);
+  const std::array<uint8_t, 24> difference = EightPixels(foreground.packed ^ background.packed);
+  for (int line = 0; line < kCellHeight; ++line) {
+    const uint32_t bits = NineColumnRow(character, line);
+    const std::array<uint8_t, 24>& masks = kRowByteMasks[bits >> 1];
+    std::array<uint8_t, 24> row;
+    for (size_t i = 0; i < 24; ++i) row[i] = back[i] ^ (difference[i] & masks[i]);
+    uint8_t* p = out + static_cast<size_t>(line) * stride;
+    std::memcpy(p, row.data(), 24);
+    if constexpr (kCellWidth == 9) {
+      const uint8_t ninth = (bits & 1u) != 0 ? 0xFF : 0;
+      for (size_t i = 0; i < 3; ++i) p[24 + i] = back[i] ^ (difference[i] & ninth);
+    }
+  }
+}
+
+void DrawGlyphInStyle(uint8_t character, const CellStyle& style, const PixelBytes& foreground,
+                      const PixelBytes& background, uint8_t* out, size_t stride) {
+  const bool nine = style.font_width == FontWidth::kNine;
+  if (style.format == PixelFormat::kRgb24) {
+    (nine ? DrawGlyph3<9> : DrawGlyph3<8>)(character, foreground, background, out, stride);
+  } else {
+    (nine ? DrawGlyph4<9> : DrawGlyph4<8>)(character, foreground, background, out, stride);
+  }
+}
+
+}  // namespace
+
+TextColours TextColoursOf(const DacPalette& dac) {
+  TextColours colours;
+  for (int c = 0; c < 16; ++c) colours[static_cast<size_t>(c)] = TextColourRgb(dac, c);
+  return colours;
+}
+
+CellColours ColoursOfAttribute(uint8_t attribute, const TextColours& colours, Bit7 bit7) {
+  const int background = bit7 == Bit7::kBrightBackground ? attribute >> 4 : (attribute >> 4) & 7;
+  const bool vanished = bit7 == Bit7::kBlinkHidden && (attribute & 0x80) != 0;
+  const int foreground = vanished ? background : attribute & 0x0F;
+  return {colours[static_cast<size_t>(foreground)], colours[static_cast<size_t>(background)]};
+}
+
+void DrawCell(uint8_t character, uint8_t attribute, const TextColours& colours,
+              const CellStyle& style, uint8_t* out, size_t stride) {
+  const CellColours cell = ColoursOfAttribute(attribute, colours, style.bit7);
+  DrawGlyphInStyle(character, style, ToPixel(cell.foreground), ToPixel(cell.background), out,
+                   stride);
+}
+
+void DrawTextRow(std::span<const uint8_t> cells, const TextColours& colours,
+                 const CellStyle& style, uint8_t* out, size_t stride) {
+  // Colours resolved once per attribute, not once per cell: a row rarely
+  // has more than a few.
+  std::array<PixelBytes, 256> foregrounds;
+  std::array<PixelBytes, 256> backgrounds;
+  std::array<bool, 256> resolved{};
+  const size_t cell_bytes =
+      static_cast<size_t>(CellWidth(style.font_width)) * BytesPerPixel(style.format);
+  for (size_t i = 0; i + 1 < cells.size(); i += 2) {
+    const uint8_t attribute = cells[i + 1];
+    if (!resolved[attribute]) {
+      const CellColours cell = ColoursOfAttribute(attribute, colours, style.bit7);
+      foregrounds[attribute] = ToPixel(cell.foreground);
+      backgrounds[attribute] = ToPixel(cell.background);
+      resolved[attribute] = true;
+    }
+    DrawGlyphInStyle(cells[i], style, foregrounds[attribute], backgrounds[attribute],
+                     out + i / 2 * cell_bytes, stride);
+  }
+}
+
+void FillCellLines(int first_line, int last_line, const Rgb& colour, const CellStyle& style,
+                   uint8_t* out, size_t stride) {
+  const PixelBytes pixel = ToPixel(colour);
+  const int bytes_per_pixel = BytesPerPixel(style.format);
+  for (int line = first_line; line <= last_line; ++line) {
+    uint8_t* p = out + static_cast<size_t>(line) * stride;
+    for (int x = 0; x < CellWidth(style.font_width); ++x) {
+      std::memcpy(p, &pixel.packed, static_cast<size_t>(bytes_per_pixel));
+      p += bytes_per_pixel;
+    }
+  }
+}
+
+}  // namespace cellshow::pixels

@@ -1,0 +1,66 @@
+#pragma once
+// Text cells drawn as the VGA draws them in text mode 3: 16 scan lines of the
+// glyph, 8 or 9 pixels wide, in the cell's foreground and background colour.
+//
+// Attribute byte: bits 0-3 foreground, 4-6 background, 7 either the blink bit
+// or the background's intensity (mode 1003h). In blink mode the blinking
+// characters show in one phase and in the other their foreground is drawn as
+// the background; the background itself only ever has colours 0-7.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "pixels/picture.h"
+#include "platform/dac_colour.h"
+
+namespace cellshow::pixels {
+
+inline constexpr int kCellHeight = 16;
+
+enum class FontWidth : uint8_t { kEight = 8, kNine = 9 };
+
+constexpr int CellWidth(FontWidth width) { return static_cast<int>(width); }
+// A screen row of 80 cells: 720 pixels, or 640 with 8-pixel cells.
+constexpr int RowWidth(FontWidth width) { return kScreenColumns * CellWidth(width); }
+
+// What attribute bit 7 does in the frame being drawn.
+enum class Bit7 : uint8_t {
+  kBlinkShown,        // blink mode, blinking characters in their visible phase
+  kBlinkHidden,       // blink mode, the phase where they vanish
+  kBrightBackground,  // background colours 8-15
+};
+
+// The 16 text colours through the attribute controller and the DAC.
+using TextColours = std::array<Rgb, 16>;
+TextColours TextColoursOf(const DacPalette& dac);
+
+struct CellStyle {
+  FontWidth font_width = FontWidth::kNine;
+  PixelFormat format = PixelFormat::kRgb24;
+  Bit7 bit7 = Bit7::kBlinkShown;
+};
+
+struct CellColours {
+  Rgb foreground;
+  Rgb background;
+};
+CellColours ColoursOfAttribute(uint8_t attribute, const TextColours& colours, Bit7 bit7);
+
+// Draws one cell with its top-left pixel at `out`; pixel rows are `stride`
+// bytes apart.
+void DrawCell(uint8_t character, uint8_t attribute, const TextColours& colours,
+              const CellStyle& style, uint8_t* out, size_t stride);
+
+// Draws a row of cells (character, attribute pairs) side by side: the 16
+// pixel rows of one text row.
+void DrawTextRow(std::span<const uint8_t> cells, const TextColours& colours,
+                 const CellStyle& style, uint8_t* out, size_t stride);
+
+// Fills scan lines first_line to last_line of a cell with `colour` across its
+// whole width (the text cursor).
+void FillCellLines(int first_line, int last_line, const Rgb& colour, const CellStyle& style,
+                   uint8_t* out, size_t stride);
+
+}  // namespace cellshow::pixels

@@ -1,0 +1,28 @@
+#pragma once
+// Programs that tests run as a user would: a program found on PATH or given by
+// its path, with its arguments, standard input from /dev/null and both outputs
+// captured.
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cellshow::testing {
+
+struct ProgramRun {
+  int status = -1;  // exit status; 128 + the signal when killed
+  std::string out;
+  std::string err;
+};
+
+// The full path of `name` found on PATH.
+std::optional<std::filesystem::path> FindOnPath(const std::string& name);
+
+// Runs `program` (a path) with `args`, in the current directory. A program
+// still running after `timeout` is killed (status 128 + SIGKILL).
+ProgramRun RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
+                      std::chrono::seconds timeout = std::chrono::seconds(120));
+
+}  // namespace cellshow::testing
