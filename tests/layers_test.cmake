@@ -67,6 +67,9 @@ expect(unknown_folder "${low};other/h.cc=int h" "low/a.h;other/h.cc"
        "other/h.cc: its folder is not in the layer table")
 expect(unmapped "${low};${high}" "low/a.h" "high/b.h: the code map has no line for it")
 expect(stale_line "${low}" "low/a.h;low/gone.h" "the code map names low/gone.h, which is not there")
+expect(generated_table "${low};high/j.cc=#include \"high/made.inc\"" "low/a.h;high/j.cc" pass)
+expect(generated_table_upward "${low};low/k.cc=#include \"high/made.inc\"" "low/a.h;low/k.cc"
+       "low/k.cc: includes \"high/made.inc\": low/ may not include high/")
 expect(build_folders_skipped "${low};build-x/i.cc=#include \"high/none.h\"" "low/a.h" pass)
 
 file(REMOVE_RECURSE "${WORK}")
