@@ -478,7 +478,8 @@ TEST(TerminalFrontendTest, KeysTypedDuringTheProbeArriveAndLateRepliesAreNoKeys)
   ASSERT_NE(session.frontend, nullptr) << session.error;
   const uint8_t want[] = {'a', 'b', 0, scan::kDown};
   for (const uint8_t byte : want) EXPECT_EQ(session.pc->ReadKey(), byte);
-  session.frontend->PollKeys(*session.pc);
+  // Whatever is still to come is read and decoded while the player waits.
+  session.frontend->Delay(*session.pc, 50'000);
   session.frontend->PollKeys(*session.pc);
   EXPECT_TRUE(session.pc->KeyBufferEmpty());
   // The late palette answer did not switch the palette path on.

@@ -24,6 +24,10 @@ void AppendCursorTo(std::string& out, int column, int row) {
   out += 'H';
 }
 
+std::string WindowSizeRequest(int columns, int rows) {
+  return "\x1b[8;" + std::to_string(rows) + ";" + std::to_string(columns) + "t";
+}
+
 std::string TakeOverSequence() {
   std::string out;
   out += kResetAttributes;

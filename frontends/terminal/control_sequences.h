@@ -36,6 +36,11 @@ inline constexpr std::string_view kPopKittyFlags = "\x1b[<u";
 // Cursor position (CUP), 1-based, with the parameters that are 1 left out.
 void AppendCursorTo(std::string& out, int column, int row);
 
+// The window-size request of the xterm control sequences (CSI 8 ; rows ;
+// columns t): a terminal that allows it resizes its window to that many
+// cells; others ignore it.
+std::string WindowSizeRequest(int columns, int rows);
+
 // Sent when the player takes the terminal: default colours, cursor hidden,
 // auto-wrap off, screen cleared, cursor home.
 std::string TakeOverSequence();

@@ -16,6 +16,8 @@
 
 namespace cellshow::terminal {
 
+inline constexpr uint64_t kResizeWaitNs = 300'000'000;
+
 struct TerminalOptions {
   int in_fd = 0;
   int out_fd = 1;
@@ -24,6 +26,9 @@ struct TerminalOptions {
   // Otherwise the terminal is asked (capability_probe.h), knowing this.
   ProbeEnvironment environment;
   uint64_t probe_timeout_ns = kProbeTimeoutNs;
+  // How long a window too small for the PC screen is given to grow once
+  // asked to.
+  uint64_t resize_wait_ns = kResizeWaitNs;
 };
 
 std::unique_ptr<TerminalFrontend> OpenTerminalFrontend(const TerminalOptions& options,

@@ -14,7 +14,21 @@
 namespace cellshow::terminal {
 namespace {
 
-constexpr std::array<int, 3> kEndSignals = {SIGINT, SIGTERM, SIGHUP};
+// What the handler of each signal does.
+enum class Role : uint8_t {
+  kNone,      // not handled here
+  kEnd,       // noted: the run ends on its ordinary way out
+  kCore,      // restore in the handler, then the default action
+  kCrash,     // the same, installed over any handler found in place
+  kStop,      // SIGTSTP: noted, the front end stops
+  kContinue,  // SIGCONT: noted, the front end takes the terminal again
+  kResize,    // SIGWINCH: noted, a full redraw
+};
+
+constexpr std::array<int, 12> kEndSignals = {SIGHUP,  SIGINT,    SIGTERM, SIGUSR1,
+                                             SIGUSR2, SIGALRM,   SIGPIPE, SIGPROF,
+                                             SIGVTALRM, SIGIO,   SIGPWR,  SIGSTKFLT};
+constexpr std::array<int, 5> kCoreSignals = {SIGQUIT, SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ};
 constexpr std::array<int, 5> kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 // What a handler may touch: flags, and plain data written before the
@@ -24,16 +38,16 @@ struct HandlerState {
   volatile sig_atomic_t installed = 0;
   volatile sig_atomic_t end_signal = 0;
   volatile sig_atomic_t resized = 0;
+  volatile sig_atomic_t stop_requested = 0;
+  volatile sig_atomic_t continued = 0;
   volatile sig_atomic_t emergency_armed = 0;
   int wake_read_fd = -1;
   int wake_write_fd = -1;
-  int emergency_fd = -1;
-  termios emergency_mode{};
+  SignalWatch::Emergency emergency{};
   char emergency_bytes[kMaxEmergencyBytes]{};
   size_t emergency_length = 0;
-  struct sigaction previous_end[kEndSignals.size()]{};
-  struct sigaction previous_crash[kCrashSignals.size()]{};
-  struct sigaction previous_winch{};
+  Role roles[NSIG]{};
+  struct sigaction previous[NSIG]{};
 };
 
 HandlerState g_state;
@@ -45,14 +59,29 @@ void Wake() {
   errno = saved_errno;
 }
 
+// Never waits: a terminal that does not take the bytes at once has what it
+// holds of earlier output dropped, and gets one more try with room.
 void EmergencyRestore() {
   if (g_state.emergency_armed == 0) return;
   g_state.emergency_armed = 0;
   const int saved_errno = errno;
-  [[maybe_unused]] const ssize_t ignored =
-      write(g_state.emergency_fd, g_state.emergency_bytes, g_state.emergency_length);
-  tcsetattr(g_state.emergency_fd, TCSANOW, &g_state.emergency_mode);
+  const SignalWatch::Emergency& e = g_state.emergency;
+  const auto length = static_cast<ssize_t>(g_state.emergency_length);
+  if (write(e.write_fd, g_state.emergency_bytes, g_state.emergency_length) != length) {
+    tcflush(e.write_fd, TCOFLUSH);
+    [[maybe_unused]] const ssize_t ignored =
+        write(e.write_fd, g_state.emergency_bytes, g_state.emergency_length);
+  }
+  tcsetattr(e.mode_fd, TCSANOW, &e.mode);
+  if (e.write_flags >= 0) fcntl(e.write_fd, F_SETFL, e.write_flags);
   errno = saved_errno;
+}
+
+// The default action, delivered as the handler returns (the signal is
+// blocked while its handler runs).
+void TakeDefaultAction(int signo) {
+  signal(signo, SIG_DFL);
+  raise(signo);
 }
 
 void OnEndSignal(int signo) {
@@ -63,8 +92,22 @@ void OnEndSignal(int signo) {
   }
   // Asked again while the first request is still on its way: end now.
   EmergencyRestore();
-  signal(signo, SIG_DFL);
-  raise(signo);
+  TakeDefaultAction(signo);
+}
+
+void OnCoreSignal(int signo) {
+  EmergencyRestore();
+  TakeDefaultAction(signo);
+}
+
+void OnStop(int /*signo*/) {
+  g_state.stop_requested = 1;
+  Wake();
+}
+
+void OnContinue(int /*signo*/) {
+  g_state.continued = 1;
+  Wake();
 }
 
 void OnResize(int /*signo*/) {
@@ -72,19 +115,69 @@ void OnResize(int /*signo*/) {
   Wake();
 }
 
-// Installed with SA_RESETHAND, so the action is the default one again by
-// now: the signal raised here is delivered as the handler returns.
-void OnCrash(int signo) {
-  EmergencyRestore();
-  raise(signo);
+// The signals, each with its role and the handler for it.
+struct Assignment {
+  int signo;
+  Role role;
+};
+
+template <size_t N>
+void AddAll(Assignment* out, size_t& count, const std::array<int, N>& signals, Role role) {
+  for (const int signo : signals) out[count++] = {signo, role};
 }
 
-bool InstallHandler(int signo, void (*handler)(int), int flags, struct sigaction* previous) {
+size_t Assignments(Assignment* out) {
+  size_t count = 0;
+  AddAll(out, count, kEndSignals, Role::kEnd);
+  AddAll(out, count, kCoreSignals, Role::kCore);
+  AddAll(out, count, kCrashSignals, Role::kCrash);
+  out[count++] = {SIGTSTP, Role::kStop};
+  out[count++] = {SIGCONT, Role::kContinue};
+  out[count++] = {SIGWINCH, Role::kResize};
+  for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo) out[count++] = {signo, Role::kEnd};
+  return count;
+}
+
+bool Install(int signo, Role role) {
+  struct sigaction found {};
+  if (sigaction(signo, nullptr, &found) != 0) return false;
+  // An ignored signal stays ignored and a handler found in place stays,
+  // except for a crash: the terminal comes first.
+  const bool default_found = (found.sa_flags & SA_SIGINFO) == 0 && found.sa_handler == SIG_DFL;
+  if (role != Role::kCrash && role != Role::kContinue && role != Role::kResize && !default_found) {
+    return true;
+  }
   struct sigaction action {};
-  action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = flags;
-  return sigaction(signo, &action, previous) == 0;
+  switch (role) {
+    case Role::kEnd:
+      // No SA_RESTART: a blocked call returns so the front end sees it.
+      action.sa_handler = OnEndSignal;
+      break;
+    case Role::kCore:
+      action.sa_handler = OnCoreSignal;
+      break;
+    case Role::kCrash:
+      action.sa_handler = OnCoreSignal;
+      break;
+    case Role::kStop:
+      action.sa_handler = OnStop;
+      break;
+    case Role::kContinue:
+      action.sa_handler = OnContinue;
+      action.sa_flags = SA_RESTART;
+      break;
+    case Role::kResize:
+      action.sa_handler = OnResize;
+      action.sa_flags = SA_RESTART;
+      break;
+    case Role::kNone:
+      return true;
+  }
+  g_state.previous[signo] = found;
+  if (sigaction(signo, &action, nullptr) != 0) return false;
+  g_state.roles[signo] = role;
+  return true;
 }
 
 bool MakePipe(std::string* error) {
@@ -106,13 +199,11 @@ void ClosePipe() {
 }
 
 void RestoreHandlers() {
-  for (size_t i = 0; i < kEndSignals.size(); ++i) {
-    sigaction(kEndSignals[i], &g_state.previous_end[i], nullptr);
+  for (int signo = 1; signo < NSIG; ++signo) {
+    if (g_state.roles[signo] == Role::kNone) continue;
+    sigaction(signo, &g_state.previous[signo], nullptr);
+    g_state.roles[signo] = Role::kNone;
   }
-  for (size_t i = 0; i < kCrashSignals.size(); ++i) {
-    sigaction(kCrashSignals[i], &g_state.previous_crash[i], nullptr);
-  }
-  sigaction(SIGWINCH, &g_state.previous_winch, nullptr);
 }
 
 }  // namespace
@@ -125,16 +216,15 @@ std::unique_ptr<SignalWatch> SignalWatch::Install(std::string* error) {
   if (!MakePipe(error)) return nullptr;
   g_state.end_signal = 0;
   g_state.resized = 0;
+  g_state.stop_requested = 0;
+  g_state.continued = 0;
   g_state.emergency_armed = 0;
+  Assignment assignments[NSIG + 8];
+  const size_t count = Assignments(assignments);
   bool ok = true;
-  // No SA_RESTART: a blocked call returns so the front end sees the signal.
-  for (size_t i = 0; i < kEndSignals.size(); ++i) {
-    ok = InstallHandler(kEndSignals[i], OnEndSignal, 0, &g_state.previous_end[i]) && ok;
+  for (size_t i = 0; i < count; ++i) {
+    ok = cellshow::terminal::Install(assignments[i].signo, assignments[i].role) && ok;
   }
-  for (size_t i = 0; i < kCrashSignals.size(); ++i) {
-    ok = InstallHandler(kCrashSignals[i], OnCrash, SA_RESETHAND, &g_state.previous_crash[i]) && ok;
-  }
-  ok = InstallHandler(SIGWINCH, OnResize, SA_RESTART, &g_state.previous_winch) && ok;
   if (!ok) {
     *error = std::string("cannot install signal handlers: ") + std::strerror(errno);
     RestoreHandlers();
@@ -154,7 +244,7 @@ SignalWatch::~SignalWatch() {
 
 int SignalWatch::wake_fd() const { return g_state.wake_read_fd; }
 
-void SignalWatch::Drain() {
+void SignalWatch::Drain() const {
   char buffer[64];
   while (read(g_state.wake_read_fd, buffer, sizeof buffer) > 0) {
   }
@@ -168,16 +258,39 @@ int SignalWatch::TakeEndSignal() {
 
 bool SignalWatch::EndSignalPending() const { return g_state.end_signal != 0; }
 
-bool SignalWatch::TakeResize() {
-  if (g_state.resized == 0) return false;
-  g_state.resized = 0;
+namespace {
+
+bool TakeFlag(volatile sig_atomic_t& flag) {
+  if (flag == 0) return false;
+  flag = 0;
   return true;
 }
 
-void SignalWatch::ArmEmergencyRestore(int fd, const termios& mode, std::string_view bytes) {
+}  // namespace
+
+bool SignalWatch::TakeResize() { return TakeFlag(g_state.resized); }
+bool SignalWatch::TakeStopRequest() { return TakeFlag(g_state.stop_requested); }
+bool SignalWatch::TakeContinued() { return TakeFlag(g_state.continued); }
+
+void SignalWatch::StopNow() {
+  struct sigaction stop_default {};
+  stop_default.sa_handler = SIG_DFL;
+  sigemptyset(&stop_default.sa_mask);
+  struct sigaction ours {};
+  sigaction(SIGTSTP, &stop_default, &ours);
+  sigset_t just_stop;
+  sigemptyset(&just_stop);
+  sigaddset(&just_stop, SIGTSTP);
+  sigset_t before;
+  sigprocmask(SIG_UNBLOCK, &just_stop, &before);
+  raise(SIGTSTP);  // stopped here until continued
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  sigaction(SIGTSTP, &ours, nullptr);
+}
+
+void SignalWatch::ArmEmergencyRestore(const Emergency& emergency, std::string_view bytes) {
   g_state.emergency_armed = 0;
-  g_state.emergency_fd = fd;
-  g_state.emergency_mode = mode;
+  g_state.emergency = emergency;
   g_state.emergency_length = std::min(bytes.size(), sizeof g_state.emergency_bytes);
   std::memcpy(g_state.emergency_bytes, bytes.data(), g_state.emergency_length);
   g_state.emergency_armed = 1;

@@ -1,13 +1,39 @@
 #include "frontends/terminal/terminal.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
+#include "frontends/terminal/signals.h"
+
 namespace cellshow::terminal {
+namespace {
+
+// Opens the terminal on `fd` again by its name, for writing only and
+// non-blocking. A description of its own: the shell's stays as it was.
+int ReopenForWriting(int fd) {
+  std::array<char, PATH_MAX> name{};
+  if (ttyname_r(fd, name.data(), name.size()) != 0) return -1;
+  int reopened = -1;
+  do {
+    reopened = open(name.data(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  } while (reopened < 0 && errno == EINTR);
+  if (reopened < 0) return -1;
+  // The name may have been given to another terminal meanwhile.
+  if (isatty(reopened) == 0) {
+    close(reopened);
+    return -1;
+  }
+  return reopened;
+}
+
+}  // namespace
 
 termios RawModeFrom(const termios& original) {
   termios raw = original;
@@ -24,7 +50,8 @@ termios RawModeFrom(const termios& original) {
   return raw;
 }
 
-std::unique_ptr<Terminal> Terminal::Open(int in_fd, int out_fd, std::string* error) {
+std::unique_ptr<Terminal> Terminal::Open(int in_fd, int out_fd, std::string* error,
+                                         const SignalWatch* signals) {
   if (isatty(in_fd) == 0) {
     *error = "standard input is not a terminal";
     return nullptr;
@@ -43,27 +70,66 @@ std::unique_ptr<Terminal> Terminal::Open(int in_fd, int out_fd, std::string* err
     *error = std::string("cannot set the terminal to raw mode: ") + std::strerror(errno);
     return nullptr;
   }
-  return std::unique_ptr<Terminal>(new Terminal(in_fd, out_fd, original));
+  return std::unique_ptr<Terminal>(new Terminal(in_fd, out_fd, original, signals));
 }
 
-Terminal::~Terminal() { GiveBack({}); }
+Terminal::Terminal(int in_fd, int out_fd, const termios& original, const SignalWatch* signals)
+    : in_fd_(in_fd), out_fd_(out_fd), original_(original), signals_(signals) {
+  write_fd_ = ReopenForWriting(out_fd);
+  if (write_fd_ >= 0) {
+    own_write_fd_ = true;
+    return;
+  }
+  // No name to open it by (a terminal outside this file system's view):
+  // the shared description goes non-blocking for the run, and back after.
+  write_fd_ = out_fd;
+  const int flags = fcntl(out_fd, F_GETFL);
+  if (flags >= 0 && (flags & O_NONBLOCK) == 0 && fcntl(out_fd, F_SETFL, flags | O_NONBLOCK) == 0) {
+    out_flags_ = flags;
+  }
+}
 
-bool Terminal::Write(std::string_view bytes) {
-  while (!bytes.empty() && !broken_) {
-    const ssize_t written = write(out_fd_, bytes.data(), bytes.size());
+Terminal::~Terminal() {
+  GiveBack({});
+  CloseWriteFd();
+}
+
+void Terminal::CloseWriteFd() {
+  if (own_write_fd_ && write_fd_ >= 0) close(write_fd_);
+  if (out_flags_ >= 0) fcntl(out_fd_, F_SETFL, out_flags_);
+  own_write_fd_ = false;
+  out_flags_ = -1;
+  write_fd_ = -1;
+}
+
+bool Terminal::WaitForRoom() {
+  for (;;) {
+    if (signals_ != nullptr && signals_->EndSignalPending()) return false;
+    std::array<pollfd, 2> fds = {pollfd{write_fd_, POLLOUT, 0},
+                                 pollfd{signals_ != nullptr ? signals_->wake_fd() : -1, POLLIN, 0}};
+    const int ready = poll(fds.data(), fds.size(), -1);
+    if (ready < 0 && errno != EINTR) return true;  // let the write tell what is wrong
+    if (ready <= 0) continue;
+    // Any signal wakes the wait; each keeps its own flag, so the pipe can be
+    // emptied here without losing one.
+    if (fds[1].revents != 0 && signals_ != nullptr) signals_->Drain();
+    if (fds[0].revents != 0) return true;
+  }
+}
+
+Terminal::WriteResult Terminal::Send(std::string_view bytes) {
+  while (!bytes.empty()) {
+    if (broken_ || write_fd_ < 0) return WriteResult::kGone;
+    const ssize_t written = write(write_fd_, bytes.data(), bytes.size());
     if (written > 0) {
       bytes.remove_prefix(static_cast<size_t>(written));
-    } else if (written < 0 && errno == EINTR) {
-      continue;
-    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // Standard output was left non-blocking by whoever started us.
-      pollfd out{out_fd_, POLLOUT, 0};
-      if (poll(&out, 1, 1000) <= 0) broken_ = true;
+    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+      if (!WaitForRoom()) return WriteResult::kGaveWay;
     } else {
       broken_ = true;
     }
   }
-  return !broken_;
+  return broken_ ? WriteResult::kGone : WriteResult::kDone;
 }
 
 std::optional<Terminal::Size> Terminal::WindowSize() const {
@@ -89,15 +155,38 @@ Terminal::ReadResult Terminal::Read(uint8_t* buffer, size_t size, size_t* count)
   }
 }
 
-void Terminal::GiveBack(std::string_view final_bytes) {
+void Terminal::LeaveRawMode() {
   if (!raw_) return;
   raw_ = false;
-  Write(final_bytes);
+  tcsetattr(in_fd_, TCSANOW, &original_);
+}
+
+void Terminal::EnterRawMode() {
+  if (raw_ || given_back_) return;
+  const termios raw = RawModeFrom(original_);
+  if (tcsetattr(in_fd_, TCSANOW, &raw) == 0) raw_ = true;
+}
+
+void Terminal::GiveBack(std::string_view final_bytes) {
+  if (given_back_) return;
+  given_back_ = true;
+  if (Send(final_bytes) == WriteResult::kGaveWay) {
+    // The terminal is not reading and the player must end: what it has not
+    // taken of the last frames goes, and the way back to its own modes is
+    // put in their place, once and without waiting.
+    tcflush(write_fd_, TCOFLUSH);
+    [[maybe_unused]] const ssize_t ignored = write(write_fd_, final_bytes.data(), final_bytes.size());
+  }
   tcflush(in_fd_, TCIFLUSH);
   // TCSANOW, not TCSADRAIN: a terminal that no longer reads must not keep the
   // program from ending. The bytes already written were translated (or not)
   // when they were written.
+  raw_ = false;
   tcsetattr(in_fd_, TCSANOW, &original_);
+  if (out_flags_ >= 0) {
+    fcntl(out_fd_, F_SETFL, out_flags_);
+    out_flags_ = -1;
+  }
 }
 
 }  // namespace cellshow::terminal

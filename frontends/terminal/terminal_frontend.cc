@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <time.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <optional>
@@ -27,12 +28,12 @@ namespace {
 
 constexpr uint64_t kNsPerUs = 1000;
 constexpr uint64_t kFrameNs = kNanosecondsPerSecond / kFramesPerSecond;
-// A key test waits a millisecond; a player that does nothing but test for
-// keys (no retrace, no delay between) waits up to a frame per test after a
-// while, so that it costs next to no processor time. A key ends either
-// wait at once.
+// A key test waits a millisecond. One that follows a key test or a release
+// with nothing in between (no drawing, no retrace, no delay) is the player
+// waiting for a key with nothing else to do: it sleeps until a key, a
+// signal, or the key decoder's own deadline, since nothing on the screen
+// can change meanwhile (blink is the terminal's own).
 constexpr uint64_t kKeyPollWaitNs = 1'000'000;
-constexpr int kPollsBeforeLongWait = 16;
 
 timespec ToTimespec(uint64_t ns) {
   return timespec{static_cast<time_t>(ns / kNanosecondsPerSecond),
@@ -55,6 +56,50 @@ class PresentedState {
   PcState state_;
 };
 
+// A window that was asked to grow to hold the PC screen.
+struct SizeRequest {
+  bool asked = false;
+  Terminal::Size before;
+  // What it grew to, when it did within the wait; none otherwise.
+  std::optional<Terminal::Size> granted;
+};
+
+// Asks a window too small for the PC screen to grow, and waits up to
+// `wait_ns` for it to have. Keys typed meanwhile stay unread for the player.
+SizeRequest AskForRoom(Terminal& terminal, SignalWatch& signals, uint64_t wait_ns) {
+  SizeRequest request;
+  const auto size = terminal.WindowSize();
+  if (!size || FitsPcScreen(size->columns, size->rows)) return request;
+  request.asked = true;
+  request.before = *size;
+  const Terminal::Size want{std::max(size->columns, kScreenColumns),
+                            std::max(size->rows, kScreenRows)};
+  if (!terminal.Write(WindowSizeRequest(want.columns, want.rows))) return request;
+  const uint64_t deadline_ns = MonotonicNowNs() + wait_ns;
+  while (!signals.EndSignalPending()) {
+    const uint64_t now_ns = MonotonicNowNs();
+    if (now_ns >= deadline_ns) break;
+    pollfd wake{signals.wake_fd(), POLLIN, 0};
+    const timespec timeout = ToTimespec(deadline_ns - now_ns);
+    if (ppoll(&wake, 1, &timeout, nullptr) <= 0) continue;
+    signals.Drain();
+    if (!signals.TakeResize()) continue;
+    const auto now_size = terminal.WindowSize();
+    if (now_size && FitsPcScreen(now_size->columns, now_size->rows)) {
+      request.granted = *now_size;
+      break;
+    }
+  }
+  return request;
+}
+
+// The bytes that ask a window that grew for the player for its own size
+// again, when it is still the size it grew to.
+std::string SizeBack(const SizeRequest& request, std::optional<Terminal::Size> now) {
+  if (!request.granted || now != request.granted) return {};
+  return WindowSizeRequest(request.before.columns, request.before.rows);
+}
+
 struct Opened {
   std::unique_ptr<SignalWatch> signals;
   std::unique_ptr<Terminal> terminal;
@@ -62,7 +107,17 @@ struct Opened {
   KeyDecoder decoder;
   DecodedKeys typed;  // keys that came with the probe's answers
   bool hung_up = false;
+  SizeRequest size_request;
 };
+
+void ArmEmergency(SignalWatch& signals, const Terminal& terminal, const std::string& bytes) {
+  SignalWatch::Emergency emergency;
+  emergency.mode_fd = terminal.in_fd();
+  emergency.mode = terminal.original_mode();
+  emergency.write_fd = terminal.write_fd();
+  emergency.write_flags = terminal.shared_flags();
+  signals.ArmEmergencyRestore(emergency, bytes);
+}
 
 class Frontend final : public TerminalFrontend {
  public:
@@ -73,6 +128,7 @@ class Frontend final : public TerminalFrontend {
         decoder_(opened.decoder),
         typed_(std::move(opened.typed)),
         epoch_ns_(MonotonicNowNs()),
+        size_request_(opened.size_request),
         hung_up_(opened.hung_up) {
     // The take-over has just cleared the screen.
     TakeWindowSize(/*clear=*/false);
@@ -87,37 +143,40 @@ class Frontend final : public TerminalFrontend {
     Present(pc);
     ReadKeys(pc);
     ExpireKeys(pc, MonotonicNowNs());
-    const uint64_t wait_ns = idle_polls_ >= kPollsBeforeLongWait ? kFrameNs : kKeyPollWaitNs;
-    WaitUntil(pc, MonotonicNowNs() + wait_ns, /*until_key=*/true);
-    if (KeyReady(pc)) {
-      idle_polls_ = 0;
-    } else if (idle_polls_ < kPollsBeforeLongWait) {
-      ++idle_polls_;
+    if (idle_) {
+      WaitUntil(pc, std::nullopt, /*until_key=*/true);
+    } else {
+      WaitUntil(pc, MonotonicNowNs() + kKeyPollWaitNs, /*until_key=*/true);
     }
+    idle_ = !KeyReady(pc);
   }
 
   void WaitForKey(VirtualPc& pc) override {
-    idle_polls_ = 0;
+    idle_ = false;
     Present(pc);
     WaitUntil(pc, std::nullopt, /*until_key=*/true);
   }
 
   void WaitRetrace(VirtualPc& pc) override {
-    idle_polls_ = 0;
+    idle_ = false;
     WaitUntil(pc, NextTickNs(epoch_ns_, MonotonicNowNs()), /*until_key=*/false);
     Present(pc);
   }
 
   void Delay(VirtualPc& pc, uint32_t microseconds) override {
-    idle_polls_ = 0;
+    idle_ = false;
     Present(pc);
     WaitUntil(pc, MonotonicNowNs() + uint64_t{microseconds} * kNsPerUs, /*until_key=*/false);
   }
 
   void ReleaseTimeSlice(VirtualPc& pc) override {
-    idle_polls_ = 0;
     Present(pc);
-    WaitUntil(pc, MonotonicNowNs() + kFrameNs, /*until_key=*/true);
+    if (idle_) {
+      WaitUntil(pc, std::nullopt, /*until_key=*/true);
+    } else {
+      WaitUntil(pc, MonotonicNowNs() + kFrameNs, /*until_key=*/true);
+    }
+    idle_ = !KeyReady(pc);
   }
 
   uint64_t TimeOfDayMicroseconds() override {
@@ -132,6 +191,7 @@ class Frontend final : public TerminalFrontend {
 
   void Present(const VirtualPc& pc) override {
     if (finished_) return;
+    TakeJobControl(pc);
     if (signals_->TakeResize()) {
       // The terminal may have reflowed or dropped what it showed.
       TakeWindowSize(/*clear=*/true);
@@ -159,26 +219,70 @@ class Frontend final : public TerminalFrontend {
   void Finish(const VirtualPc& pc) override {
     if (finished_) return;
     Present(pc);
-    if (!too_small_ && caps_.colour_mode == ColourMode::kTerminalPalette) {
-      // The terminal's own palette comes back at the end: the last picture
-      // is drawn once more in direct colours so that it keeps them.
-      TerminalCapabilities direct = caps_;
-      direct.colour_mode = caps_.direct_colour_mode;
-      direct.palette = PaletteControl::kNone;
-      Send(RenderFrame(pc, direct, shown_));
-    }
+    KeepColoursOfLastPicture(pc);
     GiveBack(pc.CursorColumn(), pc.CursorRow());
   }
 
  private:
   void Send(const std::string& out) {
     if (out.empty()) return;
-    idle_polls_ = 0;
-    if (!terminal_->Write(out)) hung_up_ = true;
+    idle_ = false;
+    // A write that gave way leaves the end it gave way to for the next call.
+    if (terminal_->Send(out) == Terminal::WriteResult::kGone) hung_up_ = true;
+  }
+
+  // The terminal's own palette comes back when it is given back: the last
+  // picture is drawn once more in direct colours so that it keeps them.
+  void KeepColoursOfLastPicture(const VirtualPc& pc) {
+    if (too_small_ || caps_.colour_mode != ColourMode::kTerminalPalette) return;
+    TerminalCapabilities direct = caps_;
+    direct.colour_mode = caps_.direct_colour_mode;
+    direct.palette = PaletteControl::kNone;
+    Send(RenderFrame(pc, direct, shown_));
+  }
+
+  void ArmEmergency() {
+    cellshow::terminal::ArmEmergency(
+        *signals_, *terminal_, EmergencySequence(caps_) + SizeBack(size_request_, window_size_));
+  }
+
+  // The terminal's own modes, and the prompt where the player left off.
+  std::string GiveBackBytes(int column, int row) const {
+    if (too_small_) {
+      // The notice is on the screen, not the picture: the prompt goes to the
+      // start of the window's last row, below the notice.
+      column = 1;
+      row = window_.rows;
+    }
+    return GiveBackSequence(column, row, caps_) + SizeBack(size_request_, window_size_);
+  }
+
+  // A stop asked from outside: the shell gets the terminal while the player
+  // is stopped; on its return the player takes it again and draws it whole.
+  // A continue after a stop that did not come this way does the second half.
+  void TakeJobControl(const VirtualPc& pc) {
+    if (signals_->TakeStopRequest()) {
+      KeepColoursOfLastPicture(pc);
+      Send(GiveBackBytes(pc.CursorColumn(), pc.CursorRow()));
+      signals_->DisarmEmergencyRestore();
+      terminal_->LeaveRawMode();
+      signals_->StopNow();
+      TakeBack();
+    } else if (signals_->TakeContinued()) {
+      TakeBack();
+    }
+  }
+
+  void TakeBack() {
+    signals_->TakeContinued();
+    terminal_->EnterRawMode();
+    Send(TakeOverSequence(caps_));
+    TakeWindowSize(/*clear=*/true);
   }
 
   void TakeWindowSize(bool clear) {
     const auto size = terminal_->WindowSize();
+    window_size_ = size;
     // A terminal that does not tell its size is taken as large enough.
     too_small_ = size && !FitsPcScreen(size->columns, size->rows);
     if (size) window_ = *size;
@@ -186,18 +290,16 @@ class Frontend final : public TerminalFrontend {
     if (clear) ClearShownScreen(shown_);
     shown_.terminal_columns = size ? size->columns : 0;
     presented_.Invalidate();
+    // Whether the way out asks for the window's own size back depends on
+    // the size it has now.
+    ArmEmergency();
   }
 
   void GiveBack(int column, int row) {
     finished_ = true;
-    if (too_small_) {
-      // The notice is on the screen, not the picture: the prompt goes to the
-      // start of the window's last row, below the notice.
-      column = 1;
-      row = window_.rows;
-    }
+    const std::string bytes = GiveBackBytes(column, row);
     signals_->DisarmEmergencyRestore();
-    terminal_->GiveBack(GiveBackSequence(column, row, caps_));
+    terminal_->GiveBack(bytes);
   }
 
   // An ending signal is reported once; a terminal that has gone away ends
@@ -270,7 +372,7 @@ class Frontend final : public TerminalFrontend {
       if (ready <= 0) continue;  // timed out, or interrupted by a signal
       if (fds[1].revents != 0) {
         signals_->Drain();
-        Present(pc);  // a resize redraws at once
+        Present(pc);  // a resize, a stop or a continue redraws at once
       }
       if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) hung_up_ = true;
       if ((fds[0].revents & POLLIN) != 0) ReadKeys(pc);
@@ -286,9 +388,13 @@ class Frontend final : public TerminalFrontend {
   ShownScreen shown_;
   PresentedState presented_;
   Terminal::Size window_;
+  std::optional<Terminal::Size> window_size_;  // as last read, none if untold
+  SizeRequest size_request_;
   bool too_small_ = false;
   bool notice_shown_ = false;
-  int idle_polls_ = 0;
+  // Nothing has happened since the last key test or release that found no
+  // key: the next one sleeps until there is something to do.
+  bool idle_ = false;
   bool finished_ = false;
   bool hung_up_ = false;
   int last_cursor_column_ = 0;
@@ -303,11 +409,9 @@ std::unique_ptr<TerminalFrontend> OpenTerminalFrontend(const TerminalOptions& op
   // Handlers first, so that a signal during the set-up is not lost.
   opened.signals = SignalWatch::Install(error);
   if (!opened.signals) return nullptr;
-  opened.terminal = Terminal::Open(options.in_fd, options.out_fd, error);
+  opened.terminal = Terminal::Open(options.in_fd, options.out_fd, error, opened.signals.get());
   if (!opened.terminal) return nullptr;
-  const termios& original = opened.terminal->original_mode();
-  opened.signals->ArmEmergencyRestore(options.in_fd, original,
-                                      EmergencySequence(TerminalCapabilities{}));
+  ArmEmergency(*opened.signals, *opened.terminal, EmergencySequence(TerminalCapabilities{}));
   if (options.capabilities) {
     opened.caps = *options.capabilities;
   } else {
@@ -318,7 +422,7 @@ std::unique_ptr<TerminalFrontend> OpenTerminalFrontend(const TerminalOptions& op
     opened.typed = std::move(outcome.keys);
     opened.hung_up = outcome.hung_up;
   }
-  opened.signals->ArmEmergencyRestore(options.in_fd, original, EmergencySequence(opened.caps));
+  opened.size_request = AskForRoom(*opened.terminal, *opened.signals, options.resize_wait_ns);
   if (!opened.terminal->Write(TakeOverSequence(opened.caps))) {
     *error = "cannot write to the terminal";
     return nullptr;

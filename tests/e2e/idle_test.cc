@@ -17,6 +17,9 @@ using Clock = std::chrono::steady_clock;
 constexpr milliseconds kIdleSpan{2000};
 // The most of one processor a waiting player may use.
 constexpr double kMostShare = 0.01;
+// A few, for whatever the system wakes it for; a player that wakes every
+// frame shows 70.
+constexpr double kMostWakeupsPerSecond = 5;
 
 std::string Formatted(const char* format, double value) {
   char text[32];
@@ -51,6 +54,9 @@ TEST_P(IdleTest, WaitingAtAMenuCostsNothing) {
   ReportFigure("MenuWakeupsPerSecond_IdleRelease" + mode,
                Formatted("%.0f", static_cast<double>(*wakeups_after - *wakeups_before) / seconds));
   EXPECT_LT(share, kMostShare) << "the waiting player used " << percent << " of a processor";
+  // Nothing on the screen can change while it waits: it sleeps until a key
+  // comes, not once a frame.
+  EXPECT_LE(static_cast<double>(*wakeups_after - *wakeups_before) / seconds, kMostWakeupsPerSecond);
   EXPECT_EQ(session.raw().size(), sent_before)
       << "the waiting player sent " << session.raw().size() - sent_before << " bytes";
 

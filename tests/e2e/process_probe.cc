@@ -68,6 +68,12 @@ std::optional<long long> VoluntaryContextSwitches(pid_t pid) {
   return std::nullopt;
 }
 
+std::optional<char> ProcessState(pid_t pid) {
+  const auto fields = StatFields(pid);
+  if (!fields || fields->size() <= Field(3) || (*fields)[Field(3)].empty()) return std::nullopt;
+  return (*fields)[Field(3)][0];
+}
+
 std::vector<pid_t> SessionMembers(pid_t session) {
   std::vector<pid_t> members;
   std::error_code error;

@@ -24,6 +24,10 @@ std::optional<long> ControllingTerminal(pid_t pid);
 // far (each time it went to sleep: a wait, a poll, a read).
 std::optional<long long> VoluntaryContextSwitches(pid_t pid);
 
+// The process's state letter as proc(5) shows it: R, S, T (stopped), Z...;
+// none when the process is gone.
+std::optional<char> ProcessState(pid_t pid);
+
 // The live processes (zombies left out) whose session is `session`.
 std::vector<pid_t> SessionMembers(pid_t session);
 

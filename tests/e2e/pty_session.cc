@@ -5,11 +5,14 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -22,6 +25,43 @@ using Clock = std::chrono::steady_clock;
 int RemainingMs(Clock::time_point deadline) {
   const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
   return left < 0 ? 0 : static_cast<int>(left);
+}
+
+// In the child, between fork and exec: the job runs in a process group of
+// its own in the terminal's foreground; this process stays in the session
+// as its shell would, and ends as the job ends. Reports the job's pid on
+// `report_fd`.
+[[noreturn]] void RunAsJob(int report_fd, char* const* argv, char* const* envp) {
+  // As a shell does: what the terminal sends the foreground is the job's.
+  for (int s : {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGHUP, SIGTERM}) ::signal(s, SIG_IGN);
+  const pid_t job = ::fork();
+  if (job < 0) ::_exit(126);
+  if (job == 0) {
+    ::setpgid(0, 0);
+    ::tcsetpgrp(0, ::getpgrp());
+    for (int s : {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGHUP, SIGTERM}) ::signal(s, SIG_DFL);
+    ::execve(argv[0], argv, envp);
+    ::_exit(127);
+  }
+  ::setpgid(job, job);
+  ::tcsetpgrp(0, job);
+  [[maybe_unused]] const ssize_t sent = ::write(report_fd, &job, sizeof job);
+  ::close(report_fd);
+  int status = 0;
+  while (::waitpid(job, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFSIGNALED(status)) {
+    const int signo = WTERMSIG(status);
+    ::signal(signo, SIG_DFL);
+    const rlimit no_core{0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
+    sigset_t just;
+    sigemptyset(&just);
+    sigaddset(&just, signo);
+    ::sigprocmask(SIG_UNBLOCK, &just, nullptr);
+    ::kill(::getpid(), signo);
+  }
+  ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 126);
 }
 
 std::vector<char*> CStrings(std::vector<std::string>& strings) {
@@ -76,7 +116,9 @@ std::string LineSettings::Describe() const {
 }
 
 PtySession::PtySession(const PtyOptions& options)
-    : screen_(options.rows, options.cols), sgr_report_(options.sgr_report) {
+    : screen_(options.rows, options.cols),
+      honours_size_request_(options.honours_size_request),
+      sgr_report_(options.sgr_report) {
   if (options.argv.empty()) throw std::invalid_argument("PtySession: empty argv");
   screen_.Feed(options.screen_before);
   winsize size{};
@@ -98,6 +140,10 @@ PtySession::PtySession(const PtyOptions& options)
   std::vector<char*> argv_c = CStrings(argv);
   std::vector<char*> env_c = CStrings(env);
   const std::string cwd = options.cwd.empty() ? std::string(".") : options.cwd.string();
+  int job_report[2] = {-1, -1};
+  if (options.job_control && ::pipe2(job_report, O_CLOEXEC) != 0) {
+    throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+  }
 
   pid_ = ::fork();
   if (pid_ < 0) {
@@ -123,12 +169,35 @@ PtySession::PtySession(const PtyOptions& options)
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT}) ::signal(s, SIG_DFL);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGTSTP}) ::signal(s, SIG_DFL);
     if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+    for (const auto& [resource, limit] : options.limits) {
+      const rlimit value{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+      if (::setrlimit(static_cast<__rlimit_resource_t>(resource), &value) != 0) ::_exit(126);
+    }
+    if (options.job_control) {
+      ::close(job_report[0]);
+      RunAsJob(job_report[1], argv_c.data(), env_c.data());
+    }
     ::execve(argv_c[0], argv_c.data(), env_c.data());
     ::_exit(127);
   }
   ::close(slave_fd);
+  job_pid_ = pid_;
+  if (options.job_control) {
+    ::close(job_report[1]);
+    pollfd fd{job_report[0], POLLIN, 0};
+    pid_t job = -1;
+    if (::poll(&fd, 1, static_cast<int>(kDefaultWait.count())) > 0 &&
+        ::read(job_report[0], &job, sizeof job) == static_cast<ssize_t>(sizeof job)) {
+      job_pid_ = job;
+    }
+    ::close(job_report[0]);
+    if (job_pid_ == pid_) {
+      KillAndReap();
+      throw std::runtime_error("the job did not start");
+    }
+  }
 }
 
 PtySession::~PtySession() {
@@ -157,12 +226,52 @@ bool PtySession::ReadAvailable() {
   if (n > 0) {
     raw_.append(buffer, static_cast<size_t>(n));
     screen_.Feed(std::string_view(buffer, static_cast<size_t>(n)));
+    if (honours_size_request_) ActOnSizeRequests(std::string_view(buffer, static_cast<size_t>(n)));
     const std::string replies = AsThisTerminalAnswers(screen_.TakeReplies());
     if (!replies.empty() && !terminal_closed_) Send(replies);
     return true;
   }
   if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) terminal_closed_ = true;
   return false;
+}
+
+void PtySession::ActOnSizeRequests(std::string_view bytes) {
+  // Only the request itself is looked for; the rest of what the program
+  // sends is the emulator's.
+  std::string text = size_request_tail_ + std::string(bytes);
+  size_request_tail_.clear();
+  constexpr std::string_view kStart = "\x1b[8;";
+  size_t at = text.find(kStart);
+  while (at != std::string::npos) {
+    const size_t end = text.find('t', at);
+    if (end == std::string::npos) {
+      if (text.size() - at < 16) size_request_tail_ = text.substr(at);
+      return;
+    }
+    int rows = 0;
+    int cols = 0;
+    if (std::sscanf(text.c_str() + at + kStart.size(), "%d;%d", &rows, &cols) == 2 && rows > 0 &&
+        cols > 0 && rows < 1000 && cols < 1000) {
+      Resize(rows, cols);
+    }
+    at = text.find(kStart, end);
+  }
+  // A request may be cut anywhere, even in its first bytes.
+  for (size_t keep = std::min(kStart.size() - 1, text.size()); keep > 0; --keep) {
+    if (kStart.substr(0, keep) == std::string_view(text).substr(text.size() - keep)) {
+      size_request_tail_ = text.substr(text.size() - keep);
+      break;
+    }
+  }
+}
+
+void PtySession::Resize(int rows, int cols) {
+  screen_.Resize(rows, cols);
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(cols);
+  // The kernel tells the program with SIGWINCH.
+  if (master_fd_ >= 0) ::ioctl(master_fd_, TIOCSWINSZ, &size);
 }
 
 std::string PtySession::AsThisTerminalAnswers(std::string replies) const {
@@ -243,7 +352,7 @@ bool PtySession::Pump(milliseconds wait) {
 }
 
 void PtySession::Signal(int signal_number) {
-  if (!reaped_) ::kill(pid_, signal_number);
+  if (!reaped_) ::kill(job_pid_, signal_number);
 }
 
 bool PtySession::HasEnded() {
@@ -273,6 +382,7 @@ void PtySession::Reap(int wait_status) {
 }
 
 void PtySession::KillAndReap() {
+  if (job_pid_ != pid_) ::kill(job_pid_, SIGKILL);
   ::kill(pid_, SIGKILL);
   int wait_status = 0;
   while (::waitpid(pid_, &wait_status, 0) < 0 && errno == EINTR) {

@@ -46,6 +46,16 @@ struct PtyOptions {
   // terminal, so the kernel sends it no hangup signal when the terminal goes.
   bool controlling_terminal = true;
   SgrReport sgr_report = SgrReport::kEmulator;
+  // True: the program runs as a job-control shell runs a job, in a process
+  // group of its own in the terminal's foreground, under a small parent that
+  // stays in the session (so a stop really stops it) and ends as it ends.
+  bool job_control = false;
+  // Resource limits set for the program (RLIMIT_AS, RLIMIT_CORE, ...): the
+  // resource and the limit, soft and hard alike.
+  std::vector<std::pair<int, unsigned long>> limits;
+  // True: the terminal does what the window-size request (CSI 8 ; rows ;
+  // columns t) asks, as a terminal that allows it does.
+  bool honours_size_request = false;
 };
 
 // The environment of a terminal session: TERM=xterm-256color, a UTF-8
@@ -84,7 +94,11 @@ class PtySession {
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;
 
-  pid_t pid() const { return pid_; }
+  // The program's process (the job, with job control).
+  pid_t pid() const { return job_pid_; }
+  // The terminal's size now, as the program reads it.
+  int rows() const { return screen_.rows(); }
+  int cols() const { return screen_.cols(); }
   VtermScreen& screen() { return screen_; }
   const VtermScreen& screen() const { return screen_; }
   // Every byte the program sent to the terminal, in order.
@@ -126,12 +140,18 @@ class PtySession {
   void Reap(int wait_status);
   void KillAndReap();
   bool ReadAvailable();
+  // Acts on the window-size requests in `bytes`, as the terminal played here.
+  void ActOnSizeRequests(std::string_view bytes);
+  void Resize(int rows, int cols);
   // The emulator's answers as the terminal played here gives them.
   std::string AsThisTerminalAnswers(std::string replies) const;
 
   VtermScreen screen_;
   int master_fd_ = -1;
-  pid_t pid_ = -1;
+  pid_t pid_ = -1;      // the child this process reaps
+  pid_t job_pid_ = -1;  // the program itself
+  bool honours_size_request_ = false;
+  std::string size_request_tail_;  // the start of a request cut by a read
   bool reaped_ = false;
   bool terminal_closed_ = false;
   ExitResult result_;

@@ -84,6 +84,15 @@ void VtermScreen::Feed(std::string_view bytes) {
   reply_bytes_ += replies_.size() - replies_before;
 }
 
+void VtermScreen::Resize(int rows, int cols) {
+  const int resizes = resize_count_;
+  vterm_set_size(vt_, rows, cols);
+  vterm_screen_flush_damage(screen_);
+  resize_count_ = resizes;
+  rows_ = rows;
+  cols_ = cols;
+}
+
 int VtermScreen::property_sets(VTermProp prop) const {
   const auto index = static_cast<size_t>(prop);
   return index < property_sets_.size() ? property_sets_[index] : 0;

@@ -79,6 +79,9 @@ class VtermScreen {
 
   // Bytes from the program.
   void Feed(std::string_view bytes);
+  // The window takes a new size, as when its user or the program resized it
+  // (not counted among the resizes that bytes cause).
+  void Resize(int rows, int cols);
   // What the terminal answers (to cursor-position and device queries) and
   // sends for keys pressed through PressUpArrow; taken, so each byte once.
   std::string TakeReplies();
