@@ -172,6 +172,13 @@ const std::vector<KeyCase>& Cases() {
       {"\x1bP1$r38:2::1:2:3m\x1b\\", {}},
       {"\x1b_apc text\x1b\\x", {'x'}},
       {"\x1b^pm\x1b\\\x1bXsos\x1b\\y", {'y'}},
+      // rxvt-unicode ends its replies with a lone ESC: the next reply's ESC,
+      // or an Esc pressed after it, is no second Esc key.
+      {"\x1b]4;1;rgb:cdcd/0000/0000\x1b\x1b[?1;2c", {}},
+      {"\x1b]4;1;rgb:cdcd/0000/0000\x1bq", {'q'}},
+      {"\x1b]4;1;rgb:cdcd/0000/0000\x1b", {}},
+      {"\x1b]4;1;rgb:cdcd/0000/0000\x1b\x1b", {27}},
+      {"\x1b]4;1;rgb:cdcd/0000/0000\x1b\r", {13}},
       // A string cut short by a new sequence, or cancelled.
       {"\x1b]4;1;rgb\x1b[B", Ext(scan::kDown)},
       {"\x1bPq\x18z", {'z'}},
@@ -315,6 +322,27 @@ TEST(KeyDecoderTest, RepliesAreHandedBackWhole) {
     decoder.Feed(Span(input, 0, input.size()), 0, out);
     EXPECT_TRUE(out.replies.empty()) << Describe(input);
   }
+}
+
+TEST(KeyDecoderTest, RepliesEndedByALoneEscAreReplies) {
+  // rxvt-unicode's answer to a palette query and DA1, as it sends them.
+  using Kind = TerminalReply::Kind;
+  const std::string answer = "\x1b]4;1;rgb:cdcd/0000/0000\x1b\x1b[?1;2c";
+  KeyDecoder decoder;
+  DecodedKeys out;
+  decoder.Feed(Span(answer, 0, answer.size()), 1000, out);
+  EXPECT_EQ(out.replies, (std::vector<TerminalReply>{{Kind::kOsc, "4;1;rgb:cdcd/0000/0000"},
+                                                      {Kind::kCsi, "?1;2c"}}));
+  EXPECT_TRUE(out.bytes.empty());
+  // The last reply of all: its ESC is settled as the reply's end, not a key.
+  const std::string last = "\x1b]4;15;rgb:ffff/ffff/ffff\x1b";
+  DecodedKeys end;
+  decoder.Feed(Span(last, 0, last.size()), 2000, end);
+  ASSERT_EQ(decoder.DeadlineUs(), std::optional<uint64_t>(2000 + KeyDecoder::kEscTimeoutUs));
+  decoder.Expire(2000 + KeyDecoder::kEscTimeoutUs, end);
+  EXPECT_EQ(end.replies, (std::vector<TerminalReply>{{Kind::kOsc, "4;15;rgb:ffff/ffff/ffff"}}));
+  EXPECT_TRUE(end.bytes.empty());
+  EXPECT_FALSE(decoder.DeadlineUs().has_value());
 }
 
 TEST(KeyDecoderTest, StringWaitsLongerThanEscButNotForever) {

@@ -81,6 +81,13 @@ std::optional<uint8_t> TildeKey(int number) {
 
 bool IsTildeFinal(uint8_t byte) { return byte == '~' || byte == '$' || byte == '^' || byte == '@'; }
 
+// The bytes after ESC that start a sequence this decoder reads: CSI, SS3,
+// OSC, DCS, APC, PM, SOS.
+bool IsSequenceIntroducer(uint8_t byte) {
+  return byte == '[' || byte == 'O' || byte == ']' || byte == 'P' || byte == '_' || byte == '^' ||
+         byte == 'X';
+}
+
 }  // namespace
 
 void KeyDecoder::Feed(std::span<const uint8_t> input, uint64_t now_us, DecodedKeys& out) {
@@ -89,17 +96,25 @@ void KeyDecoder::Feed(std::span<const uint8_t> input, uint64_t now_us, DecodedKe
   if (!input.empty()) last_byte_us_ = now_us;
 }
 
+uint64_t KeyDecoder::TimeoutUs() const {
+  // A string's Esc with nothing after it is a lone Esc that ended the string.
+  return state_ == State::kString ? kStringTimeoutUs : kEscTimeoutUs;
+}
+
 void KeyDecoder::Expire(uint64_t now_us, DecodedKeys& out) {
   if (state_ == State::kGround) return;
-  const uint64_t timeout_us = InString() ? kStringTimeoutUs : kEscTimeoutUs;
-  if (now_us - last_byte_us_ < timeout_us) return;
+  if (now_us - last_byte_us_ < TimeoutUs()) return;
   if (state_ == State::kEscape) out.bytes.push_back(key::kEsc);
+  if (state_ == State::kStringEscape) {
+    FinishString(out);
+    return;
+  }
   state_ = State::kGround;
 }
 
 std::optional<uint64_t> KeyDecoder::DeadlineUs() const {
   if (state_ == State::kGround) return std::nullopt;
-  return last_byte_us_ + (InString() ? kStringTimeoutUs : kEscTimeoutUs);
+  return last_byte_us_ + TimeoutUs();
 }
 
 void KeyDecoder::Step(uint8_t byte, DecodedKeys& out) {
@@ -212,14 +227,21 @@ void KeyDecoder::String(uint8_t byte, DecodedKeys& out) {
 }
 
 void KeyDecoder::StringEscape(uint8_t byte, DecodedKeys& out) {
-  if (byte == '\\') {
-    FinishString(out);
-    return;
+  // ESC \ is the string terminator; some terminals (rxvt-unicode) end their
+  // replies with the ESC alone. Either way the string ends here, and what
+  // follows is taken afresh: the next reply's ESC starts a sequence (it is
+  // not a second Esc key), a sequence's introducer means the ESC began that
+  // sequence, and any other byte is a key typed after the reply.
+  FinishString(out);
+  if (byte == '\\') return;
+  if (byte == kEscByte) {
+    StartSequence(State::kEscape);
+  } else if (IsSequenceIntroducer(byte)) {
+    state_ = State::kEscape;
+    Escape(byte, out);
+  } else {
+    Ground(byte, out);
   }
-  // Not a string terminator: the string was cut short, and this Esc starts
-  // something new.
-  state_ = State::kEscape;
-  Escape(byte, out);
 }
 
 void KeyDecoder::FinishString(DecodedKeys& out) {

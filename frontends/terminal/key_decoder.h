@@ -27,8 +27,12 @@
 // The terminal's answers to the front end's queries (CSI sequences with a
 // private leader or intermediate bytes, OSC and DCS strings) are never
 // keys: they are handed back whole in `replies`. APC, PM and SOS strings
-// are swallowed. A string whose end does not come within kStringTimeoutUs
-// of silence is dropped.
+// are swallowed. A string ends at BEL (OSC), at ST, or at an ESC that is not
+// followed by the backslash of ST (rxvt-unicode ends its replies with a
+// lone ESC): the byte after such an ESC starts afresh, and an ESC there
+// starts the next sequence rather than counting as a second Esc key. A
+// string whose end does not come within kStringTimeoutUs of silence is
+// dropped.
 
 #include <cstddef>
 #include <cstdint>
@@ -93,7 +97,8 @@ class KeyDecoder {
   void StringEscape(uint8_t byte, DecodedKeys& out);
   void StartString(std::optional<TerminalReply::Kind> kind);
   void FinishString(DecodedKeys& out);
-  bool InString() const { return state_ == State::kString || state_ == State::kStringEscape; }
+  // How long a pending sequence may stay silent before Expire settles it.
+  uint64_t TimeoutUs() const;
   // Leaves a sequence cut short by a byte that cannot belong to it, then
   // treats that byte afresh.
   void Abort(uint8_t byte, DecodedKeys& out);
