@@ -567,7 +567,9 @@ TEST(RendererTest, PaletteDacChangeSendsOnlyTheChangedEntries) {
   rig.Frame();
   rig.model.ClearWrites();
   rig.pc.Dac()[1 * 3 + 1] = 40;  // text colour 1, the terminal's blue (entry 4)
-  EXPECT_EQ(rig.Frame(), "\x1b]4;4;rgb:00/a2/aa\x1b\\");
+  // The cursor's hide, sent again, ends the frame outside the palette
+  // sequence: a terminal may repaint only once it reads such a byte.
+  EXPECT_EQ(rig.Frame(), "\x1b]4;4;rgb:00/a2/aa\x1b\\\x1b[?25l");
   for (int row = 1; row <= kScreenRows; ++row) {
     for (int column = 1; column <= kScreenColumns; ++column) {
       EXPECT_EQ(rig.model.At(column, row).writes, 0) << column << "," << row;
@@ -582,7 +584,17 @@ TEST(RendererTest, PaletteDacChangeSendsOnlyTheChangedEntries) {
   const std::string step = rig.Frame();
   EXPECT_EQ(rig.model.palette_sets() - sets_before, 15);
   EXPECT_LT(step.size(), 400u);
+  EXPECT_TRUE(step.ends_with("\x1b\\\x1b[?25l")) << step.substr(step.size() - 12);
   EXPECT_TRUE(rig.ShowsPc());
+  // With the cursor shown, it is shown again; a frame that draws cells ends
+  // with them, and needs nothing more.
+  rig.pc.SetCursorShape(0x0506);
+  rig.Frame();
+  rig.pc.Dac()[1 * 3 + 1] = 21;
+  EXPECT_EQ(rig.Frame(), "\x1b]4;4;rgb:00/55/55\x1b\\\x1b[?25h");
+  rig.pc.Dac()[1 * 3 + 1] = 30;
+  rig.Put(5, 2, 'c', 0x17);
+  EXPECT_FALSE(rig.Frame().ends_with("\x1b[?25h\x1b[?25h"));
 }
 
 TEST(RendererTest, AttributeBitSevenBlinksOrBrightensTheBackground) {

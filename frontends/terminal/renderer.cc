@@ -192,9 +192,11 @@ std::string RenderFrame(const VirtualPc& pc, const TerminalCapabilities& caps, S
   std::string out;
   FrameWriter writer(caps, shown, out);
   if (shown.clear_pending) writer.Clear();
+  const size_t palette_start = out.size();
   if (caps.colour_mode == ColourMode::kTerminalPalette) {
     AppendPaletteChanges(out, pc.Dac(), caps.palette, shown.palette);
   }
+  const size_t palette_end = out.size();
   const Frame frame(pc, caps.colour_mode);
   // Which terminal rows still show the PC text they were drawn from.
   std::array<bool, kScreenRows + 1> row_known{};
@@ -214,6 +216,15 @@ std::string RenderFrame(const VirtualPc& pc, const TerminalCapabilities& caps, S
            before[index * 2] == now[index * 2] && before[index * 2 + 1] == now[index * 2 + 1];
   });
   writer.PlaceCursor(pc);
+  // xterm repaints after a palette change only once it reads a byte outside
+  // the palette sequences: a frame made of them alone (a fade step) would
+  // not be seen at all. The cursor's visibility, sent again as it is, is
+  // the shortest sequence that changes nothing. (The Linux console repaints
+  // at once.)
+  if (caps.palette == PaletteControl::kOsc4 && out.size() == palette_end &&
+      palette_end != palette_start) {
+    out += shown.cursor_visible ? kShowCursor : kHideCursor;
+  }
   shown.last_text = pc.Text();
   shown.last_text_valid = true;
   shown.last_colours = frame.colours();

@@ -1,7 +1,9 @@
 #pragma once
 // Turns the virtual PC's state into the bytes that bring the terminal up to
 // date, from what the terminal shows (shown_screen.h):
-//   - on the palette path, the palette entries whose DAC values changed;
+//   - on the palette path, the palette entries whose DAC values changed,
+//     and when nothing else follows them, a sequence that changes nothing,
+//     since a terminal may wait for a byte outside them to repaint;
 //   - when the picture in a band of rows moved by whole rows, a scroll of
 //     that band (a scroll region, then delete or insert lines, then the
 //     region reset), after which only the rows that came in are drawn;
