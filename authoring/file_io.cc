@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "authoring/file_kind.h"
 #include "authoring/tool_error.h"
 
 namespace cellshow {
@@ -59,16 +60,10 @@ mode_t CurrentUmask() {
 std::string Quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
 
 std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path, uint64_t max_bytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw ToolError("cannot open " + Quoted(path) + ": " + Reason(errno));
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
+  const UniqueFd file = OpenRegularFile(path);
+  const int fd = file.get();
   struct stat info {};
   if (::fstat(fd, &info) != 0) throw ToolError("cannot read " + Quoted(path) + ": " + Reason(errno));
-  if (S_ISDIR(info.st_mode)) throw ToolError(Quoted(path) + " is a directory, not a file");
-  if (!S_ISREG(info.st_mode)) throw ToolError(Quoted(path) + " is not a regular file");
   if (static_cast<uint64_t>(info.st_size) > max_bytes) {
     throw ToolError(Quoted(path) + " is too large (" + std::to_string(info.st_size) +
                     " bytes; at most " + std::to_string(max_bytes) + " are accepted)");

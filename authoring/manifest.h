@@ -37,10 +37,16 @@ struct ManifestPlaces {
   std::string At(SourcePlace place) const;
 };
 
+inline constexpr const char* kDefaultDataFileName = "SHOW.DAT";
+
 struct ManifestResult {
   PresentationModel model;
   ManifestPlaces places;
   std::vector<std::string> warnings;  // whole lines: "show.toml:3:1: warning: ..."
+  // The files `cellshow pack` and `cellshow build` write beside the manifest
+  // when no other name is given: keys data_file and program.
+  std::string data_file_name;
+  std::string program_name;
   // Every picture file the manifest names, once each, as written there.
   std::vector<std::string> picture_files;
 };

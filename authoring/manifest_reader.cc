@@ -3,6 +3,7 @@
 // numbers, and pictures loaded and fitted.
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <memory>
 #include <optional>
@@ -81,6 +82,9 @@ class Reader {
  private:
   enum class Fit { kScreen, kPage };
 
+  std::string BareName(Fields& fields, const char* key, const std::string& fallback,
+                       size_t max_bytes);
+  void ReadOutputNames(Fields& fields);
   void ReadSettings(const toml::table* table);
   void ReadFrame(const toml::table& table);
   ScreenModel ReadScreen(Fields& fields, bool screen_section);
@@ -158,6 +162,34 @@ void Fields::Finish() const {
     reader_.Fail(PlaceOf(key.source()), context_,
                  "unknown key '" + std::string(key.str()) + "'");
   }
+}
+
+// A name of a file written beside the manifest: no directory in it.
+std::string Reader::BareName(Fields& fields, const char* key, const std::string& fallback,
+                             size_t max_bytes) {
+  const toml::node* node = fields.Find(key);
+  if (node == nullptr) return fallback;
+  const auto* value = node->as_string();
+  if (value == nullptr) fields.Fail(node, std::string("'") + key + "' must be a file name");
+  const std::string& name = value->get();
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+      name.find('\0') != std::string::npos) {
+    fields.Fail(node, std::string("'") + key +
+                          "' must be a plain file name (it is written beside the manifest)");
+  }
+  if (name.size() > max_bytes) {
+    fields.Fail(node, std::string("'") + key + "' has " + std::to_string(name.size()) +
+                          " characters; a program can name at most " + std::to_string(max_bytes));
+  }
+  return name;
+}
+
+void Reader::ReadOutputNames(Fields& fields) {
+  result_.data_file_name = BareName(fields, "data_file", kDefaultDataFileName, kFileNameCapacity);
+  std::string stem = std::filesystem::path(result_.data_file_name).stem().string();
+  std::transform(stem.begin(), stem.end(), stem.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  result_.program_name = BareName(fields, "program", stem + "-player", 255);
 }
 
 void Reader::ReadSettings(const toml::table* table) {
@@ -506,6 +538,7 @@ ManifestResult Reader::Read(std::string_view text) {
     Fail(PlaceOf(error.source()), "", "not valid TOML: " + std::string(error.description()));
   }
   Fields fields(*this, root, "");
+  ReadOutputNames(fields);
   ReadSettings(fields.Table("settings"));
   ReadMenus(fields.Find("menu"));
   for (const char* key : {"intro", "closing"}) {

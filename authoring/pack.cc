@@ -47,12 +47,19 @@ PackResult PackManifest(ManifestResult manifest) {
     throw ToolError(message);
   }
   result.warnings = std::move(manifest.warnings);
+  result.data_file_name = std::move(manifest.data_file_name);
+  result.program_name = std::move(manifest.program_name);
   result.model = std::move(manifest.model);
   return result;
 }
 
 PackResult PackManifestFile(const std::filesystem::path& manifest) {
-  return PackManifest(ReadManifestFile(manifest));
+  ManifestResult read = ReadManifestFile(manifest);
+  std::vector<std::filesystem::path> inputs = {manifest};
+  for (const std::string& name : read.picture_files) inputs.push_back(PicturePath(manifest, name));
+  PackResult result = PackManifest(std::move(read));
+  result.inputs = std::move(inputs);
+  return result;
 }
 
 }  // namespace cellshow

@@ -15,6 +15,10 @@ struct PackResult {
   std::vector<uint8_t> data_file;
   std::vector<std::string> warnings;
   PresentationModel model;
+  std::string data_file_name;  // the manifest's names for what pack and build write
+  std::string program_name;
+  // The files the data file was made from: the manifest, then each picture.
+  std::vector<std::filesystem::path> inputs;
 };
 
 // Builds the data file of a manifest already read. Throws ToolError, one

@@ -83,10 +83,11 @@ TEST(Play, ProblemsWithTheFileAreToldBeforePlaying) {
   };
   const Case cases[] = {
       {"MISSING.DAT", "cannot open 'MISSING.DAT': No such file or directory"},
-      {"folder", "'folder' is a directory, not a presentation"},
+      {"folder", "'folder' is a directory, not a file"},
       {"NOTRAIL.EXE", "the program 'NOTRAIL.EXE' is too short to carry a name trailer"},
       {"EMPTY.EXE",
-       "the program 'EMPTY.EXE' carries no usable name trailer: the data file name is empty"},
+       "the program 'EMPTY.EXE' carries no usable name trailer (bind one with 'cellshow bind'): "
+       "the data file name is empty"},
       {"ELSEWHERE.EXE", "the program 'ELSEWHERE.EXE' plays 'GONE.DAT', which is not in the "
                         "current directory"},
   };

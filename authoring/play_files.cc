@@ -1,0 +1,72 @@
+#include "authoring/play_files.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "authoring/file_io.h"
+#include "authoring/tool_error.h"
+
+namespace cellshow {
+namespace {
+
+int FdOrErrno(int fd) { return fd < 0 ? -errno : fd; }
+
+}  // namespace
+
+PlayFileSystem::PlayFileSystem(const std::filesystem::path& directory)
+    : directory_(::open(directory.empty() ? "." : directory.c_str(),
+                        O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+  if (directory_.get() < 0) {
+    throw ToolError("cannot open the directory " + Quoted(directory) + ": " + std::strerror(errno));
+  }
+}
+
+void PlayFileSystem::HoldInMemory(const std::string& name, const std::vector<uint8_t>& bytes) {
+  memory_ = UniqueFd(::memfd_create(name.c_str(), MFD_CLOEXEC));
+  if (memory_.get() < 0) throw ToolError(std::string("cannot hold the data file: ") + std::strerror(errno));
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t wrote = ::write(memory_.get(), bytes.data() + done, bytes.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) throw ToolError(std::string("cannot hold the data file: ") + std::strerror(errno));
+    done += static_cast<size_t>(wrote);
+  }
+  memory_name_ = name;
+}
+
+int PlayFileSystem::OpenRead(const std::string& path) {
+  if (memory_.get() >= 0 && path == memory_name_) {
+    // A description of its own, with its own position, for every opening.
+    const std::string self = "/proc/self/fd/" + std::to_string(memory_.get());
+    return FdOrErrno(::open(self.c_str(), O_RDONLY | O_CLOEXEC));
+  }
+  return FdOrErrno(::openat(directory_.get(), path.c_str(), O_RDONLY | O_CLOEXEC));
+}
+
+int PlayFileSystem::CreateTruncate(const std::string& path) {
+  return FdOrErrno(
+      ::openat(directory_.get(), path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+}
+
+int64_t PlayFileSystem::Read(int fd, void* buffer, size_t count) {
+  return PosixFileSystem().Read(fd, buffer, count);
+}
+int64_t PlayFileSystem::Write(int fd, const void* buffer, size_t count) {
+  return PosixFileSystem().Write(fd, buffer, count);
+}
+int64_t PlayFileSystem::Seek(int fd, int64_t offset) { return PosixFileSystem().Seek(fd, offset); }
+int64_t PlayFileSystem::Size(int fd) { return PosixFileSystem().Size(fd); }
+int64_t PlayFileSystem::Tell(int fd) { return PosixFileSystem().Tell(fd); }
+int PlayFileSystem::Close(int fd) { return PosixFileSystem().Close(fd); }
+
+bool PlayFileSystem::DirectoryExists(const std::string& path) {
+  struct stat info {};
+  return ::fstatat(directory_.get(), path.c_str(), &info, 0) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace cellshow

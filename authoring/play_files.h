@@ -1,0 +1,42 @@
+#pragma once
+// The files a presentation played by `cellshow play` sees: names relative to
+// the folder of the data file (so that B and T write their exports beside
+// it, as if the player had been started there), and optionally the data file
+// itself held in memory (a manifest packed for playing, never written).
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "authoring/file_kind.h"
+#include "platform/file_layer.h"
+
+namespace cellshow {
+
+class PlayFileSystem final : public FileSystem {
+ public:
+  // Throws ToolError when `directory` cannot be opened.
+  explicit PlayFileSystem(const std::filesystem::path& directory);
+
+  // Serves `bytes` under `name` (read only) instead of any file of that name.
+  void HoldInMemory(const std::string& name, const std::vector<uint8_t>& bytes);
+
+  int OpenRead(const std::string& path) override;
+  int CreateTruncate(const std::string& path) override;
+  int64_t Read(int fd, void* buffer, size_t count) override;
+  int64_t Write(int fd, const void* buffer, size_t count) override;
+  int64_t Seek(int fd, int64_t offset) override;
+  int64_t Size(int fd) override;
+  int64_t Tell(int fd) override;
+  int Close(int fd) override;
+  bool DirectoryExists(const std::string& path) override;
+
+ private:
+  UniqueFd directory_;
+  std::string memory_name_;
+  UniqueFd memory_;  // a memfd holding the bytes
+};
+
+}  // namespace cellshow
