@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "authoring/file_io.h"
+#include "authoring/file_kind.h"
 #include "authoring/tool_error.h"
 #include "presentation/records.h"
 
@@ -45,15 +46,14 @@ std::string TrailerName(const std::vector<uint8_t>& program) {
                                  kFileNameCapacity));
 }
 
-std::string BindProgram(const BindRequest& request) {
-  const std::string name =
-      request.name.empty() ? request.data_file.filename().string() : request.name;
+std::string TrailerNameFor(const BindRequest& request) {
+  return request.name.empty() ? request.data_file.filename().string() : request.name;
+}
+
+void CheckBindRequest(const BindRequest& request) {
+  const std::string name = TrailerNameFor(request);
   if (const std::string problem = NameTrailerProblem(name); !problem.empty()) {
     throw ToolError(problem + (request.name.empty() ? " (choose a shorter one with --name)" : ""));
-  }
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(request.data_file, error)) {
-    throw ToolError("the data file " + Quoted(request.data_file) + " does not exist");
   }
   if (SameFile(request.output, request.data_file)) {
     throw ToolError("the program would overwrite its own data file " + Quoted(request.data_file));
@@ -61,12 +61,50 @@ std::string BindProgram(const BindRequest& request) {
   if (SameFile(request.output, request.player)) {
     throw ToolError("the program would overwrite the player " + Quoted(request.player));
   }
+  RequireReplaceable(request.output);
+  try {
+    RequireRegularFile(request.player);
+    if (IdentifyFile(request.player) != FileKind::kProgram) {
+      throw ToolError(Quoted(request.player) + " is not a program (an ELF or MZ executable)");
+    }
+  } catch (const ToolError& error) {
+    throw ToolError(std::string("the player: ") + error.what());
+  }
+}
+
+std::string BindProgram(const BindRequest& request) {
+  CheckBindRequest(request);
+  RequireDataFile(request.data_file);
+  const std::string name = TrailerNameFor(request);
   std::vector<uint8_t> program = ReadWholeFile(request.player, kMaxPlayerBytes);
   if (program.empty()) throw ToolError("the player " + Quoted(request.player) + " is empty");
   const std::vector<uint8_t> trailer = MakeNameTrailer(name);
   program.insert(program.end(), trailer.begin(), trailer.end());
   WriteFileAtomically(request.output, program, FileMode::kExecutable);
   return name;
+}
+
+std::vector<std::string> BindWarnings(const BindRequest& request, const std::string& name) {
+  std::vector<std::string> warnings;
+  const auto dot = name.rfind('.');
+  if (dot == std::string::npos || name.size() - dot != 4) {
+    warnings.push_back("the name '" + GlyphText(name) +
+                       "' does not end in a dot and a three-letter extension; pages it exports "
+                       "get odd names");
+  }
+  // The player opens the name from the directory it is started in: a bare
+  // name works only when the program is started beside its data file.
+  std::error_code error;
+  const auto folder = [&](const std::filesystem::path& path) {
+    return std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error)
+        .parent_path();
+  };
+  if (name.find('/') == std::string::npos && folder(request.output) != folder(request.data_file)) {
+    warnings.push_back(Quoted(request.output) + " and its data file " + Quoted(request.data_file) +
+                       " are not in one folder; the program opens '" + GlyphText(name) +
+                       "' in the directory it is started in, so ship and start them side by side");
+  }
+  return warnings;
 }
 
 }  // namespace cellshow

@@ -29,7 +29,23 @@ struct BindRequest {
   std::string name;                 // the trailer's name; empty: the data file's base name
 };
 
-// Writes the bound program. Returns the name written into the trailer.
+// The name that goes into the trailer.
+std::string TrailerNameFor(const BindRequest& request);
+
+// Throws ToolError for every reason the program cannot be written: a name
+// the trailer cannot hold, a data file that is missing or is no data file
+// (a manifest, a picture, a program, a directory, a FIFO), a player that is
+// no program, an output that would replace its inputs or a read-only file.
+void CheckBindRequest(const BindRequest& request);
+
+// Writes the bound program (after CheckBindRequest). Returns the name
+// written into the trailer.
 std::string BindProgram(const BindRequest& request);
+
+// What may go wrong when the program is shipped, as sentences: a name
+// without a three-letter extension (exports get odd names), a program and a
+// data file in different folders (the player opens the name relative to the
+// directory it is started in).
+std::vector<std::string> BindWarnings(const BindRequest& request, const std::string& name);
 
 }  // namespace cellshow

@@ -18,7 +18,7 @@ struct Place {
 
 class Checker {
  public:
-  explicit Checker(std::span<const uint8_t> file) : file_(file) {}
+  Checker(uint64_t size, RecordReader read) : size_(size), read_(std::move(read)) {}
 
   std::vector<Finding> Run();
 
@@ -52,7 +52,8 @@ class Checker {
   void CheckReachableMenus();
   bool FramedPageInUse() const;
 
-  std::span<const uint8_t> file_;
+  uint64_t size_;
+  RecordReader read_;
   ConfigRecord config_;
   std::vector<Menu> menus_;
   std::vector<Finding> findings_;
@@ -63,12 +64,12 @@ std::string RangeText(int low, int high) { return std::to_string(low) + " to " +
 bool IsShown(const ItemRecord& screen) { return screen.PageStart() != screen.PageEnd(); }
 
 std::vector<Finding> Checker::Run() {
-  if (file_.size() < static_cast<size_t>(kMenuSequenceOffset)) {
-    Add({0, 0, "file"}, "size", static_cast<int64_t>(file_.size()),
+  if (size_ < static_cast<uint64_t>(kMenuSequenceOffset)) {
+    Add({0, 0, "file"}, "size", static_cast<int64_t>(size_),
         "the file is too short to hold the settings", "at least 486 bytes");
     return std::move(findings_);
   }
-  std::copy_n(file_.begin() + kConfigOffset, kConfigRecordBytes, config_.bytes.begin());
+  read_(kConfigOffset, config_.bytes);
   const int menu_count = config_.MenuCount();
   if (menu_count == 0) {
     Add({0, 0, "settings"}, "MenuCount", 0, "the presentation has no menus",
@@ -97,27 +98,25 @@ std::vector<Finding> Checker::Run() {
 bool Checker::ReadMenus(int menu_count) {
   size_t at = kMenuSequenceOffset;
   for (int i = 1; i <= menu_count; ++i) {
-    if (file_.size() - at < static_cast<size_t>(kMenuRecordBytes)) {
-      Add({i, 0, {}}, "file size", static_cast<int64_t>(file_.size()),
+    if (size_ - at < static_cast<uint64_t>(kMenuRecordBytes)) {
+      Add({i, 0, {}}, "file size", static_cast<int64_t>(size_),
           "the file ends inside this menu's record",
           "at least " + std::to_string(at + kMenuRecordBytes) + " bytes");
       return false;
     }
     Menu menu;
-    std::copy_n(file_.begin() + static_cast<ptrdiff_t>(at), kMenuRecordBytes,
-                menu.record.bytes.begin());
+    read_(at, menu.record.bytes);
     at += kMenuRecordBytes;
     for (int j = 1; j <= menu.record.ItemCount(); ++j) {
-      if (file_.size() - at < static_cast<size_t>(kItemRecordBytes)) {
+      if (size_ - at < static_cast<uint64_t>(kItemRecordBytes)) {
         menus_.push_back(std::move(menu));
-        Add({i, j, {}}, "file size", static_cast<int64_t>(file_.size()),
+        Add({i, j, {}}, "file size", static_cast<int64_t>(size_),
             "the file ends inside this item's record",
             "at least " + std::to_string(at + kItemRecordBytes) + " bytes");
         return false;
       }
       ItemRecord item;
-      std::copy_n(file_.begin() + static_cast<ptrdiff_t>(at), kItemRecordBytes,
-                  item.bytes.begin());
+      read_(at, item.bytes);
       menu.items.push_back(item);
       at += kItemRecordBytes;
     }
@@ -142,7 +141,7 @@ bool Checker::CheckRangeBounds(const Place& place, const char* start_field,
         std::string("at most ") + end_field);
     return false;
   }
-  const auto size = static_cast<int64_t>(file_.size());
+  const auto size = static_cast<int64_t>(size_);
   if (start < 0 || start > size) {
     Add(place, start_field, start, "the range starts outside the file",
         "0 to " + std::to_string(size));
@@ -299,6 +298,14 @@ std::string DescribeFinding(const Finding& finding) {
   return text;
 }
 
-std::vector<Finding> CheckDataFile(std::span<const uint8_t> file) { return Checker(file).Run(); }
+std::vector<Finding> CheckDataFile(std::span<const uint8_t> file) {
+  return Checker(file.size(), [file](uint64_t offset, std::span<uint8_t> out) {
+           std::copy_n(file.begin() + static_cast<ptrdiff_t>(offset), out.size(), out.begin());
+         }).Run();
+}
+
+std::vector<Finding> CheckDataFile(uint64_t size, const RecordReader& read) {
+  return Checker(size, read).Run();
+}
 
 }  // namespace cellshow

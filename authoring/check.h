@@ -4,6 +4,8 @@
 // words, which value of which menu and item is outside them.
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -26,5 +28,16 @@ std::string DescribeFinding(const Finding& finding);
 // Every value of `file` outside the format's limits, in file order. Never
 // reads outside `file`, whatever it holds.
 std::vector<Finding> CheckDataFile(std::span<const uint8_t> file);
+
+// The same for a file of `size` bytes that is not held in memory: `read`
+// fills its span from the file's `offset` (always inside the file). Only the
+// records are read, never the pictures, so a file of any size costs a few
+// megabytes at most.
+using RecordReader = std::function<void(uint64_t offset, std::span<uint8_t> out)>;
+std::vector<Finding> CheckDataFile(uint64_t size, const RecordReader& read);
+
+// Checks the data file at `path`, reading only its records. Throws
+// ToolError when it cannot be read or is no data file (a manifest, say).
+std::vector<Finding> CheckDataFileOnDisk(const std::filesystem::path& path);
 
 }  // namespace cellshow

@@ -107,12 +107,26 @@ void WriteNewFile(const std::filesystem::path& path, const std::vector<uint8_t>&
   if (::close(fd) != 0) throw ToolError("cannot write " + Quoted(path) + ": " + Reason(errno));
 }
 
-void WriteFileAtomically(const std::filesystem::path& path, const std::vector<uint8_t>& bytes,
-                         FileMode mode) {
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error)) {
+void RequireReplaceable(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return;  // a new file
+  if (S_ISDIR(info.st_mode)) {
     throw ToolError(Quoted(path) + " is a directory; give the name of a file to write");
   }
+  if (!S_ISREG(info.st_mode)) {
+    throw ToolError(Quoted(path) + " is not a regular file (a FIFO, a device or a socket); "
+                    "give the name of a file to write");
+  }
+  // Write permission, by the bits themselves too: the superuser passes every
+  // access test, but a file made read-only is still not to be replaced.
+  if (::access(path.c_str(), W_OK) != 0 || (info.st_mode & 0222) == 0) {
+    throw ToolError(Quoted(path) + " is read-only; make it writable first, or write another file");
+  }
+}
+
+void WriteFileAtomically(const std::filesystem::path& path, const std::vector<uint8_t>& bytes,
+                         FileMode mode) {
+  RequireReplaceable(path);
   TemporaryFile temp(path);
   WriteAll(temp.fd(), path, bytes);
   const mode_t wanted = (mode == FileMode::kExecutable ? 0777 : 0666) & ~CurrentUmask();

@@ -16,8 +16,12 @@ std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path, uint64_t m
 
 enum class FileMode { kData, kExecutable };
 
-// Writes `bytes` to `path` through a temporary file and a rename. An
-// executable gets the execute bits that the umask allows.
+// Throws ToolError unless `path` is new or a regular file that may be
+// replaced: not a directory, FIFO or device, and not read-only.
+void RequireReplaceable(const std::filesystem::path& path);
+
+// Writes `bytes` to `path` (see RequireReplaceable) through a temporary file
+// and a rename. An executable gets the execute bits that the umask allows.
 void WriteFileAtomically(const std::filesystem::path& path, const std::vector<uint8_t>& bytes,
                          FileMode mode = FileMode::kData);
 

@@ -8,6 +8,7 @@
 
 #include "authoring/check.h"
 #include "authoring/file_io.h"
+#include "authoring/file_kind.h"
 #include "authoring/manifest_writer.h"
 #include "authoring/pack.h"
 #include "authoring/presentation_model.h"
@@ -94,6 +95,7 @@ void CompareRoundTrip(const std::filesystem::path& manifest, const std::vector<u
 UnpackReport UnpackDataFile(const std::filesystem::path& data_file,
                             const std::filesystem::path& directory) {
   RequireFreshDirectory(directory);
+  RequireDataFile(data_file);
   const std::vector<uint8_t> bytes = ReadWholeFile(data_file, kMaxDataFileBytes);
   ReadResult read;
   try {

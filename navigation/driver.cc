@@ -16,9 +16,8 @@ void ViewScreen(Player& player, const ItemRecord& screen) {
   ViewPage(player, PageOf(screen));
 }
 
-}  // namespace
-
-void Run(Player& player) {
+// Run's steps; `start_menu` 0 is the ordinary start, with the intro.
+void RunFrom(Player& player, uint8_t start_menu) {
   player.export_counter = 1;
   player.current_menu = 1;
   if (!player.data_file_name_given) {
@@ -34,12 +33,22 @@ void Run(Player& player) {
   ClearScreen(player.pc);
   SetBrightBack(player.pc, player.config.BrightBack());
   if (player.config.CursorVisible() == 0) HideCursor(player.pc);
-  player.pc.Note("Intro");
-  ViewScreen(player, player.config.IntroScreen());
+  if (start_menu >= 1 && start_menu <= player.config.MenuCount()) {
+    player.current_menu = start_menu;
+  } else {
+    player.pc.Note("Intro");
+    ViewScreen(player, player.config.IntroScreen());
+  }
   player.pc.Note("MenuLoop");
   MenuLoop(player);
   Shutdown(player);
 }
+
+}  // namespace
+
+void Run(Player& player) { RunFrom(player, 0); }
+
+void RunAtMenu(Player& player, uint8_t menu) { RunFrom(player, menu); }
 
 void Shutdown(Player& player) {
   player.pc.Note("Shutdown");

@@ -6,6 +6,9 @@
 namespace cellshow {
 
 void Run(Player& player);
+// Run without the intro, straight into menu `menu` (when it exists): for a
+// tool that restarts a changed presentation where its author was.
+void RunAtMenu(Player& player, uint8_t menu);
 void Shutdown(Player& player);
 
 }  // namespace cellshow

@@ -10,10 +10,14 @@
 
 namespace cellshow {
 
-Outcome PlayPresentation(Player& player) {
+Outcome PlayPresentation(Player& player, const PlayerBody& body) {
   Outcome outcome;
   try {
-    Run(player);
+    if (body) {
+      body(player);
+    } else {
+      Run(player);
+    }
   } catch (const ProgramExit& exit) {
     outcome.status = exit.status;
     outcome.stdout_text = exit.stdout_text;
@@ -26,13 +30,14 @@ Outcome PlayPresentation(Player& player) {
   return outcome;
 }
 
-Outcome PlayInFrontend(Frontend& frontend, const PlayerSetUp& set_up, FileSystem& fs) {
+Outcome PlayInFrontend(Frontend& frontend, const PlayerSetUp& set_up, FileSystem& fs,
+                       const PlayerBody& body) {
   Outcome outcome;
   VirtualPc pc(frontend);
   try {
     Player player(pc, fs);
     if (set_up) set_up(player);
-    outcome = PlayPresentation(player);
+    outcome = PlayPresentation(player, body);
   } catch (const std::exception& e) {
     outcome = {kInternalFailureStatus, {}, e.what()};
   } catch (...) {

@@ -27,10 +27,14 @@ struct Outcome {
   std::string failure;
 };
 
-// Runs the player to its end: every way the run can end, short of a fault
-// of the program, becomes a status and the text due on standard output.
-// Presents the last picture before returning.
-Outcome PlayPresentation(Player& player);
+// What a run does with its player: Run, unless a tool asks for less (one
+// page viewed) or for a start elsewhere (RunAtMenu).
+using PlayerBody = std::function<void(Player&)>;
+
+// Runs the player (through `body`, Run when empty) to its end: every way the
+// run can end, short of a fault of the program, becomes a status and the text
+// due on standard output. Presents the last picture before returning.
+Outcome PlayPresentation(Player& player, const PlayerBody& body = {});
 
 // Sets a fresh player up before it runs (cellshow play names its data file).
 using PlayerSetUp = std::function<void(Player&)>;
@@ -39,7 +43,7 @@ using PlayerSetUp = std::function<void(Player&)>;
 // every way it can end (a fault of the program included) turned into an
 // outcome, and the front end finished before this returns.
 Outcome PlayInFrontend(Frontend& frontend, const PlayerSetUp& set_up = {},
-                       FileSystem& fs = PosixFileSystem());
+                       FileSystem& fs = PosixFileSystem(), const PlayerBody& body = {});
 
 // Writes what an outcome leaves for the world (the failure on `err` as
 // "program: failure", the text due on `out`) and returns its exit status.

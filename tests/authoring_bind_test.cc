@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "authoring/tool_error.h"
+#include "tests/fixtures/authoring/presentations.h"
 #include "tests/support/player_harness.h"
 
 namespace cellshow {
@@ -57,7 +58,7 @@ class Bind : public ::testing::Test {
   void SetUp() override {
     WriteFile(dir / "cellshow-player", player);
     std::filesystem::create_directory(dir / "shows");
-    WriteFile(dir / "shows" / "SHOW.DAT", {1, 2, 3});
+    WriteFile(dir / "shows" / "SHOW.DAT", data);
   }
   BindRequest Request(const std::string& output, const std::string& name = "") {
     return {dir / "shows" / "SHOW.DAT", dir / "cellshow-player", dir / output, name};
@@ -70,6 +71,7 @@ class Bind : public ::testing::Test {
 
   ScratchDir dir;
   const std::vector<uint8_t> player = {0x7F, 'E', 'L', 'F', 9, 8, 7};
+  const std::vector<uint8_t> data = fixtures::SmallPresentation();
 };
 
 TEST_F(Bind, AppendsTheTrailerToACopyOfThePlayer) {
@@ -102,8 +104,9 @@ TEST_F(Bind, RefusesWithoutWritingAnything) {
   const Refusal refusals[] = {
       {Request("show", std::string(21, 'N')),
        "the data file name 'NNNNNNNNNNNNNNNNNNNNN' has 21 characters; a program can name at most 20"},
-      {no_player, "cannot open '" + (dir / "missing-player").string() + "': No such file or directory"},
-      {no_data, "the data file '" + (dir / "NOPE.DAT").string() + "' does not exist"},
+      {no_player,
+       "the player: cannot open '" + (dir / "missing-player").string() + "': No such file or directory"},
+      {no_data, "cannot open '" + (dir / "NOPE.DAT").string() + "': No such file or directory"},
   };
   for (const Refusal& refusal : refusals) {
     try {
@@ -132,7 +135,7 @@ TEST_F(Bind, NeverOverwritesTheDataFileOrThePlayer) {
   BindRequest onto_data = Request("show");
   onto_data.output = dir / "shows" / "SHOW.DAT";
   EXPECT_THROW(BindProgram(onto_data), ToolError);
-  EXPECT_EQ(ReadFile(dir / "shows" / "SHOW.DAT"), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(ReadFile(dir / "shows" / "SHOW.DAT"), data);
   BindRequest onto_player = Request("show");
   onto_player.output = dir / "cellshow-player";
   EXPECT_THROW(BindProgram(onto_player), ToolError);

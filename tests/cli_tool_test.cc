@@ -91,6 +91,14 @@ class Cli : public ::testing::Test {
     std::ofstream(dir / "bad.toml") << "[[menu]]\nname = \"m\"\n[[menu.item]]\ncolumn = 99\n";
     std::ofstream(dir / "missing-picture.toml")
         << "[[menu]]\nname = \"m\"\n[[menu.item]]\ncolumn = 1\nrow = 1\npage = \"gone.ans\"\n";
+    // Files of the wrong kind for a data file, and files that are no files.
+    std::ofstream(dir / "art.ans") << "\x1b[31mred art\r\n";
+    std::vector<uint8_t> program = {0x7F, 'E', 'L', 'F', 2, 1, 1};
+    program.resize(64, 0);  // no trailer: its length byte is 0
+    WriteFile(dir / "prog", program);
+    ::mkfifo((dir / "fifo").c_str(), 0644);
+    WriteFile(dir / "LOCKED.DAT", {1});
+    ::chmod((dir / "LOCKED.DAT").c_str(), 0444);
   }
 
   ScratchDir dir;
@@ -108,7 +116,12 @@ TEST_F(Cli, BadInputGivesOneClearLineAndAStatus) {
       {{}, 2, "cellshow: A subcommand is required", ""},
       {{"frobnicate"}, 2, "cellshow: unknown subcommand 'frobnicate'", ""},
       {{"pack"}, 2, "cellshow pack: MANIFEST is required", ""},
-      {{"pack", "good.toml"}, 2, "cellshow pack: --output is required", "good.DAT"},
+      {{"pack", "good.toml", "-o", "page.bin"}, 1,
+       "cellshow pack: the data file would overwrite the picture 'page.bin'", ""},
+      {{"pack", "good.toml", "-o", "LOCKED.DAT"}, 1, "cellshow pack: 'LOCKED.DAT' is read-only", ""},
+      {{"pack", "good.toml", "-o", "fifo"}, 1, "cellshow pack: 'fifo' is not a regular file", ""},
+      {{"pack", "fifo", "-o", "OUT.DAT"}, 1, "cellshow pack: 'fifo' is not a regular file",
+       "OUT.DAT"},
       {{"pack", "good.toml", "-o", "OUT.DAT", "--colour"}, 2,
        "cellshow pack: The following argument was not expected: --colour", "OUT.DAT"},
       {{"pack", "nope.toml", "-o", "OUT.DAT"}, 1,
@@ -133,13 +146,33 @@ TEST_F(Cli, BadInputGivesOneClearLineAndAStatus) {
       {{"check"}, 2, "cellshow check: FILE is required", ""},
       {{"check", "nope.dat"}, 1, "cellshow check: cannot open 'nope.dat'", ""},
       {{"check", "."}, 1, "cellshow check: '.' is a directory, not a file", ""},
+      {{"check", "fifo"}, 1, "cellshow check: 'fifo' is not a regular file (a FIFO", ""},
+      {{"check", "good.toml"}, 1,
+       "cellshow check: 'good.toml' is a manifest, not a data file; pack it first", ""},
+      {{"check", "art.ans"}, 1,
+       "cellshow check: 'art.ans' is a picture, not a data file; 'cellshow view art.ans' shows it",
+       ""},
+      {{"check", "prog"}, 1, "cellshow check: 'prog' is a program, not a data file", ""},
+      {{"unpack", "fifo", "-o", "out"}, 1, "cellshow unpack: 'fifo' is not a regular file", "out"},
+      {{"unpack", "art.ans", "-o", "out"}, 1, "cellshow unpack: 'art.ans' is a picture", "out"},
+      {{"bind", "fifo", "-o", "show"}, 1, "cellshow bind: 'fifo' is not a regular file", "show"},
+      {{"bind", ".", "-o", "show"}, 1, "cellshow bind: '.' is a directory, not a file", "show"},
+      {{"bind", "good.toml", "-o", "show"}, 1, "cellshow bind: 'good.toml' is a manifest", "show"},
+      {{"bind", "SHOW.DAT", "-o", "show", "--player", "good.toml"}, 1,
+       "cellshow bind: the player: 'good.toml' is not a program", "show"},
+      {{"bind", "SHOW.DAT", "-o", "show", "--player", "fifo"}, 1,
+       "cellshow bind: the player: 'fifo' is not a regular file", "show"},
+      {{"play", "fifo"}, 1, "cellshow play: 'fifo' is not a regular file", ""},
+      {{"play", "art.ans"}, 1, "cellshow play: 'art.ans' is a picture, not a data file", ""},
+      {{"play", "prog"}, 1, "cellshow play: the program 'prog' carries no usable name trailer", ""},
+      {{"view", "fifo"}, 1, "cellshow view: 'fifo' is not a regular file", ""},
       {{"bind", "SHOW.DAT"}, 2, "cellshow bind: --output is required", ""},
       {{"bind", "SHOW.DAT", "-o", "show", "--name", std::string(21, 'x')}, 1,
        "cellshow bind: the data file name 'xxxxxxxxxxxxxxxxxxxxx' has 21 characters", "show"},
       {{"bind", "SHOW.DAT", "-o", "show", "--player", "nope"}, 1,
-       "cellshow bind: cannot open 'nope'", "show"},
-      {{"bind", "NOPE.DAT", "-o", "show"}, 1, "cellshow bind: the data file 'NOPE.DAT' does not exist",
-       "show"},
+       "cellshow bind: the player: cannot open 'nope'", "show"},
+      {{"bind", "NOPE.DAT", "-o", "show"}, 1,
+       "cellshow bind: cannot open 'NOPE.DAT': No such file or directory", "show"},
       {{"play"}, 2, "cellshow play: FILE is required", ""},
       {{"play", "nope.dat"}, 1, "cellshow play: cannot open 'nope.dat'", ""},
       {{"play", "SHOW.DAT", "--as", "picture"}, 2, "cellshow play: --as: picture not in", ""},
@@ -164,7 +197,7 @@ TEST_F(Cli, BadInputGivesOneClearLineAndAStatus) {
 }
 
 TEST_F(Cli, EverySubcommandHelps) {
-  for (const char* name : {"play", "pack", "unpack", "check", "bind"}) {
+  for (const char* name : {"play", "view", "pack", "build", "unpack", "check", "bind"}) {
     const std::string sub = name;
     const ToolRun run = Tool({sub, "--help"});
     EXPECT_EQ(run.status, 0) << sub;
@@ -173,7 +206,7 @@ TEST_F(Cli, EverySubcommandHelps) {
   }
   const ToolRun root = Tool({"--help"});
   EXPECT_EQ(root.status, 0);
-  for (const char* sub : {"play", "pack", "unpack", "check", "bind"}) {
+  for (const char* sub : {"play", "view", "pack", "build", "unpack", "check", "bind"}) {
     EXPECT_NE(root.out.find(sub), std::string::npos);
   }
 }

@@ -25,7 +25,8 @@ Command AddBindCommand(CLI::App& root) {
       "The program is a copy of cellshow-player with the data file's name in a 21-byte\n"
       "trailer at its end. It opens the data file under exactly that name, relative to\n"
       "the current directory it is started in (not its own directory), so ship the two\n"
-      "side by side and start it there.");
+      "side by side and start it there. FILE must be a data file (cellshow pack makes\n"
+      "one; cellshow build packs and binds in one step).");
   app->add_option("FILE", request->data_file, "the data file the program plays")
       ->required()
       ->type_name("");
@@ -45,12 +46,8 @@ Command AddBindCommand(CLI::App& root) {
             BindRequest bind = *request;
             bind.player = player->empty() ? DefaultPlayerPath() : *player;
             const std::string name = BindProgram(bind);
-            const auto dot = name.rfind('.');
-            if (dot == std::string::npos || name.size() - dot != 4) {
-              std::fprintf(stderr,
-                           "cellshow bind: warning: the name '%s' does not end in a dot and a "
-                           "three-letter extension; pages it exports get odd names\n",
-                           name.c_str());
+            for (const std::string& warning : BindWarnings(bind, name)) {
+              std::fprintf(stderr, "cellshow bind: warning: %s\n", warning.c_str());
             }
             return kStatusOk;
           }};

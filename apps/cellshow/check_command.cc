@@ -11,9 +11,6 @@
 namespace cellshow::tool {
 namespace {
 
-// Offsets are 32-bit signed: no range reaches past 2 GiB.
-constexpr uint64_t kMaxDataFileBytes = 0x7FFFFFFFull;
-
 struct CheckOptions {
   std::string file;
   bool quiet = false;
@@ -33,8 +30,7 @@ Command AddCheckCommand(CLI::App& root) {
   app->add_option("FILE", options->file, "the data file to check")->required()->type_name("");
   app->add_flag("-q,--quiet", options->quiet, "print nothing; only the exit status tells");
   return {app, [options] {
-            const auto bytes = ReadWholeFile(options->file, kMaxDataFileBytes);
-            const auto findings = CheckDataFile(bytes);
+            const auto findings = CheckDataFileOnDisk(options->file);
             if (!options->quiet) {
               for (const Finding& finding : findings) {
                 std::printf("%s: %s\n", options->file.c_str(), DescribeFinding(finding).c_str());

@@ -4,8 +4,13 @@
 
 #include <CLI/CLI.hpp>
 
+#include <filesystem>
 #include <functional>
 #include <string>
+
+namespace cellshow {
+struct PackResult;
+}
 
 namespace cellshow::tool {
 
@@ -25,8 +30,17 @@ Command AddCheckCommand(CLI::App& root);
 Command AddPackCommand(CLI::App& root);
 Command AddUnpackCommand(CLI::App& root);
 Command AddPlayCommand(CLI::App& root);
+Command AddViewCommand(CLI::App& root);
+Command AddBuildCommand(CLI::App& root);
 
 // "cellshow-player" beside the running cellshow executable.
 std::string DefaultPlayerPath();
+
+// What pack writes, shared with build (pack_command.cc).
+std::filesystem::path BesideManifest(const std::string& manifest, const std::string& name);
+// Refuses an output that is the manifest or one of its pictures.
+void RequireNotAnInput(const PackResult& pack, const std::filesystem::path& output,
+                       const char* what);
+void ReportPack(const PackResult& result, const std::filesystem::path& output, bool quiet);
 
 }  // namespace cellshow::tool

@@ -41,7 +41,9 @@ int main(int argc, char** argv) {
   root.fallthrough(false);
   const std::vector<Command> commands = {
       cellshow::tool::AddPlayCommand(root),
+      cellshow::tool::AddViewCommand(root),
       cellshow::tool::AddPackCommand(root),
+      cellshow::tool::AddBuildCommand(root),
       cellshow::tool::AddUnpackCommand(root),
       cellshow::tool::AddCheckCommand(root),
       cellshow::tool::AddBindCommand(root),
@@ -57,8 +59,8 @@ int main(int argc, char** argv) {
     // missing subcommand.
     if (argc > 1 && argv[1][0] != '-' && root.get_subcommands().empty()) {
       std::fprintf(stderr,
-                   "cellshow: unknown subcommand '%s'; the subcommands are play, pack, unpack, "
-                   "check and bind (see 'cellshow --help')\n",
+                   "cellshow: unknown subcommand '%s'; the subcommands are play, view, pack, "
+                   "build, unpack, check and bind (see 'cellshow --help')\n",
                    argv[1]);
       return cellshow::tool::kStatusUsage;
     }

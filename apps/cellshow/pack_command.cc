@@ -1,4 +1,4 @@
-// cellshow pack MANIFEST -o FILE
+// cellshow pack MANIFEST [-o FILE]
 
 #include <cstdio>
 #include <memory>
@@ -18,7 +18,7 @@ struct PackOptions {
   bool quiet = false;
 };
 
-bool SameFile(const std::string& a, const std::string& b) {
+bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
   std::error_code error;
   return std::filesystem::equivalent(a, b, error) && !error;
 }
@@ -31,36 +31,66 @@ size_t CountItems(const PresentationModel& model) {
 
 }  // namespace
 
+std::filesystem::path BesideManifest(const std::string& manifest, const std::string& name) {
+  return std::filesystem::path(manifest).parent_path() / name;
+}
+
+void RequireNotAnInput(const PackResult& pack, const std::filesystem::path& output,
+                       const char* what) {
+  for (size_t i = 0; i < pack.inputs.size(); ++i) {
+    if (!SameFile(pack.inputs[i], output)) continue;
+    throw ToolError(std::string("the ") + what + " would overwrite " +
+                    (i == 0 ? "the manifest " : "the picture ") + Quoted(pack.inputs[i]) +
+                    "; write it under another name");
+  }
+}
+
+PackResult PackAndWrite(const std::string& manifest, const std::filesystem::path& output) {
+  RequireReplaceable(output);
+  PackResult result = PackManifestFile(manifest);
+  RequireNotAnInput(result, output, "data file");
+  WriteFileAtomically(output, result.data_file);
+  return result;
+}
+
+void ReportPack(const PackResult& result, const std::filesystem::path& output, bool quiet) {
+  if (quiet) return;
+  for (const std::string& warning : result.warnings) std::fprintf(stderr, "%s\n", warning.c_str());
+  std::printf("%s: %zu menus, %zu items, %zu bytes\n", output.c_str(), result.model.menus.size(),
+              CountItems(result.model), result.data_file.size());
+}
+
 Command AddPackCommand(CLI::App& root) {
   auto options = std::make_shared<PackOptions>();
   CLI::App* app = root.add_subcommand("pack", "Build a data file from a manifest and its pictures");
   app->footer(
       "The manifest is a TOML file that names the settings, the frame, the intro and\n"
-      "closing screens and the menus with their items; pictures are .bin, .ans or .txt\n"
-      "files beside it (see docs/manifest.md). The result is checked as 'cellshow check'\n"
-      "would; nothing is written unless the whole pack succeeds. Problems name the\n"
-      "manifest's line and column. Exit status: 0 packed, 1 a problem, 2 a wrong\n"
-      "command line.");
+      "closing screens and the menus with their items; pictures are .bin, .ans, .txt,\n"
+      ".asc, .nfo or .diz files beside it (see docs/manifest.md). Without -o the data\n"
+      "file goes beside the manifest, under the name its data_file key gives (SHOW.DAT\n"
+      "when it gives none). The result is checked as 'cellshow check' would; nothing is\n"
+      "written unless the whole pack succeeds, and never over the manifest, a picture\n"
+      "or a read-only file. Problems name the manifest's line and column. Exit status:\n"
+      "0 packed, 1 a problem, 2 a wrong command line.");
   app->add_option("MANIFEST", options->manifest, "the manifest (.toml)")->required()->type_name("");
-  app->add_option("-o,--output", options->output, "the data file to write")
-      ->required()
+  app->add_option("-o,--output", options->output,
+                  "the data file to write (default: the manifest's data_file, beside it)")
       ->type_name("FILE");
   app->add_flag("-q,--quiet", options->quiet, "print no warnings and no summary");
   return {app, [options] {
-            if (SameFile(options->manifest, options->output)) {
-              throw ToolError("the data file would overwrite the manifest " +
-                              Quoted(options->manifest));
+            std::filesystem::path output = options->output;
+            PackResult result;
+            if (output.empty()) {
+              // The name comes from the manifest, so it is read first.
+              result = PackManifestFile(options->manifest);
+              output = BesideManifest(options->manifest, result.data_file_name);
+              RequireReplaceable(output);
+              RequireNotAnInput(result, output, "data file");
+              WriteFileAtomically(output, result.data_file);
+            } else {
+              result = PackAndWrite(options->manifest, output);
             }
-            const PackResult result = PackManifestFile(options->manifest);
-            WriteFileAtomically(options->output, result.data_file);
-            if (!options->quiet) {
-              for (const std::string& warning : result.warnings) {
-                std::fprintf(stderr, "%s\n", warning.c_str());
-              }
-              std::printf("%s: %zu menus, %zu items, %zu bytes\n", options->output.c_str(),
-                          result.model.menus.size(), CountItems(result.model),
-                          result.data_file.size());
-            }
+            ReportPack(result, output, options->quiet);
             return kStatusOk;
           }};
 }

@@ -1,13 +1,17 @@
-// cellshow play FILE
+// cellshow play FILE [--watch]
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
 #include "apps/cellshow/command.h"
+#include "apps/cellshow/watch_frontend.h"
 #include "authoring/play_source.h"
 #include "authoring/tool_error.h"
 #include "frontends/terminal/terminal_frontend.h"
+#include "navigation/driver.h"
 #include "navigation/program.h"
+#include "platform/virtual_pc.h"
 #include "presentation/player.h"
 
 namespace cellshow::tool {
@@ -16,7 +20,91 @@ namespace {
 struct PlayOptions {
   std::string file;
   std::string kind;
+  bool watch = false;
 };
+
+// A problem with the changed files, on the PC's screen while the author
+// mends it: the lines in light red on black, from the top.
+void ShowProblem(VirtualPc& pc, const std::string& problem) {
+  pc.Text() = BlankTextScreen();
+  int row = 1;
+  auto line = [&](std::string_view text, uint8_t attribute) {
+    for (size_t at = 0; at < text.size() && row <= kScreenRows; at += kScreenColumns, ++row) {
+      const std::string_view piece = text.substr(at, kScreenColumns);
+      for (size_t c = 0; c < piece.size(); ++c) {
+        const size_t cell = static_cast<size_t>(PcState::Offset(static_cast<int>(c) + 1, row));
+        const auto byte = static_cast<uint8_t>(piece[c]);
+        pc.Text()[cell] = byte < 0x20 || byte > 0x7E ? '?' : byte;
+        pc.Text()[cell + 1] = attribute;
+      }
+    }
+  };
+  line("cellshow play --watch: the presentation does not pack:", 0x0F);
+  std::string_view rest = problem;
+  while (!rest.empty()) {
+    const size_t end = rest.find('\n');
+    line(rest.substr(0, end), 0x0C);
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
+  ++row;
+  line("Save the files again to restart; Esc leaves.", 0x07);
+  pc.Present();
+}
+
+// Waits for a change of the watched files (true) or Esc or Ctrl-C (false).
+bool AwaitChange(WatchFrontend& watch, VirtualPc& pc) {
+  for (;;) {
+    try {
+      watch.WaitForKey(pc);
+    } catch (const FilesChanged&) {
+      return true;
+    }
+    if (pc.CtrlBreakPending()) return false;
+    if (pc.ReadKey() == 0x1B) return false;
+  }
+}
+
+// Plays, and repacks and restarts in the menu that was shown whenever a file
+// the presentation is made from changes; a pack that fails is shown on the
+// screen until the files change again.
+int PlayWatching(const std::string& manifest, PlayTarget target, TerminalFrontend& terminal) {
+  WatchFrontend watch(terminal);
+  uint8_t menu = 0;
+  Outcome outcome;
+  std::unique_ptr<VirtualPc> pc;
+  for (;;) {
+    watch.Watch(target.inputs);
+    pc = std::make_unique<VirtualPc>(watch);
+    bool changed = false;
+    if (!target.packed.empty()) {
+      PlayFileSystem files = PlayFilesFor(target);
+      Player player(*pc, files);
+      AimPlayer(player, target);
+      outcome = PlayPresentation(player, [&](Player& p) {
+        try {
+          RunAtMenu(p, menu);
+        } catch (const FilesChanged&) {
+          menu = p.current_menu;
+          changed = true;
+        }
+      });
+      if (!changed) break;
+    } else if (!AwaitChange(watch, *pc)) {
+      outcome = {};
+      break;
+    }
+    try {
+      target = ExaminePlayFile(manifest, PlayFileKind::kManifest);
+    } catch (const ToolError& error) {
+      // Watch the files of the last pack that worked, and the manifest.
+      target.packed.clear();
+      ShowProblem(*pc, error.what());
+    }
+  }
+  watch.Finish(*pc);
+  return ReportOutcome(outcome, "cellshow play");
+}
 
 }  // namespace
 
@@ -24,29 +112,45 @@ Command AddPlayCommand(CLI::App& root) {
   auto options = std::make_shared<PlayOptions>();
   CLI::App* app = root.add_subcommand("play", "Play a presentation in this terminal");
   app->footer(
-      "FILE is a data file, or a program file (an ELF or MZ executable, such as a bound\n"
-      "player or PLAYER.EXE) whose trailer names the data file; that name is looked up\n"
-      "in the current directory, as the player itself does. Keys: cursor keys, Home,\n"
-      "End, PgUp, PgDn, Enter, Esc; B and T export the page. The exit status is the\n"
-      "player's: 0 after a normal end, the error code after a file error, 70 after a\n"
-      "fault of the program itself.");
-  app->add_option("FILE", options->file, "the data file or program file to play")
+      "FILE is a manifest (.toml), packed in memory and played without writing anything;\n"
+      "a data file, played as if the player were started in its folder (B and T write\n"
+      "their exports beside it); or a program file (an ELF or MZ executable, such as a\n"
+      "bound player) whose trailer names the data file, which is looked up in the\n"
+      "current directory, as the player itself does. Keys: cursor keys, Home, End, PgUp,\n"
+      "PgDn, Enter, Esc; B and T export the page. The exit status is the player's: 0\n"
+      "after a normal end, the error code after a file error, 70 after a fault of the\n"
+      "program itself; 1 when FILE cannot be played.");
+  app->add_option("FILE", options->file, "the manifest, data file or program file to play")
       ->required()
       ->type_name("");
   app->add_option("--as", options->kind,
-                  "take FILE as a 'data' file or a 'program' instead of going by its first bytes")
-      ->check(CLI::IsMember({"data", "program"}));
+                  "take FILE as a 'data' file, a 'program' or a 'manifest' instead of going by "
+                  "its name and first bytes")
+      ->check(CLI::IsMember({"data", "program", "manifest"}));
+  app->add_flag("-w,--watch", options->watch,
+                "with a manifest: repack and restart in the same menu whenever the manifest or "
+                "a picture it names changes");
   return {app, [options] {
             std::optional<PlayFileKind> kind;
             if (options->kind == "data") kind = PlayFileKind::kDataFile;
             if (options->kind == "program") kind = PlayFileKind::kProgram;
+            if (options->kind == "manifest") kind = PlayFileKind::kManifest;
             // Every problem with FILE is told before the terminal is taken over.
             const PlayTarget target = ExaminePlayFile(options->file, kind);
+            if (options->watch && target.kind != PlayFileKind::kManifest) {
+              throw ToolError("--watch needs a manifest: it repacks the presentation when one of "
+                              "its files changes");
+            }
+            for (const std::string& warning : target.warnings) {
+              std::fprintf(stderr, "%s\n", warning.c_str());
+            }
             std::string error;
             auto terminal = TerminalFrontend::Open(&error);
             if (!terminal) throw ToolError(error);
+            if (options->watch) return PlayWatching(options->file, target, *terminal);
+            PlayFileSystem files = PlayFilesFor(target);
             const Outcome outcome = PlayInFrontend(
-                *terminal, [&target](Player& player) { AimPlayer(player, target); });
+                *terminal, [&target](Player& player) { AimPlayer(player, target); }, files);
             return ReportOutcome(outcome, "cellshow play");
           }};
 }

@@ -1,0 +1,107 @@
+// cellshow view PICTURE
+
+#include <memory>
+#include <string>
+
+#include "apps/cellshow/command.h"
+#include "authoring/file_io.h"
+#include "authoring/file_kind.h"
+#include "authoring/play_files.h"
+#include "authoring/picture.h"
+#include "authoring/tool_error.h"
+#include "console/screen.h"
+#include "files/guarded.h"
+#include "frontends/terminal/terminal_frontend.h"
+#include "navigation/program.h"
+#include "navigation/viewer.h"
+#include "presentation/player.h"
+
+namespace cellshow::tool {
+namespace {
+
+struct ViewOptions {
+  std::string picture;
+  std::string encoding;
+  std::string wrap;
+  int width = 0;
+  bool bright = false;
+};
+
+// The picture as the page viewer shows a page: the whole screen, scrolled
+// with the cursor keys, left with Esc or Enter; B and T export it.
+void ViewOnePage(Player& player, bool bright, int32_t size) {
+  OpenForRead(player.guard(), player.data_file, player.data_file_name);
+  ClearScreen(player.pc);
+  SetBrightBack(player.pc, bright ? 1 : 0);
+  HideCursor(player.pc);
+  player.export_counter = 1;
+  PageRequest page;
+  page.end = size;
+  ViewPage(player, page);
+  CloseChecked(player.guard(), player.data_file);
+  ShowCursor(player.pc);
+  SetBrightBack(player.pc, 0);
+}
+
+}  // namespace
+
+Command AddViewCommand(CLI::App& root) {
+  auto options = std::make_shared<ViewOptions>();
+  CLI::App* app = root.add_subcommand("view", "Show one picture in this terminal as the player would");
+  app->footer(
+      "PICTURE is any picture pack takes (.bin, .ans, .txt, .asc, .nfo, .diz). It is shown\n"
+      "as the player shows a page: the cursor keys, PgUp, PgDn, Home and End scroll a\n"
+      "picture longer than the screen; Esc (or Enter) leaves; B and T export it beside\n"
+      "the picture. Import warnings go to standard error first. Exit status: 0 after\n"
+      "Esc, 1 when the picture cannot be read, 255 after Ctrl-C.");
+  app->add_option("PICTURE", options->picture, "the picture to show")->required()->type_name("");
+  app->add_option("--encoding", options->encoding, "cp437 or utf-8, instead of the guess")
+      ->check(CLI::IsMember({"cp437", "utf-8"}));
+  app->add_option("--wrap", options->wrap, ".ans: immediate (default) or deferred")
+      ->check(CLI::IsMember({"immediate", "deferred"}));
+  app->add_option("--width", options->width, ".ans and .bin: columns per line")
+      ->check(CLI::Range(1, kMaxPictureWidth));
+  app->add_flag("--bright", options->bright,
+                "bit 7 gives bright backgrounds instead of blinking (the default for art marked "
+                "for iCE colours)");
+  return {app, [options] {
+            PictureOptions picture_options;
+            if (!options->encoding.empty()) {
+              picture_options.encoding =
+                  options->encoding == "cp437" ? TextEncoding::kCp437 : TextEncoding::kUtf8;
+            }
+            if (!options->wrap.empty()) {
+              picture_options.wrap =
+                  options->wrap == "deferred" ? WrapRule::kDeferred : WrapRule::kImmediate;
+            }
+            if (options->width > 0) picture_options.width = options->width;
+            const std::filesystem::path path(options->picture);
+            RequireRegularFile(path);
+            const DecodedPicture picture = LoadPicture(path, picture_options);
+            for (const std::string& warning : picture.warnings) {
+              std::fprintf(stderr, "cellshow view: warning: %s: %s\n", path.string().c_str(),
+                           warning.c_str());
+            }
+            if (picture.cells.empty()) throw ToolError(Quoted(path) + " has no rows to show");
+            // The cells as the data file of a one-page show, held in memory;
+            // exports are named after the picture and land beside it.
+            PlayFileSystem files(path.parent_path());
+            const std::string name = path.filename().string();
+            files.HoldInMemory(name, picture.cells);
+            const bool bright = options->bright || picture.ice_colors;
+            const auto size = static_cast<int32_t>(picture.cells.size());
+            std::string error;
+            auto terminal = TerminalFrontend::Open(&error);
+            if (!terminal) throw ToolError(error);
+            const Outcome outcome = PlayInFrontend(
+                *terminal,
+                [&name](Player& player) {
+                  player.data_file_name = name;
+                  player.data_file_name_given = true;
+                },
+                files, [bright, size](Player& player) { ViewOnePage(player, bright, size); });
+            return ReportOutcome(outcome, "cellshow view");
+          }};
+}
+
+}  // namespace cellshow::tool
