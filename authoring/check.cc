@@ -194,13 +194,14 @@ void Checker::CheckMenuNumber(const Place& place, const char* field, uint8_t num
 }
 
 void Checker::CheckItem(const Place& place, const ItemRecord& item) {
-  CheckLength(place, "LabelSelected", &item.bytes[8], kLabelCapacity);
-  CheckLength(place, "LabelNormal", &item.bytes[49], kLabelCapacity);
+  CheckLength(place, "LabelSelected", &item.bytes[ItemRecord::Offsets::kLabelSelected],
+              kLabelCapacity);
+  CheckLength(place, "LabelNormal", &item.bytes[ItemRecord::Offsets::kLabelNormal], kLabelCapacity);
   CheckPosition(place, "LabelCol", "LabelRow", item.LabelCol(), item.LabelRow(), "the label");
   switch (static_cast<ItemAction>(item.Action())) {
     case ItemAction::kShowPage:
-      CheckLength(place, "Title1", &item.bytes[90], kLabelCapacity);
-      CheckLength(place, "Title2", &item.bytes[131], kLabelCapacity);
+      CheckLength(place, "Title1", &item.bytes[ItemRecord::Offsets::kTitle1], kLabelCapacity);
+      CheckLength(place, "Title2", &item.bytes[ItemRecord::Offsets::kTitle2], kLabelCapacity);
       CheckPageRange(place, item.PageStart(), item.PageEnd());
       break;
     case ItemAction::kOpenMenu:
@@ -216,8 +217,8 @@ void Checker::CheckScreenItem(const char* area, const ItemRecord& screen) {
   const Place place{0, 0, area};
   CheckPageRange(place, screen.PageStart(), screen.PageEnd());
   if (screen.Framed() != 0) {
-    CheckLength(place, "Title1", &screen.bytes[90], kLabelCapacity);
-    CheckLength(place, "Title2", &screen.bytes[131], kLabelCapacity);
+    CheckLength(place, "Title1", &screen.bytes[ItemRecord::Offsets::kTitle1], kLabelCapacity);
+    CheckLength(place, "Title2", &screen.bytes[ItemRecord::Offsets::kTitle2], kLabelCapacity);
   }
 }
 
@@ -250,8 +251,10 @@ void Checker::CheckFrameSettings() {
     CheckPosition(frame, "BarCol", "BarRow", config_.BarCol(), config_.BarRow(),
                   "the position bar");
   }
-  CheckLength(frame, "BarFilled", &config_.bytes[462], kBarPieceCapacity);
-  CheckLength(frame, "BarEmpty", &config_.bytes[473], kBarPieceCapacity);
+  CheckLength(frame, "BarFilled", &config_.bytes[ConfigRecord::Offsets::kBarFilled],
+              kBarPieceCapacity);
+  CheckLength(frame, "BarEmpty", &config_.bytes[ConfigRecord::Offsets::kBarEmpty],
+              kBarPieceCapacity);
 }
 
 // Menu 1 is shown first; from a shown menu, OpenMenu items, ParentMenu items

@@ -134,8 +134,8 @@ std::vector<uint8_t> HandBuiltFile() {
   ItemRecord show = fixtures::Item(ItemAction::kShowPage, 20, 10, "|07Show");
   show.SetFramed(9);
   show.SetTitle1("Framed");
-  show.bytes[175] = 0x55;
-  show.bytes[49 + 30] = 'z';  // past the label's length
+  show.bytes[ItemRecord::Offsets::kReserved] = 0x55;
+  show.bytes[ItemRecord::Offsets::kLabelNormal + 30] = 'z';  // past the label's length
   b.SetPage(m1, b.AddItem(m1, show), page);
   ItemRecord again = fixtures::Item(ItemAction::kShowPage, 20, 11, "Again");
   b.SetPage(m1, b.AddItem(m1, again), page);
