@@ -147,14 +147,19 @@ class VtermCheck {
     const uint8_t attr = pc.AttrAt(col + 1, row + 1);
     const char32_t glyph = Cp437CodePoint(pc.CharAt(col + 1, row + 1));
     const char32_t shown = cell.chars[0] == 0 ? U' ' : cell.chars[0];
-    if (shown != glyph) return "glyph " + std::to_string(shown) + ", want " + std::to_string(glyph);
     const bool bright = pc.BrightBackground();
     const bool blink = !bright && (attr & 0x80) != 0;
-    const bool blank = glyph == U' ';
-    const bool block = glyph == U'\u2588';
     const Rgb fg = Expected(pc, attr & 0x0F, mode);
     const Rgb bg = Expected(pc, bright ? attr >> 4 : (attr >> 4) & 7, mode);
-    if ((!block || blink) && Visible(cell.bg) != bg) {
+    // A steady full block is solid in its colour: a blank on that colour is
+    // the same picture.
+    if (glyph == U'\u2588' && !blink && shown == U' ') {
+      if (Visible(cell.bg) != fg) return "solid block " + Hex(Visible(cell.bg)) + ", want " + Hex(fg);
+      return std::nullopt;
+    }
+    if (shown != glyph) return "glyph " + std::to_string(shown) + ", want " + std::to_string(glyph);
+    const bool blank = glyph == U' ';
+    if (Visible(cell.bg) != bg) {
       return "background " + Hex(Visible(cell.bg)) + ", want " + Hex(bg);
     }
     if (!blank && Visible(cell.fg) != fg) {

@@ -335,7 +335,7 @@ struct Rig {
 
   // The model shows the PC's screen, cell for cell, as a person sees it: the
   // glyph, the background, and the foreground and blink unless the glyph is
-  // a blank; a full block's background only when it blinks.
+  // a blank; a steady full block either so or as a blank on its colour.
   ::testing::AssertionResult ShowsPc() const {
     for (int row = 1; row <= kScreenRows; ++row) {
       for (int column = 1; column <= kScreenColumns; ++column) {
@@ -346,16 +346,16 @@ struct Rig {
         const bool blink = !bright && (attr & 0x80) != 0;
         const int bg = bright ? attr >> 4 : (attr >> 4) & 7;
         const bool blank = glyph == U' ';
-        const bool block = glyph == U'\u2588';
+        const Rgb fg_rgb = ExpectedRgb(pc, attr & 0x0F, caps.colour_mode);
         std::string what;
-        if (got.code_point != glyph) what = "glyph";
-        if (!blank && model.Visible(got.fg) != ExpectedRgb(pc, attr & 0x0F, caps.colour_mode)) {
-          what = "foreground";
+        if (glyph == U'\u2588' && !blink && got.code_point == U' ') {
+          if (model.Visible(got.bg) != fg_rgb) what = "solid block";
+        } else {
+          if (got.code_point != glyph) what = "glyph";
+          if (!blank && model.Visible(got.fg) != fg_rgb) what = "foreground";
+          if (model.Visible(got.bg) != ExpectedRgb(pc, bg, caps.colour_mode)) what = "background";
+          if (!blank && got.blink != blink) what = "blink";
         }
-        if ((!block || blink) && model.Visible(got.bg) != ExpectedRgb(pc, bg, caps.colour_mode)) {
-          what = "background";
-        }
-        if (!blank && got.blink != blink) what = "blink";
         if (!what.empty()) {
           return ::testing::AssertionFailure() << "cell " << column << "," << row << ": " << what;
         }
@@ -517,6 +517,37 @@ TEST(RendererTest, InvisibleColoursAreNotSent) {
     rig.Put(30, 10, c.glyph, c.to_attr);
     const std::string bytes = rig.Frame();
     EXPECT_EQ(!bytes.empty(), c.sent) << c.what;
+    EXPECT_TRUE(rig.ShowsPc()) << c.what;
+  }
+}
+
+TEST(RendererTest, SteadyFullBlocksShowTheirColourAndNoOtherCellsBackground) {
+  // A terminal's block glyph may leave lines of the cell's background: a
+  // steady block goes out as a blank on its colour, or as the glyph on its
+  // own background when the pen makes that shorter. Never on a background
+  // left in the pen by another cell.
+  struct Case {
+    const char* what;
+    std::vector<std::pair<uint8_t, uint8_t>> cells;  // from column 1 of row 1
+    std::string sent;  // what row 1's cells go out as
+  };
+  const Case cases[] = {
+      {"blocks after a cell of another background", {{'x', 0x1F}, {0xDB, 0x44}, {0xDB, 0x44}},
+       "\x1b[97;44mx\x1b[41m  "},
+      {"a block on another background", {{'x', 0x1F}, {0xDB, 0x24}}, "\x1b[97;44mx\x1b[41m "},
+      {"a block in a run whose pen fits", {{'a', 0x4E}, {0xDB, 0x4E}, {'b', 0x4E}},
+       "\x1b[93;41ma\xe2\x96\x88" "b"},
+      {"a blinking block keeps its glyph and background", {{'x', 0x1F}, {0xDB, 0xC4}},
+       "\x1b[97;44mx\x1b[5;31;41m\xe2\x96\x88"},
+  };
+  for (const Case& c : cases) {
+    Rig rig(ColourMode::kTerminalPalette);
+    rig.Frame();
+    for (size_t i = 0; i < c.cells.size(); ++i) {
+      rig.Put(static_cast<int>(i) + 1, 1, c.cells[i].first, c.cells[i].second);
+    }
+    const std::string bytes = rig.Frame();
+    EXPECT_NE(bytes.find(c.sent), std::string::npos) << c.what << ": " << bytes;
     EXPECT_TRUE(rig.ShowsPc()) << c.what;
   }
 }

@@ -1,5 +1,7 @@
 #include "frontends/terminal/pen.h"
 
+#include "frontends/terminal/cp437.h"
+
 namespace cellshow::terminal {
 
 void AppendPenFor(std::string& out, Pen& pen, const WantedCell& want) {
@@ -32,6 +34,22 @@ void AppendPenFor(std::string& out, Pen& pen, const WantedCell& want) {
     pen.bg = want.look.bg;
   }
   out += 'm';
+}
+
+namespace {
+
+size_t DrawBytes(Pen pen, const WantedCell& want) {
+  std::string sgr;
+  AppendPenFor(sgr, pen, want);
+  return sgr.size() + Cp437Utf8(want.look.glyph).size();
+}
+
+}  // namespace
+
+WantedCell DrawnForm(const Pen& pen, const WantedCell& want) {
+  if (!want.solid_block) return want;
+  const WantedCell blank = SolidBlockAsBlank(want);
+  return DrawBytes(pen, blank) <= DrawBytes(pen, want) ? blank : want;
 }
 
 }  // namespace cellshow::terminal

@@ -14,4 +14,8 @@ namespace cellshow::terminal {
 // whose attributes are not known is reset first.
 void AppendPenFor(std::string& out, Pen& pen, const WantedCell& want);
 
+// How `want` is best drawn with `pen`: as it is, or a solid block as the
+// blank on its colour when that takes no more bytes (the SGR and the glyph).
+WantedCell DrawnForm(const Pen& pen, const WantedCell& want);
+
 }  // namespace cellshow::terminal

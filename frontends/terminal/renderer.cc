@@ -133,7 +133,7 @@ class FrameWriter {
     if (from.row == row && from.column > 0 && from.column < column) {
       size_t through_bytes = 0;
       for (int c = from.column; c < column && through_bytes < move_bytes; ++c) {
-        const WantedCell want = frame.At(Index(c, row));
+        const WantedCell want = DrawnForm(shown_.pen, frame.At(Index(c, row)));
         through_bytes = PenShows(shown_.pen, want)
                             ? through_bytes + Cp437Utf8(want.look.glyph).size()
                             : SIZE_MAX;
@@ -148,7 +148,8 @@ class FrameWriter {
   }
 
   // The cursor is at (column, row).
-  void Draw(const WantedCell& want, int column, int row) {
+  void Draw(const WantedCell& wanted, int column, int row) {
+    const WantedCell want = DrawnForm(shown_.pen, wanted);
     AppendPenFor(out_, shown_.pen, want);
     out_ += Cp437Utf8(want.look.glyph);
     shown_.cells[Index(column, row)] =

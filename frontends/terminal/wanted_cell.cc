@@ -27,8 +27,9 @@ WantedCell Want(const ShownCell& look) {
     want.fg_matters = false;
     want.blink_matters = false;
   } else if (look.glyph == kFullBlock) {
-    // A blinking block shows its background while it is off.
-    want.bg_matters = look.blink;
+    // A blinking block shows its background while it is off; as a glyph, a
+    // steady one shows it where the terminal's block leaves gaps.
+    want.solid_block = !look.blink;
   }
   return want;
 }
@@ -56,7 +57,16 @@ ShownCell ResolveCell(const VirtualPc& pc, int column, int row, ColourMode mode)
                  ResolveFramePalette(pc, mode));
 }
 
+WantedCell SolidBlockAsBlank(const WantedCell& want) {
+  WantedCell blank;
+  blank.look = ShownCell{kBlank, want.look.fg, want.look.fg, false};
+  blank.fg_matters = false;
+  blank.blink_matters = false;
+  return blank;
+}
+
 bool Satisfies(const ShownCell& shown, const WantedCell& want) {
+  if (want.solid_block && shown.glyph == kBlank && shown.bg == want.look.fg) return true;
   return shown.glyph == want.look.glyph && (!want.fg_matters || shown.fg == want.look.fg) &&
          (!want.bg_matters || shown.bg == want.look.bg) &&
          (!want.blink_matters || shown.blink == want.look.blink);

@@ -3,8 +3,14 @@
 // its colours through the DAC, attribute bit 7 as blink (blink mode) or as
 // the high bit of the background (bright-background mode) — and which of
 // these a person can see at all. A blank shows no foreground and does not
-// visibly blink; a full block (DBh) covers its background unless it blinks.
-// What cannot be seen is not sent.
+// visibly blink. What cannot be seen is not sent.
+//
+// A full block (DBh) that does not blink is a cell solid in its foreground
+// colour on the PC. A terminal's block glyph often leaves lines of the
+// cell's background showing (xterm, st and mlterm with most fonts), so it
+// goes out either as the glyph on the cell's own background, or as a blank
+// on the block's colour, which fills the cell in every terminal: whichever
+// takes fewer bytes from the pen the terminal has, the blank on a tie.
 
 #include <array>
 
@@ -19,7 +25,12 @@ struct WantedCell {
   bool fg_matters = true;
   bool bg_matters = true;
   bool blink_matters = true;
+  // A full block that does not blink: a blank on look.fg shows it too.
+  bool solid_block = false;
 };
+
+// The blank on the block's colour that shows a solid block.
+WantedCell SolidBlockAsBlank(const WantedCell& want);
 
 // The 16 text colours of one frame as the terminal is to show them.
 using FramePalette = std::array<ShownColour, 16>;
@@ -36,7 +47,8 @@ ShownCell ResolveCell(const VirtualPc& pc, int column, int row, ColourMode mode)
 // The terminal's cell shows what is wanted, as far as a person can see.
 bool Satisfies(const ShownCell& shown, const WantedCell& want);
 
-// A cell drawn with `pen` shows what is wanted.
+// A cell drawn with `pen` shows what is wanted, as it is (a solid block:
+// as its glyph, not as a blank).
 bool PenShows(const Pen& pen, const WantedCell& want);
 
 }  // namespace cellshow::terminal
