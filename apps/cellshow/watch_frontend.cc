@@ -34,31 +34,39 @@ void WatchFrontend::StopIfChanged() {
 }
 
 void WatchFrontend::PollKeys(VirtualPc& pc) {
+  // A front end may sleep until a key once polls keep finding none; a
+  // bounded wait first keeps every poll short, so that a change is seen
+  // while nobody types: a frame's wait once the player is only waiting for
+  // keys, none while it animates between polls.
+  if (empty_polls_ >= kPollsBeforeFrameWait) {
+    inner_.WaitRetrace(pc);
+  } else {
+    inner_.Delay(pc, 0);
+  }
   inner_.PollKeys(pc);
+  empty_polls_ = pc.KeyBufferEmpty() ? empty_polls_ + 1 : 0;
   StopIfChanged();
 }
 
 void WatchFrontend::WaitForKey(VirtualPc& pc) {
-  // In short polls, so that a change is seen while nobody types.
-  while (pc.KeyBufferEmpty() && !pc.CtrlBreakPending()) {
-    inner_.PollKeys(pc);
-    StopIfChanged();
-  }
+  while (pc.KeyBufferEmpty() && !pc.CtrlBreakPending()) PollKeys(pc);
 }
 
 void WatchFrontend::WaitRetrace(VirtualPc& pc) {
+  empty_polls_ = 0;
   inner_.WaitRetrace(pc);
   StopIfChanged();
 }
 
 void WatchFrontend::Delay(VirtualPc& pc, uint32_t microseconds) {
+  empty_polls_ = 0;
   inner_.Delay(pc, microseconds);
   StopIfChanged();
 }
 
 void WatchFrontend::ReleaseTimeSlice(VirtualPc& pc) {
-  inner_.ReleaseTimeSlice(pc);
-  StopIfChanged();
+  // As a poll: the inner front end's release may sleep until a key.
+  PollKeys(pc);
 }
 
 }  // namespace cellshow::tool

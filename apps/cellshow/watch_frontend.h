@@ -47,11 +47,13 @@ class WatchFrontend final : public Frontend {
 
  private:
   static constexpr std::chrono::milliseconds kLookInterval{250};
+  static constexpr int kPollsBeforeFrameWait = 8;
   void StopIfChanged();
 
   Frontend& inner_;
   std::vector<std::pair<std::filesystem::path, FileStamp>> files_;
   std::chrono::steady_clock::time_point last_look_{};
+  int empty_polls_ = 0;
 };
 
 }  // namespace cellshow::tool

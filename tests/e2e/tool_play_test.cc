@@ -1,0 +1,146 @@
+// The cellshow tool's ways of seeing a presentation before it ships, run in
+// a pseudo-terminal as an author runs them: `play show.toml` (packed in
+// memory, exports beside the manifest), `view PICTURE`, and `play --watch`
+// restarting in the same menu when a file changes. And the shipped program
+// itself: a copy of the bound player, away from the build, runs on its own.
+
+#include <elf.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "tests/e2e/player_fixture.h"
+
+namespace cellshow::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+void WriteText(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+PtyOptions ToolOptions(const std::vector<std::string>& args, const fs::path& cwd) {
+  PtyOptions options;
+  options.argv = {CELLSHOW_TOOL};
+  options.argv.insert(options.argv.end(), args.begin(), args.end());
+  options.cwd = cwd;
+  options.env = TerminalEnvironment(false);
+  return options;
+}
+
+// Two menus; the second has a label the tests change.
+std::string Manifest(const std::string& second_label) {
+  return "[[menu]]\nname = \"main\"\n"
+         "[[menu.item]]\nlabel = \"Read page\"\ncolumn = 5\nrow = 3\npage = \"page.txt\"\n"
+         "[[menu.item]]\nlabel = \"More\"\ncolumn = 5\nrow = 4\nmenu = \"more\"\n"
+         "[[menu]]\nname = \"more\"\nparent = \"main\"\n"
+         "[[menu.item]]\nlabel = \"" + second_label + "\"\ncolumn = 9\nrow = 7\naction = \"parent\"\n";
+}
+
+TEST(ToolPlay, AManifestPlaysPackedInMemoryAndExportsBesideIt) {
+  testing::ScratchDir dir;
+  fs::create_directory(dir / "show");
+  fs::create_directory(dir / "elsewhere");
+  WriteText(dir / "show" / "show.toml", Manifest("Back"));
+  WriteText(dir / "show" / "page.txt", "The page text\n");
+  PtySession session(ToolOptions({"play", "../show/show.toml"}, dir / "elsewhere"));
+  ASSERT_TRUE(session.WaitForText("Read page"));
+  session.Send(kEnter);
+  ASSERT_TRUE(session.WaitForText("The page text"));
+  session.Send("B");
+  ASSERT_TRUE(session.WaitQuiet(milliseconds(300)));
+  session.Send(kEsc);
+  ASSERT_TRUE(session.WaitForText("Read page"));
+  session.Send(kEsc);
+  const ExitResult end = session.WaitExit();
+  ASSERT_TRUE(end.exited) << end.Describe();
+  EXPECT_EQ(end.status, 0);
+  EXPECT_TRUE(TerminalRestored(session));
+  // Nothing written but the export, and that beside the manifest.
+  EXPECT_TRUE(fs::exists(dir / "show" / "SHOW1.bin"));
+  EXPECT_FALSE(fs::exists(dir / "show" / "SHOW.DAT"));
+  EXPECT_TRUE(fs::is_empty(dir / "elsewhere"));
+}
+
+TEST(ToolPlay, ViewShowsOnePictureUntilEsc) {
+  testing::ScratchDir dir;
+  WriteText(dir / "art.ans", "\x1b[1;33mYellow art\r\n\x1b[0;44m on blue \x1b[0m");
+  PtySession session(ToolOptions({"view", "art.ans"}, dir.path()));
+  ASSERT_TRUE(session.WaitForText("Yellow art"));
+  const VtermScreen& screen = session.screen();
+  EXPECT_TRUE(ColourIs(screen.CellAt(0, 0).fg, VgaTextColour(14), true));
+  EXPECT_TRUE(ColourIs(screen.CellAt(1, 1).bg, VgaTextColour(1), true));
+  session.Send(kEsc);
+  const ExitResult end = session.WaitExit();
+  ASSERT_TRUE(end.exited) << end.Describe();
+  EXPECT_EQ(end.status, 0);
+  EXPECT_TRUE(TerminalRestored(session));
+}
+
+TEST(ToolPlay, WatchRestartsInTheSameMenuWhenAFileChanges) {
+  testing::ScratchDir dir;
+  WriteText(dir / "show.toml", Manifest("Back"));
+  WriteText(dir / "page.txt", "page\n");
+  PtySession session(ToolOptions({"play", "--watch", "show.toml"}, dir.path()));
+  ASSERT_TRUE(session.WaitForText("Read page"));
+  session.Send(kDown);
+  session.Send(kEnter);
+  ASSERT_TRUE(session.WaitForText("Back"));
+  // Saved again with a new label: the same menu, repacked.
+  WriteText(dir / "show.toml", Manifest("Go back now"));
+  ASSERT_TRUE(session.WaitForText("Go back now"));
+  EXPECT_FALSE(session.screen().Find("Read page"));
+  // A mistake is shown until the files are mended.
+  WriteText(dir / "show.toml", Manifest("Broken\"x"));
+  ASSERT_TRUE(session.WaitForText("does not pack"));
+  WriteText(dir / "show.toml", Manifest("Mended"));
+  ASSERT_TRUE(session.WaitForText("Mended"));
+  session.Send(kEsc);  // to the main menu
+  ASSERT_TRUE(session.WaitForText("Read page"));
+  session.Send(kEsc);
+  const ExitResult end = session.WaitExit();
+  ASSERT_TRUE(end.exited) << end.Describe();
+  EXPECT_EQ(end.status, 0);
+  EXPECT_TRUE(TerminalRestored(session));
+}
+
+// The program a presentation ships as: no interpreter to load it, no shared
+// library to find, so it runs wherever the kernel runs it.
+TEST(ShippedProgram, RunsAloneAwayFromTheBuild) {
+  Cells picture = BlankCells(25, 0x07);
+  PutText(picture, 3, 2, "Shipped", 0x0E);
+  ShowDir show(IntroOnlyShow(picture, 0, 0));
+  ASSERT_FALSE(show.program.string().starts_with(fs::path(CELLSHOW_PLAYER).parent_path().string()));
+#ifdef CELLSHOW_PLAYER_IS_STATIC
+  std::ifstream elf(show.program, std::ios::binary);
+  Elf64_Ehdr header{};
+  ASSERT_TRUE(elf.read(reinterpret_cast<char*>(&header), sizeof header));
+  bool interpreter = false;
+  bool dynamic = false;
+  for (int i = 0; i < header.e_phnum; ++i) {
+    Elf64_Phdr program_header{};
+    elf.seekg(static_cast<std::streamoff>(header.e_phoff + static_cast<uint64_t>(i) * header.e_phentsize));
+    ASSERT_TRUE(elf.read(reinterpret_cast<char*>(&program_header), sizeof program_header));
+    interpreter |= program_header.p_type == PT_INTERP;
+    dynamic |= program_header.p_type == PT_DYNAMIC;
+  }
+  EXPECT_FALSE(interpreter) << "the player needs a dynamic loader";
+  EXPECT_FALSE(dynamic) << "the player needs shared libraries";
+#endif  // the sanitizers' builds need their shared runtimes
+
+  PtyOptions options = show.Options(false);
+  options.env = {"TERM=xterm-256color", "LANG=C.UTF-8"};  // no PATH, no library path
+  PtySession session(options);
+  ASSERT_TRUE(session.WaitForText("Shipped"));
+  session.Send(kEnter);
+  const ExitResult end = session.WaitExit();
+  ASSERT_TRUE(end.exited) << end.Describe();
+  EXPECT_EQ(end.status, 0);
+}
+
+}  // namespace
+}  // namespace cellshow::e2e
