@@ -36,8 +36,14 @@ std::vector<Finding> CheckDataFile(std::span<const uint8_t> file);
 using RecordReader = std::function<void(uint64_t offset, std::span<uint8_t> out)>;
 std::vector<Finding> CheckDataFile(uint64_t size, const RecordReader& read);
 
-// Checks the data file at `path`, reading only its records. Throws
-// ToolError when it cannot be read or is no data file (a manifest, say).
-std::vector<Finding> CheckDataFileOnDisk(const std::filesystem::path& path);
+struct LintWarning;
+struct DataFileReport {
+  std::vector<Finding> findings;      // outside the format's limits
+  std::vector<LintWarning> warnings;  // within them, but plays badly (lint.h)
+};
+
+// Checks and lints the data file at `path`, reading only its records.
+// Throws ToolError when it cannot be read or is no data file (a manifest).
+DataFileReport CheckDataFileOnDisk(const std::filesystem::path& path);
 
 }  // namespace cellshow

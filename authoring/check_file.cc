@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "authoring/check.h"
+#include "authoring/lint.h"
 #include "authoring/file_io.h"
 #include "authoring/file_kind.h"
 #include "authoring/tool_error.h"
@@ -54,7 +55,7 @@ class BufferedReader {
 
 }  // namespace
 
-std::vector<Finding> CheckDataFileOnDisk(const std::filesystem::path& path) {
+DataFileReport CheckDataFileOnDisk(const std::filesystem::path& path) {
   RequireDataFile(path);
   const UniqueFd fd = OpenRegularFile(path);
   struct stat info {};
@@ -62,8 +63,13 @@ std::vector<Finding> CheckDataFileOnDisk(const std::filesystem::path& path) {
     throw ToolError("cannot read " + Quoted(path) + ": " + std::strerror(errno));
   }
   BufferedReader reader(fd.get(), path);
-  return CheckDataFile(static_cast<uint64_t>(info.st_size),
-                       [&reader](uint64_t offset, std::span<uint8_t> out) { reader.Read(offset, out); });
+  const RecordReader read = [&reader](uint64_t offset, std::span<uint8_t> out) {
+    reader.Read(offset, out);
+  };
+  DataFileReport report;
+  report.findings = CheckDataFile(static_cast<uint64_t>(info.st_size), read);
+  report.warnings = LintDataFile(static_cast<uint64_t>(info.st_size), read);
+  return report;
 }
 
 }  // namespace cellshow

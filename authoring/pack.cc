@@ -1,6 +1,7 @@
 #include "authoring/pack.h"
 
 #include "authoring/check.h"
+#include "authoring/lint.h"
 #include "authoring/tool_error.h"
 
 namespace cellshow {
@@ -8,6 +9,7 @@ namespace {
 
 // Where in the manifest a finding about the built file belongs.
 std::string PlaceInManifest(const ManifestPlaces& places, const Finding& finding) {
+  if (finding.area == "presentation") return places.file + ": the presentation";
   if (finding.menu > 0 && finding.menu <= static_cast<int>(places.menus.size())) {
     const ManifestPlaces::Menu& menu = places.menus[finding.menu - 1];
     std::string context = "menu '" + menu.name + "'";
@@ -47,6 +49,17 @@ PackResult PackManifest(ManifestResult manifest) {
     throw ToolError(message);
   }
   result.warnings = std::move(manifest.warnings);
+  for (const LintWarning& warning : LintDataFile(result.data_file)) {
+    Finding where;
+    where.menu = warning.menu;
+    where.item = warning.item;
+    where.area = warning.area;
+    // "show.toml:12:1: warning: menu 'main', item 2: ...", as the manifest's own warnings.
+    std::string line = PlaceInManifest(manifest.places, where);
+    const size_t context = line.find(": ", manifest.places.file.size());
+    line.insert(context == std::string::npos ? line.size() : context + 2, "warning: ");
+    result.warnings.push_back(line + ": " + warning.text);
+  }
   result.data_file_name = std::move(manifest.data_file_name);
   result.program_name = std::move(manifest.program_name);
   result.model = std::move(manifest.model);

@@ -219,7 +219,10 @@ TEST_F(Cli, CheckStatusTellsCleanFromBroken) {
   EXPECT_EQ(broken.status, 1);
   EXPECT_EQ(broken.out,
             "BROKEN.DAT: menu 1, item 2: TargetMenu is 9, the menu to open does not exist "
-            "(expected 1 to 2)\nBROKEN.DAT: 1 problem found\n");
+            "(expected 1 to 2)\n"
+            "BROKEN.DAT: warning: menu 2: nothing leads to this menu, so it and its 1 item can "
+            "never be reached\n"
+            "BROKEN.DAT: 1 problem found\n");
   const ToolRun quiet = Tool({"check", "--quiet", "BROKEN.DAT"});
   EXPECT_EQ(quiet.status, 1);
   EXPECT_TRUE(quiet.out.empty());

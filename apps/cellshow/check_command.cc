@@ -6,6 +6,7 @@
 
 #include "apps/cellshow/command.h"
 #include "authoring/check.h"
+#include "authoring/lint.h"
 #include "authoring/file_io.h"
 
 namespace cellshow::tool {
@@ -25,15 +26,23 @@ Command AddCheckCommand(CLI::App& root) {
   app->footer(
       "Each problem is one line on standard output: where it is (menu and item numbers,\n"
       "or the settings, frame, intro or closing screen), the field, the value found and\n"
-      "what it should be. Exit status: 0 when the file is clean, 1 when problems were\n"
-      "found or the file cannot be read, 2 for a wrong command line.");
+      "what it should be. Then, as warnings, what keeps the limits but plays badly: no\n"
+      "way out, labels and titles past column 80 or off the screen, colour codes that\n"
+      "are none, cursor codes off the screen, menus nothing leads to. Warnings do not\n"
+      "change the exit status: 0 when no value is outside the limits, 1 when problems\n"
+      "were found or the file cannot be read, 2 for a wrong command line.");
   app->add_option("FILE", options->file, "the data file to check")->required()->type_name("");
   app->add_flag("-q,--quiet", options->quiet, "print nothing; only the exit status tells");
   return {app, [options] {
-            const auto findings = CheckDataFileOnDisk(options->file);
+            const DataFileReport report = CheckDataFileOnDisk(options->file);
+            const auto& findings = report.findings;
             if (!options->quiet) {
               for (const Finding& finding : findings) {
                 std::printf("%s: %s\n", options->file.c_str(), DescribeFinding(finding).c_str());
+              }
+              for (const LintWarning& warning : report.warnings) {
+                std::printf("%s: warning: %s\n", options->file.c_str(),
+                            DescribeLint(warning).c_str());
               }
               if (findings.empty()) {
                 std::printf("%s: no problems found\n", options->file.c_str());
