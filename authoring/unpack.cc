@@ -1,8 +1,11 @@
 #include "authoring/unpack.h"
 
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -10,6 +13,7 @@
 #include "authoring/file_io.h"
 #include "authoring/file_kind.h"
 #include "authoring/manifest_writer.h"
+#include "authoring/picture.h"
 #include "authoring/pack.h"
 #include "authoring/presentation_model.h"
 #include "authoring/tool_error.h"
@@ -20,17 +24,19 @@ namespace {
 constexpr uint64_t kMaxDataFileBytes = 0x7FFFFFFFull;
 
 // A directory that is removed with what it holds unless it was kept.
+// `pattern` ends in XXXXXX. It gets the permissions a new directory gets
+// (the umask's), not mkdtemp's 0700.
 class TemporaryDirectory {
  public:
-  explicit TemporaryDirectory(const std::filesystem::path& target) {
-    std::filesystem::path base = target;
-    if (!base.has_filename()) base = base.parent_path();  // "out/" names "out"
-    std::string pattern = base.string() + ".tmp-XXXXXX";
+  TemporaryDirectory(std::string pattern, const std::filesystem::path& target) {
     if (::mkdtemp(pattern.data()) == nullptr) {
       throw ToolError("cannot create a directory beside " + Quoted(target) + ": " +
                       std::strerror(errno));
     }
     path_ = pattern;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::chmod(path_.c_str(), 0777 & ~mask);
   }
   ~TemporaryDirectory() {
     if (kept_) return;
@@ -46,6 +52,43 @@ class TemporaryDirectory {
  private:
   std::filesystem::path path_;
   bool kept_ = false;
+};
+
+// SIGINT and SIGTERM while the files are written: noted, so that the
+// temporary directory is removed on the way out; then the signal ends the
+// program as it would have.
+volatile std::sig_atomic_t g_interrupt_signal = 0;
+
+void NoteInterrupt(int signal_number) { g_interrupt_signal = signal_number; }
+
+class InterruptWatch {
+ public:
+  InterruptWatch() {
+    struct sigaction action {};
+    action.sa_handler = NoteInterrupt;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, &old_int_);
+    ::sigaction(SIGTERM, &action, &old_term_);
+  }
+  ~InterruptWatch() {
+    ::sigaction(SIGINT, &old_int_, nullptr);
+    ::sigaction(SIGTERM, &old_term_, nullptr);
+    // The temporary directory is gone by now (it was made after this).
+    if (const int signal_number = g_interrupt_signal; signal_number != 0) {
+      g_interrupt_signal = 0;
+      ::raise(signal_number);
+    }
+  }
+  InterruptWatch(const InterruptWatch&) = delete;
+  InterruptWatch& operator=(const InterruptWatch&) = delete;
+
+  void ThrowIfInterrupted() const {
+    if (g_interrupt_signal != 0) throw ToolError("interrupted; nothing was written");
+  }
+
+ private:
+  struct sigaction old_int_ {};
+  struct sigaction old_term_ {};
 };
 
 void RequireFreshDirectory(const std::filesystem::path& directory) {
@@ -109,15 +152,42 @@ UnpackReport UnpackDataFile(const std::filesystem::path& data_file,
   const ManifestFiles files = WriteManifest(read.model, data_file.filename().string());
   report.pictures = files.pictures.size();
 
-  TemporaryDirectory temp(directory);
-  WriteText(temp.path() / kUnpackedManifestName, files.manifest);
-  for (const auto& [name, cells] : files.pictures) WriteNewFile(temp.path() / name, cells);
-  std::error_code error;
-  std::filesystem::remove(directory, error);  // only ever an empty one
-  if (::rename(temp.path().c_str(), directory.c_str()) != 0) {
-    throw ToolError("cannot create " + Quoted(directory) + ": " + std::strerror(errno));
+  for (const auto& [name, cells] : files.pictures) {
+    if (cells.size() > kMaxPictureFileBytes || cells.size() / kRowBytes > kMaxPictureRows) {
+      report.oversized.push_back(name + " has " + std::to_string(cells.size() / kRowBytes) +
+                                 " rows; pack takes a picture of at most " +
+                                 std::to_string(kMaxPictureRows) + " rows (" +
+                                 std::to_string(kMaxPictureFileBytes / (1024 * 1024)) + " MB)");
+    }
   }
-  temp.Keep();
+
+  const InterruptWatch interrupts;
+  const std::filesystem::path target = std::filesystem::absolute(directory).lexically_normal();
+  const std::filesystem::path named = target.has_filename() ? target : target.parent_path();
+  const bool exists = std::filesystem::exists(named);
+  // A directory that exists already (the current one, say) stays: the files
+  // are made in a temporary directory inside it and moved up at the end.
+  // A new one is made beside its place and renamed there whole.
+  TemporaryDirectory temp(exists ? (named / ".unpack-XXXXXX").string()
+                                 : named.string() + ".tmp-XXXXXX",
+                          directory);
+  WriteText(temp.path() / kUnpackedManifestName, files.manifest);
+  for (const auto& [name, cells] : files.pictures) {
+    interrupts.ThrowIfInterrupted();
+    WriteNewFile(temp.path() / name, cells);
+  }
+  interrupts.ThrowIfInterrupted();
+  if (exists) {
+    for (const auto& entry : std::filesystem::directory_iterator(temp.path())) {
+      if (::rename(entry.path().c_str(), (named / entry.path().filename()).c_str()) != 0) {
+        throw ToolError("cannot write into " + Quoted(directory) + ": " + std::strerror(errno));
+      }
+    }
+  } else if (::rename(temp.path().c_str(), named.c_str()) != 0) {
+    throw ToolError("cannot create " + Quoted(directory) + ": " + std::strerror(errno));
+  } else {
+    temp.Keep();
+  }
   CompareRoundTrip(directory / kUnpackedManifestName, bytes, read.model, report);
   return report;
 }

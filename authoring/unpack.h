@@ -22,6 +22,8 @@ struct UnpackReport {
   size_t pictures = 0;
   size_t findings = 0;              // problems that check reports in the file
   std::vector<std::string> notes;   // what could not be carried over as it was
+  // Pictures larger than pack takes: the manifest cannot be packed as it is.
+  std::vector<std::string> oversized;
   RoundTrip round_trip = RoundTrip::kSameBytes;
   std::vector<std::string> round_trip_notes;
 };

@@ -46,8 +46,10 @@ std::string Slurp(const std::filesystem::path& path) {
 // Runs cellshow with `args` in the current directory, standard input from
 // /dev/null, the two outputs into files.
 ToolRun Tool(const std::vector<std::string>& args) {
-  const std::filesystem::path out = std::filesystem::current_path() / ".stdout";
-  const std::filesystem::path err = std::filesystem::current_path() / ".stderr";
+  // Outside the current directory, which some runs need empty.
+  const std::string stem = "cellshow-cli-" + std::to_string(::getpid());
+  const std::filesystem::path out = std::filesystem::temp_directory_path() / (stem + ".stdout");
+  const std::filesystem::path err = std::filesystem::temp_directory_path() / (stem + ".stderr");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -261,6 +263,46 @@ TEST_F(Cli, PackListsEveryProblemOfTheBuiltFileOnItsOwnLine) {
             "cellshow pack: two.toml:14:1: menu 'c': ItemCount is 0, the menu can be shown but has "
             "no items (expected 1 to 255)\n");
   EXPECT_FALSE(std::filesystem::exists(dir / "TWO.DAT"));
+}
+
+}  // namespace
+}  // namespace cellshow
+
+namespace cellshow {
+namespace {
+
+TEST_F(Cli, UnpackIntoTheCurrentDirectoryWithTheUsersUmask) {
+  std::filesystem::create_directory(dir / "here");
+  std::filesystem::current_path(dir / "here");
+  const mode_t old = ::umask(022);
+  const ToolRun run = Tool({"unpack", "../SHOW.DAT", "-o", "."});
+  const ToolRun fresh = Tool({"unpack", "../SHOW.DAT", "-o", "../fresh"});
+  ::umask(old);
+  std::filesystem::current_path(dir.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(std::filesystem::exists(dir / "here" / "manifest.toml"));
+  for (const auto& entry : std::filesystem::directory_iterator(dir / "here")) {
+    EXPECT_EQ(entry.path().filename().string().find("unpack-"), std::string::npos) << entry.path();
+  }
+  ASSERT_EQ(fresh.status, 0) << fresh.err;
+  struct stat info {};
+  ASSERT_EQ(::stat((dir / "fresh").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0755u);
+}
+
+TEST_F(Cli, PackWithoutOutputWritesTheManifestsDataFileBesideIt) {
+  std::filesystem::create_directory(dir / "show");
+  std::filesystem::copy(dir / "page.bin", dir / "show" / "page.bin");
+  std::ofstream(dir / "show" / "show.toml")
+      << "data_file = \"MINE.DAT\"\n[[menu]]\nname = \"m\"\n[[menu.item]]\ncolumn = 1\nrow = 1\n"
+         "page = \"page.bin\"\n[[menu.item]]\ncolumn = 1\nrow = 2\naction = \"quit\"\n";
+  const ToolRun pack = Tool({"pack", "show/show.toml"});
+  ASSERT_EQ(pack.status, 0) << pack.err;
+  EXPECT_TRUE(std::filesystem::exists(dir / "show" / "MINE.DAT"));
+  WriteFile(dir / "player", {0x7F, 'E', 'L', 'F', 1});
+  const ToolRun build = Tool({"build", "show/show.toml", "--player", "player"});
+  ASSERT_EQ(build.status, 0) << build.err;
+  EXPECT_EQ(TrailerName(ReadFile(dir / "show" / "mine-player")), "MINE.DAT");
 }
 
 }  // namespace

@@ -59,7 +59,10 @@ Command AddUnpackCommand(CLI::App& root) {
               std::printf("%s: %zu pictures; the manifest %s\n", options->directory.c_str(),
                           report.pictures, verdict);
             }
-            return kStatusOk;
+            for (const std::string& problem : report.oversized) {
+              std::fprintf(stderr, "cellshow unpack: %s\n", problem.c_str());
+            }
+            return report.oversized.empty() ? kStatusOk : kStatusFailed;
           }};
 }
 
