@@ -42,8 +42,9 @@ void ScriptedFrontend::Record(const VirtualPc& pc) {
   frames_.push_back(frame);
 }
 
-void ScriptedFrontend::CountWait() {
-  if (++waits_ > max_waits_) throw ScriptExhausted("wait limit reached");
+void ScriptedFrontend::CountWait(WaitKind kind, const VirtualPc& pc, uint32_t delay_us) {
+  if (++wait_count_ > max_waits_) throw ScriptExhausted("wait limit reached");
+  if (log_waits_) waits_.push_back({kind, now_us_, delay_us, next_key_, false, pc.State()});
 }
 
 void ScriptedFrontend::Deliver(VirtualPc& pc) {
@@ -70,7 +71,7 @@ void ScriptedFrontend::IdleStep(VirtualPc& pc) {
 }
 
 void ScriptedFrontend::PollKeys(VirtualPc& pc) {
-  CountWait();
+  CountWait(WaitKind::kKeyTest, pc);
   Record(pc);
   Deliver(pc);
   if (pc.KeyBufferEmpty() && !pc.CtrlBreakPending()) {
@@ -80,10 +81,11 @@ void ScriptedFrontend::PollKeys(VirtualPc& pc) {
     IdleStep(pc);
     Deliver(pc);
   }
+  if (log_waits_) waits_.back().key_found = !pc.KeyBufferEmpty() || pc.CtrlBreakPending();
 }
 
 void ScriptedFrontend::WaitForKey(VirtualPc& pc) {
-  CountWait();
+  CountWait(WaitKind::kKeyWait, pc);
   Record(pc);
   while (pc.KeyBufferEmpty() && !pc.CtrlBreakPending()) {
     Deliver(pc);
@@ -97,7 +99,7 @@ void ScriptedFrontend::WaitForKey(VirtualPc& pc) {
 }
 
 void ScriptedFrontend::WaitRetrace(VirtualPc& pc) {
-  CountWait();
+  CountWait(WaitKind::kRetrace, pc);
   now_us_ = (now_us_ / kFrameUs + 1) * kFrameUs;
   ++retraces_;
   idle_polls_ = 0;
@@ -106,7 +108,7 @@ void ScriptedFrontend::WaitRetrace(VirtualPc& pc) {
 }
 
 void ScriptedFrontend::Delay(VirtualPc& pc, uint32_t microseconds) {
-  CountWait();
+  CountWait(WaitKind::kDelay, pc, microseconds);
   Record(pc);
   now_us_ += microseconds;
   idle_polls_ = 0;
@@ -114,7 +116,7 @@ void ScriptedFrontend::Delay(VirtualPc& pc, uint32_t microseconds) {
 }
 
 void ScriptedFrontend::ReleaseTimeSlice(VirtualPc& pc) {
-  CountWait();
+  CountWait(WaitKind::kRelease, pc);
   ++releases_;
   // Until a key or the next frame, whichever comes first.
   uint64_t until = (now_us_ / kFrameUs + 1) * kFrameUs;

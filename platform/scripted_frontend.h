@@ -35,6 +35,19 @@ struct RecordedFrame : PcState {
   bool SameAs(const VirtualPc& pc) const { return static_cast<const PcState&>(*this) == pc.State(); }
 };
 
+// One wait of the player, as a log entry: what it waited for, when, and the
+// state of the machine as the wait began.
+enum class WaitKind { kKeyTest, kKeyWait, kRetrace, kDelay, kRelease };
+
+struct WaitRecord {
+  WaitKind kind = WaitKind::kKeyTest;
+  uint64_t at_us = 0;
+  uint32_t delay_us = 0;      // the length asked for, for kDelay
+  size_t keys_delivered = 0;  // script keys delivered before this wait
+  bool key_found = false;     // for kKeyTest: a key was there when it returned
+  PcState state;
+};
+
 class ScriptedFrontend final : public Frontend {
  public:
   static constexpr uint64_t kFrameUs = 1'000'000 / 70;
@@ -53,9 +66,13 @@ class ScriptedFrontend final : public Frontend {
   void set_max_waits(size_t waits) { max_waits_ = waits; }
   void set_start_time_us(uint64_t t) { now_us_ = t; }
   void set_record_frames(bool on) { record_frames_ = on; }
+  // Logs every wait with the machine's state, for tests of the order of
+  // steps (off by default: each entry holds a whole PcState).
+  void set_log_waits(bool on) { log_waits_ = on; }
 
   const std::vector<RecordedFrame>& frames() const { return frames_; }
   const std::vector<std::string>& trace() const { return trace_; }
+  const std::vector<WaitRecord>& waits() const { return waits_; }
   uint64_t now_us() const { return now_us_; }
   size_t retraces() const { return retraces_; }
   size_t releases() const { return releases_; }
@@ -77,7 +94,7 @@ class ScriptedFrontend final : public Frontend {
 
  private:
   void Record(const VirtualPc& pc);
-  void CountWait();
+  void CountWait(WaitKind kind, const VirtualPc& pc, uint32_t delay_us = 0);
   void Deliver(VirtualPc& pc);
   // Called when the player waits for a key that may never come.
   void IdleStep(VirtualPc& pc);
@@ -87,6 +104,7 @@ class ScriptedFrontend final : public Frontend {
   uint64_t last_delivery_us_ = 0;
   std::vector<RecordedFrame> frames_;
   std::vector<std::string> trace_;
+  std::vector<WaitRecord> waits_;
   uint64_t now_us_ = 0;
   size_t retraces_ = 0;
   size_t releases_ = 0;
@@ -94,8 +112,9 @@ class ScriptedFrontend final : public Frontend {
   size_t idle_polls_ = 0;
   size_t max_frames_ = 1'000'000;
   size_t max_waits_ = SIZE_MAX;
-  size_t waits_ = 0;
+  size_t wait_count_ = 0;
   bool record_frames_ = true;
+  bool log_waits_ = false;
 };
 
 }  // namespace cellshow

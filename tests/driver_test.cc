@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "authoring/data_file_builder.h"
 #include "platform/keys.h"
 #include "tests/support/player_harness.h"
@@ -17,7 +21,8 @@ std::vector<uint8_t> Page(const std::string& first_words) {
     cells[i] = ' ';
     cells[i + 1] = 0x07;
   }
-  for (size_t i = 0; i < first_words.size(); ++i) cells[i * 2] = static_cast<uint8_t>(first_words[i]);
+  for (size_t i = 0; i < first_words.size(); ++i)
+    cells[i * 2] = static_cast<uint8_t>(first_words[i]);
   return cells;
 }
 
@@ -54,15 +59,28 @@ std::vector<uint8_t> Presentation(const Shape& s) {
 
 TEST(Driver, RunsStartUpAndShutdownInTheirOrder) {
   Harness h(Presentation({}));
-  h.frontend.Key(key::kEnter).Key(key::kEnter).Key(key::kEnter);  // leave the intro, quit, leave the closing screen
+  h.frontend.Key(key::kEnter)
+      .Key(key::kEnter)
+      .Key(key::kEnter);  // leave the intro, quit, leave the closing screen
   const Outcome outcome = h.Play();
   EXPECT_EQ(outcome.status, 0);
-  const std::vector<std::string> expected = {
-      "ReadNameTrailer", "LoadPresentation", "ClearScreen", "SetBrightBack(off)",
-      "Intro",           "ClearScreen",      "ClearScreen", "MenuLoop",
-      "ClearScreen",     "Shutdown",         "ClearScreen", "Closing",
-      "ClearScreen",     "ClearScreen",      "FreePresentation", "CloseDataFile",
-      "SetBrightBack(off)"};
+  const std::vector<std::string> expected = {"ReadNameTrailer",
+                                             "LoadPresentation",
+                                             "ClearScreen",
+                                             "SetBrightBack(off)",
+                                             "Intro",
+                                             "ClearScreen",
+                                             "ClearScreen",
+                                             "MenuLoop",
+                                             "ClearScreen",
+                                             "Shutdown",
+                                             "ClearScreen",
+                                             "Closing",
+                                             "ClearScreen",
+                                             "ClearScreen",
+                                             "FreePresentation",
+                                             "CloseDataFile",
+                                             "SetBrightBack(off)"};
   EXPECT_EQ(h.frontend.trace(), expected);
 }
 
@@ -77,11 +95,24 @@ TEST(Driver, SettingsChangeWhatStartUpAndShutdownDo) {
   Harness h(Presentation(s));
   h.frontend.Key(key::kEnter);  // quit, fading out first
   EXPECT_EQ(h.Play().status, 0);
-  const std::vector<std::string> expected = {
-      "ReadNameTrailer", "LoadPresentation", "DetectMultitasker", "ClearScreen",
-      "SetBrightBack(on)", "HideCursor", "Intro", "MenuLoop", "ClearScreen", "FadeOut",
-      "Shutdown", "ClearScreen", "Closing", "FadeIn", "FreePresentation", "CloseDataFile",
-      "ShowCursor", "SetBrightBack(off)"};
+  const std::vector<std::string> expected = {"ReadNameTrailer",
+                                             "LoadPresentation",
+                                             "DetectMultitasker",
+                                             "ClearScreen",
+                                             "SetBrightBack(on)",
+                                             "HideCursor",
+                                             "Intro",
+                                             "MenuLoop",
+                                             "ClearScreen",
+                                             "FadeOut",
+                                             "Shutdown",
+                                             "ClearScreen",
+                                             "Closing",
+                                             "FadeIn",
+                                             "FreePresentation",
+                                             "CloseDataFile",
+                                             "ShowCursor",
+                                             "SetBrightBack(off)"};
   EXPECT_EQ(h.frontend.trace(), expected);
   EXPECT_EQ(h.pc.Dac(), h.player.palette.saved()) << "a normal end restores the palette";
 }
@@ -114,9 +145,140 @@ TEST(Driver, MissingDataFileStopsBeforeTheScreenIsTouched) {
   EXPECT_EQ(h.frontend.trace(), expected);
 }
 
-TEST(Driver, ScriptThatRunsDryFailsInsteadOfHanging) {
-  Harness h(Presentation({}));
-  EXPECT_THROW(h.Play(), ScriptExhausted);
+// CursorVisible is a flag: any value but 0 is on, and leaves the cursor alone
+// at start and at the end.
+TEST(Driver, CursorVisibleIsOnForEveryValueButZero) {
+  for (const int value : {0, 1, 2, 127, 255}) {
+    SCOPED_TRACE(value);
+    Shape s;
+    s.intro = false;
+    s.closing = false;
+    s.cursor_visible = static_cast<uint8_t>(value);
+    Harness h(Presentation(s));
+    h.frontend.Key(key::kEsc);
+    ASSERT_EQ(h.Play().status, 0);
+    const auto& trace = h.frontend.trace();
+    const bool hidden = std::find(trace.begin(), trace.end(), "HideCursor") != trace.end();
+    const bool shown = std::find(trace.begin(), trace.end(), "ShowCursor") != trace.end();
+    EXPECT_EQ(hidden, value == 0);
+    EXPECT_EQ(shown, value == 0);
+  }
+}
+
+// The steps the trace holds between two of its labels.
+std::vector<std::string> Between(const std::vector<std::string>& trace, const std::string& from,
+                                 const std::string& to) {
+  const auto begin = std::find(trace.begin(), trace.end(), from);
+  const auto end = std::find(begin, trace.end(), to);
+  if (begin == trace.end() || end == trace.end()) return {"<" + from + " or " + to + " missing>"};
+  return {begin + 1, end};
+}
+
+// Page rows that say which screen and which row they are: "intro 07".
+std::vector<uint8_t> ScreenPage(const std::string& name, int rows) {
+  std::vector<uint8_t> cells;
+  for (int r = 1; r <= rows; ++r) {
+    const std::vector<uint8_t> row = Page(name + " " + (r < 10 ? "0" : "") + std::to_string(r));
+    cells.insert(cells.end(), row.begin(), row.begin() + kRowBytes);
+  }
+  return cells;
+}
+
+// A presentation of one top menu (Esc leaves it) between an intro and a
+// closing screen of 40 rows each, and a frame whose last row reads "frame".
+struct Screens {
+  ItemRecord intro;
+  ItemRecord closing;
+  bool intro_range = true;  // point the intro at its page; else keep its own range
+  bool closing_range = true;
+};
+
+std::vector<uint8_t> ScreensPresentation(const Screens& s) {
+  DataFileBuilder b;
+  b.config().SetWindowTop(3);
+  b.config().SetIntroScreen(s.intro);
+  b.config().SetClosingScreen(s.closing);
+  std::vector<uint8_t> frame = Page("");
+  for (int i = 0; i < 5; ++i) frame[(kScreenRows - 1) * kRowBytes + i * 2] = "frame"[i];
+  b.SetFrame(b.AddPicture(frame));
+  const auto intro = b.AddPicture(ScreenPage("intro", 40));
+  const auto closing = b.AddPicture(ScreenPage("close", 40));
+  if (s.intro_range) b.SetIntro(intro);
+  if (s.closing_range) b.SetClosing(closing);
+  MenuRecord m;
+  m.SetNumber(1);
+  m.SetParent(1);
+  b.SetBackground(b.AddMenu(m), b.AddPicture(Page("menu")));
+  return b.Build();
+}
+
+// A screen is shown when its start and end differ, whatever their order.
+TEST(Driver, IntroAndClosingAreShownWhenTheirEndsDiffer) {
+  struct Case {
+    const char* name;
+    int32_t start, end;
+    bool shown;
+  };
+  const Case cases[] = {{"BothZero", 0, 0, false},
+                        {"EqualNotZero", 5000, 5000, false},
+                        {"Reversed", 9000, 500, true},
+                        {"InOrder", 500, 9000, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Screens s;
+    s.intro_range = s.closing_range = false;
+    for (ItemRecord* screen : {&s.intro, &s.closing}) {
+      screen->SetPageStart(c.start);
+      screen->SetPageEnd(c.end);
+    }
+    Harness h(ScreensPresentation(s));
+    if (c.shown) h.frontend.Key(key::kEnter);
+    h.frontend.Key(key::kEsc);
+    if (c.shown) h.frontend.Key(key::kEnter);
+    ASSERT_EQ(h.Play().status, 0);
+    // The viewer clears the screen as it opens and as it closes.
+    const std::vector<std::string> viewed = {"ClearScreen", "ClearScreen"};
+    const std::vector<std::string> none = {};
+    EXPECT_EQ(Between(h.frontend.trace(), "Intro", "MenuLoop"), c.shown ? viewed : none);
+    EXPECT_EQ(Between(h.frontend.trace(), "Closing", "FreePresentation"), c.shown ? viewed : none);
+  }
+}
+
+// Framed, ScrollIn and FadeOnClose of each screen reach the viewer, each as
+// itself.
+TEST(Driver, EachFlagOfIntroAndClosingReachesTheViewer) {
+  enum class Flag { kFramed, kScrollIn, kFadeOnClose };
+  for (const bool closing : {false, true}) {
+    for (const Flag flag : {Flag::kFramed, Flag::kScrollIn, Flag::kFadeOnClose}) {
+      SCOPED_TRACE(std::string(closing ? "closing " : "intro ") + (flag == Flag::kFramed ? "Framed"
+                                                                   : flag == Flag::kScrollIn
+                                                                       ? "ScrollIn"
+                                                                       : "FadeOnClose"));
+      Screens s;
+      ItemRecord& screen = closing ? s.closing : s.intro;
+      if (flag == Flag::kFramed) screen.SetFramed(1);
+      if (flag == Flag::kScrollIn) screen.SetScrollIn(1);
+      if (flag == Flag::kFadeOnClose) screen.SetFadeOnClose(1);
+      Harness h(ScreensPresentation(s));
+      h.frontend.Key(key::kEnter, 10'000'000).Key(key::kEsc).Key(key::kEnter, 10'000'000);
+      ASSERT_EQ(h.Play().status, 0);
+      const std::string name = closing ? "close" : "intro";
+      bool framed = false;
+      bool scrolled = false;
+      for (const RecordedFrame& f : h.frontend.frames()) {
+        const std::string text = Harness::ScreenText(f.text);
+        if (text.find(name) == std::string::npos) continue;
+        framed = framed || Harness::RowText(f.text, kScreenRows).rfind("frame", 0) == 0;
+        scrolled = scrolled || text.find(name + " 40") != std::string::npos;
+      }
+      const auto viewer = closing ? Between(h.frontend.trace(), "Closing", "FreePresentation")
+                                  : Between(h.frontend.trace(), "Intro", "MenuLoop");
+      const bool faded = std::find(viewer.begin(), viewer.end(), "FadeOut") != viewer.end();
+      EXPECT_EQ(framed, flag == Flag::kFramed);
+      EXPECT_EQ(scrolled, flag == Flag::kScrollIn);
+      EXPECT_EQ(faded, flag == Flag::kFadeOnClose);
+    }
+  }
 }
 
 TEST(Driver, CommandLineIsNotNeeded) {

@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <filesystem>
 #include <regex>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -18,11 +17,13 @@
 #include "platform/program_exit.h"
 #include "platform/keys.h"
 #include "presentation/loader.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/player_harness.h"
 
 namespace cellshow {
 namespace {
 
+using testing::FaultyFileSystem;
 using testing::Harness;
 using testing::ReadFile;
 
@@ -366,49 +367,12 @@ TEST(ExportFailure, ARangePastTheEndOfTheFileStopsWithCode100) {
   }
 }
 
-// The real file system, with writes or closes of the export files failing on
-// demand, and a count of the calls.
-class FaultyFileSystem final : public FileSystem {
- public:
-  enum class Fault { kNone, kWrite, kClose };
-  Fault fault = Fault::kNone;
-  int reads = 0;
-  int writes = 0;
-
-  int OpenRead(const std::string& path) override { return real_.OpenRead(path); }
-  int CreateTruncate(const std::string& path) override {
-    const int fd = real_.CreateTruncate(path);
-    if (fd >= 0) created_.insert(fd);
-    return fd;
-  }
-  int64_t Read(int fd, void* buffer, size_t count) override {
-    ++reads;
-    return real_.Read(fd, buffer, count);
-  }
-  int64_t Write(int fd, const void* buffer, size_t count) override {
-    ++writes;
-    if (fault == Fault::kWrite && created_.count(fd) != 0) return -ENOSPC;
-    return real_.Write(fd, buffer, count);
-  }
-  int64_t Seek(int fd, int64_t offset) override { return real_.Seek(fd, offset); }
-  int64_t Size(int fd) override { return real_.Size(fd); }
-  int64_t Tell(int fd) override { return real_.Tell(fd); }
-  int Close(int fd) override {
-    const bool exported = created_.erase(fd) != 0;
-    const int result = real_.Close(fd);
-    return fault == Fault::kClose && exported ? -EIO : result;
-  }
-  bool DirectoryExists(const std::string& path) override { return real_.DirectoryExists(path); }
-
- private:
-  FileSystem& real_ = PosixFileSystem();
-  std::set<int> created_;
-};
+enum class Fault { kWrite, kClose };
 
 struct FaultCase {
   const char* name;
   Kind kind;
-  FaultyFileSystem::Fault fault;
+  Fault fault;
   size_t rows;
   bool fatal;  // the plain fatal-error line, else the coloured report
 };
@@ -425,7 +389,11 @@ TEST_P(ExportFaults, EndTheProgramWithCode101AndKeepTheCounter) {
   Player player(h.pc, fs);
   player.program_path = h.player.program_path;
   Load(player);
-  fs.fault = c.fault;
+  if (c.fault == Fault::kWrite) {
+    fs.FillDiskAfter(0);
+  } else {
+    fs.FailClose(c.kind == Kind::kBinary ? "SHOW1.bin" : "SHOW1.txt", EIO);
+  }
   const ProgramExit stop = FailingExport(player, c.kind, PageStart(player), PageEnd(player));
   EXPECT_EQ(stop.status, 101);
   EXPECT_EQ(player.export_counter, 1);
@@ -443,12 +411,12 @@ TEST_P(ExportFaults, EndTheProgramWithCode101AndKeepTheCounter) {
 INSTANTIATE_TEST_SUITE_P(
     Export, ExportFaults,
     ::testing::Values(
-        FaultCase{"BinaryWrite", Kind::kBinary, FaultyFileSystem::Fault::kWrite, 2, true},
-        FaultCase{"BinaryClose", Kind::kBinary, FaultyFileSystem::Fault::kClose, 2, false},
-        FaultCase{"TextLastWriteAtClose", Kind::kText, FaultyFileSystem::Fault::kWrite, 25, false},
-        FaultCase{"TextWriteOfAFullBuffer", Kind::kText, FaultyFileSystem::Fault::kWrite, 1000,
+        FaultCase{"BinaryWrite", Kind::kBinary, Fault::kWrite, 2, true},
+        FaultCase{"BinaryClose", Kind::kBinary, Fault::kClose, 2, false},
+        FaultCase{"TextLastWriteAtClose", Kind::kText, Fault::kWrite, 25, false},
+        FaultCase{"TextWriteOfAFullBuffer", Kind::kText, Fault::kWrite, 1000,
                   true},
-        FaultCase{"TextClose", Kind::kText, FaultyFileSystem::Fault::kClose, 2, false}),
+        FaultCase{"TextClose", Kind::kText, Fault::kClose, 2, false}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // The text export reads and writes through buffers, not a call per byte.
@@ -458,10 +426,10 @@ TEST(ExportFaults, TheTextExportMakesFewSystemCalls) {
   Player player(h.pc, fs);
   player.program_path = h.player.program_path;
   Load(player);
-  const int reads_before = fs.reads;
+  const int reads_before = fs.reads();
   ExportText(player, PageStart(player), PageEnd(player));
-  EXPECT_LT(fs.reads - reads_before, 10);
-  EXPECT_LT(fs.writes, 10);
+  EXPECT_LT(fs.reads() - reads_before, 10);
+  EXPECT_LT(fs.writes(), 10);
   EXPECT_EQ(ReadFile(h.dir / "SHOW1.txt").size(), 100u * 82);
 }
 

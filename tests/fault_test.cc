@@ -1,7 +1,12 @@
 // File failures met while playing, injected through the file system beneath
-// the file layer: each must stop the player with the right report and status.
+// the file layer: each must stop the player with the right report (in colour
+// on the screen, or the platform's line on standard output) and status.
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+#include <string>
 
 #include "authoring/data_file_builder.h"
 #include "platform/keys.h"
@@ -14,7 +19,7 @@ namespace {
 using testing::FaultyFileSystem;
 using testing::Harness;
 
-// One menu with one framed-less page item of `rows` rows.
+// One menu with one page item of `rows` rows, unframed.
 std::vector<uint8_t> OnePage(int rows) {
   DataFileBuilder b;
   MenuRecord m;
@@ -30,64 +35,117 @@ std::vector<uint8_t> OnePage(int rows) {
   return b.Build();
 }
 
-std::string FirstRow(const Harness& h) { return Harness::RowText(h.pc.Text(), 1); }
+struct FaultCase {
+  const char* name;
+  std::function<void(FaultyFileSystem&, Harness&)> inject;
+  std::string keys;  // plain keys; "\x01" stands for Down
+  int status;
+  const char* report;  // on the screen, in colour; "" for none
+  bool fatal_line;     // "Runtime error NNN at XXXX:YYYY." on standard output
+  std::function<void(Harness&)> also = {};
+};
 
-TEST(Faults, FullDiskDuringRawExportIsTheFatalStop) {
+class Faults : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(Faults, StopWithTheirReportAndStatus) {
+  const FaultCase& c = GetParam();
   FaultyFileSystem fs;
-  fs.FillDiskAfter(1000);
-  Harness h(OnePage(40), "SHOW.DAT", fs);
-  h.frontend.Key('B');
+  Harness h(OnePage(60), "SHOW.DAT", fs);
+  c.inject(fs, h);
+  for (const char key : c.keys) {
+    key == '\x01' ? h.frontend.Extended(scan::kDown) : h.frontend.Key(static_cast<uint8_t>(key));
+  }
   const Outcome outcome = h.Play();
-  EXPECT_EQ(outcome.status, 101);
-  EXPECT_EQ(outcome.stdout_text.rfind("Runtime error 101 at ", 0), 0u) << outcome.stdout_text;
-  EXPECT_EQ(testing::ReadFile(h.dir / "SHOW1.bin").size(), 1000u) << "what reached the disk stays";
+  EXPECT_EQ(outcome.status, c.status);
+  const std::string screen = Harness::ScreenText(h.pc.Text());
+  if (*c.report != 0) {
+    EXPECT_NE(screen.find(c.report), std::string::npos) << screen;
+  }
+  size_t reports = 0;
+  for (size_t at = screen.find(") - "); at != std::string::npos; at = screen.find(") - ", at + 1)) {
+    ++reports;
+  }
+  EXPECT_EQ(reports, *c.report != 0 ? 1u : 0u) << "one report, or none";
+  const std::string line = "Runtime error " + std::to_string(c.status) + " at ";
+  if (c.fatal_line) {
+    EXPECT_EQ(outcome.stdout_text.rfind(line, 0), 0u) << outcome.stdout_text;
+    EXPECT_EQ(outcome.stdout_text.size(), line.size() + std::string("XXXX:YYYY.\r\n").size());
+  } else {
+    EXPECT_EQ(outcome.stdout_text, "");
+  }
+  if (c.also) c.also(h);
 }
 
-TEST(Faults, FullDiskMetOnlyWhenTheTextExportClosesIsReportedInColour) {
-  FaultyFileSystem fs;
-  fs.FillDiskAfter(100);  // the whole text stays in the buffer until the close
-  Harness h(OnePage(40), "SHOW.DAT", fs);
-  h.frontend.Key('T');
-  const Outcome outcome = h.Play();
-  EXPECT_EQ(outcome.status, 101);
-  EXPECT_TRUE(outcome.stdout_text.empty());
-  EXPECT_NE(FirstRow(h).find("(101) - Disk write error!"), std::string::npos) << FirstRow(h);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Playing, Faults,
+    ::testing::Values(
+        // The raw export's block writes are unguarded: the platform's stop.
+        FaultCase{"FullDiskDuringRawExport",
+                  [](FaultyFileSystem& fs, Harness&) { fs.FillDiskAfter(1000); }, "B", 101, "",
+                  true,
+                  [](Harness& h) {
+                    EXPECT_EQ(testing::ReadFile(h.dir / "SHOW1.bin").size(), 1000u)
+                        << "what reached the disk stays";
+                  }},
+        // The whole text stays in the buffer until the close, which reports.
+        FaultCase{"FullDiskMetWhenTheTextExportCloses",
+                  [](FaultyFileSystem& fs, Harness&) { fs.FillDiskAfter(100); }, "T", 101,
+                  "(101) - Disk write error!", false},
+        // Both the last write and the close fail: the write's code is told.
+        FaultCase{"TextExportsLastWriteAndCloseBothFail",
+                  [](FaultyFileSystem& fs, Harness&) {
+                    fs.FillDiskAfter(100);
+                    fs.FailClose("SHOW1.txt", EBADF);
+                  },
+                  "T", 101, "(101) - Disk write error!", false},
+        FaultCase{"ExportIntoADirectoryThatRefusesFiles",
+                  [](FaultyFileSystem& fs, Harness&) { fs.FailCreate(EACCES); }, "b", 5,
+                  "(5) - File access denied!", false},
+        FaultCase{"OpenFilesLimitAtAnExport",
+                  [](FaultyFileSystem& fs, Harness&) { fs.FailCreate(EMFILE); }, "T", 4,
+                  "(4) - Too many files opened!", false},
+        FaultCase{"OpenFilesLimitAtStart",
+                  [](FaultyFileSystem& fs, Harness&) { fs.FailOpen(EMFILE); }, "", 4,
+                  "(4) - Too many files opened!", false},
+        // Reads: the program file's trailer, the config record, the menu
+        // sequence (one read-ahead), the first window; then the file ends
+        // just past the menu sequence, and the next window cannot be read.
+        FaultCase{"DataFileCutShortWhileAPageIsShown",
+                  [](FaultyFileSystem& fs, Harness&) {
+                    fs.TruncateAfterReads("SHOW.DAT", 3, 486 + 1032 + 179 + 10);
+                  },
+                  "\r\x01", 100, "(100) - Disk read error!", false},
+        // The trailer reader's size query and the loader's position query
+        // are unguarded: the platform's stop, before the screen is touched.
+        FaultCase{"SizeOfTheProgramFile", [](FaultyFileSystem& fs, Harness&) { fs.FailSize(EIO); },
+                  "", 162, "", true,
+                  [](Harness& h) { EXPECT_TRUE(h.player.data_file_name.empty()); }},
+        FaultCase{"PositionInTheDataFile", [](FaultyFileSystem& fs, Harness&) { fs.FailTell(EIO); },
+                  "", 162, "", true, [](Harness& h) { EXPECT_TRUE(h.player.menus.empty()); }},
+        // The guarded closes of the program file and of the data file.
+        FaultCase{
+            "CloseOfTheProgramFile",
+            [](FaultyFileSystem& fs, Harness& h) { fs.FailClose(h.player.program_path, EBADF); },
+            "", 6, "(6) - Invalid file handle!", false,
+            [](Harness& h) { EXPECT_FALSE(h.player.data_file.IsOpen()) << "not opened yet"; }},
+        FaultCase{"CloseOfTheDataFile",
+                  [](FaultyFileSystem& fs, Harness&) { fs.FailClose("SHOW.DAT", EIO); }, "\x1b",
+                  101, "(101) - Disk write error!", false,
+                  [](Harness& h) {
+                    EXPECT_TRUE(h.player.menus.empty()) << "released before the close";
+                  }}),
+    [](const auto& p) { return std::string(p.param.name); });
 
-TEST(Faults, ExportIntoADirectoryThatRefusesFilesIsAccessDenied) {
+// A normal run closes the program file once, after reading its trailer, and
+// the data file once, at shutdown: not left to the end of the process.
+TEST(Closes, EachFileIsClosedOnceBeforeTheRunEnds) {
   FaultyFileSystem fs;
-  fs.FailCreate(EACCES);
   Harness h(OnePage(2), "SHOW.DAT", fs);
-  h.frontend.Key('b');
-  EXPECT_EQ(h.Play().status, 5);
-  EXPECT_NE(FirstRow(h).find("(5) - File access denied!"), std::string::npos) << FirstRow(h);
-}
-
-TEST(Faults, DataFileCutShortWhileAPageIsShownStopsAtTheNextRead) {
-  FaultyFileSystem fs;
-  const auto data = OnePage(60);
-  // Reads: the config record, the menu sequence (one read-ahead), the first
-  // window; then the file ends
-  // just past the menu sequence.
-  fs.TruncateAfterReads("SHOW.DAT", 3, 486 + 1032 + 179 + 10);
-  Harness h(data, "SHOW.DAT", fs);
-  h.frontend.Key(key::kEnter).Extended(scan::kDown);
-  const Outcome outcome = h.Play();
-  EXPECT_EQ(outcome.status, 100);
-  EXPECT_NE(Harness::ScreenText(h.pc.Text()).find("(100) - Disk read error!"), std::string::npos);
-}
-
-TEST(Faults, OpenFilesLimitIsCodeFour) {
-  FaultyFileSystem fs;
-  fs.FailCreate(EMFILE);
-  Harness h(OnePage(2), "SHOW.DAT", fs);
-  h.frontend.Key('T');
-  EXPECT_EQ(h.Play().status, 4);
-  EXPECT_NE(FirstRow(h).find("(4) - Too many files opened!"), std::string::npos) << FirstRow(h);
-  FaultyFileSystem at_start;
-  at_start.FailOpen(EMFILE);
-  Harness h2(OnePage(2), "SHOW.DAT", at_start);
-  EXPECT_EQ(h2.Play().status, 4);
+  h.frontend.Key(key::kEsc);
+  ASSERT_EQ(h.Play().status, 0);
+  EXPECT_EQ(fs.Closes(h.player.program_path), 1);
+  EXPECT_EQ(fs.Closes("SHOW.DAT"), 1);
+  EXPECT_FALSE(h.player.data_file.IsOpen());
 }
 
 }  // namespace

@@ -311,6 +311,28 @@ TEST(MenuEnter, ShowPageOpensTheViewerOnTheItemsPage) {
   EXPECT_EQ(Harness::RowText(h.pc.Text(), 25).substr(0, 11), "page row 25");
 }
 
+// A framed page carries the titles of the item that opened it, whichever it
+// is, and the flags of that item.
+TEST(MenuEnter, AFramedPageShowsTheSelectedItemsTitles) {
+  DataFileBuilder b;
+  b.config().SetWindowTop(3);
+  b.config().SetTitle1Pos(20, 1);
+  b.config().SetTitle2Pos(50, 2);
+  AddMenu(b, Menu(1, 1), Actions(3, A(ItemAction::kShowPage)));
+  for (int i = 1; i <= 3; ++i) {
+    b.item(1, i).SetTitle1("first of " + std::to_string(i));
+    b.item(1, i).SetTitle2("second of " + std::to_string(i));
+    b.item(1, i).SetFramed(i == 2 ? 1 : 0);
+  }
+  Harness h(b.Build());
+  Load(h);
+  Script(h, {kDown, kEnter});
+  ASSERT_FALSE(LoopReturns(h));
+  EXPECT_EQ(Harness::RowText(h.pc.Text(), 1).substr(19, 10), "first of 2");
+  EXPECT_EQ(Harness::RowText(h.pc.Text(), 2).substr(49, 11), "second of 2");
+  EXPECT_EQ(Harness::RowText(h.pc.Text(), 3).substr(0, 11), "page row 01") << "framed";
+}
+
 // After a page the menu is repainted, faded back in when the page faded out on
 // closing, and the item that opened the page is still the selected one.
 TEST(MenuEnter, AfterAPageTheMenuReturnsWithTheSameItemSelected) {

@@ -73,12 +73,42 @@ TEST(Screen, FadesTakeSixtyFourStepsEachAfterARetrace) {
   EXPECT_EQ(greys.front(), 0x2A);
   EXPECT_EQ(greys.back(), 0);
   EXPECT_TRUE(std::is_sorted(greys.rbegin(), greys.rend()));
-  const uint64_t before = rig.frontend.now_us();
   FadeIn(rig.pc, saved, 5);
   EXPECT_EQ(rig.pc.Dac(), saved);
   EXPECT_EQ(rig.frontend.retraces(), 128u);
-  // Each step lasts a whole frame at least, plus its delay.
-  EXPECT_GE(rig.frontend.now_us() - before, 64u * 5000u);
+}
+
+// A step waits for the retrace, then sets its level (so the palette changes
+// while the beam is off the screen), then waits the delay: the machine as
+// each wait begins shows which came first.
+TEST(Screen, EachFadeStepIsRetraceThenLevelThenDelay) {
+  for (const bool out : {true, false}) {
+    SCOPED_TRACE(out ? "FadeOut" : "FadeIn");
+    ScreenRig rig;
+    const DacPalette saved = rig.pc.Dac();
+    if (!out) SetPaletteLevel(rig.pc, saved, 0);
+    rig.frontend.set_log_waits(true);
+    out ? FadeOut(rig.pc, saved, 7) : FadeIn(rig.pc, saved, 7);
+    const auto& waits = rig.frontend.waits();
+    ASSERT_EQ(waits.size(), 128u);
+    auto level = [&](int l) {
+      DacPalette dac;
+      for (int i = 0; i < kDacBytes; ++i) dac[i] = static_cast<uint8_t>(saved[i] * l / 63);
+      return dac;
+    };
+    for (int step = 0; step < 64; ++step) {
+      SCOPED_TRACE(step);
+      const int now = out ? 63 - step : step;
+      const int before = step == 0 ? (out ? 63 : 0) : (out ? now + 1 : now - 1);
+      const WaitRecord& retrace = waits[2 * step];
+      const WaitRecord& delay = waits[2 * step + 1];
+      ASSERT_EQ(retrace.kind, WaitKind::kRetrace);
+      EXPECT_EQ(retrace.state.dac, level(before));
+      ASSERT_EQ(delay.kind, WaitKind::kDelay);
+      EXPECT_EQ(delay.delay_us, 7000u);
+      EXPECT_EQ(delay.state.dac, level(now));
+    }
+  }
 }
 
 TEST(Screen, DelayIsMillisecondsTimesAThousandMicroseconds) {

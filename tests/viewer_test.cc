@@ -16,6 +16,7 @@
 #include "platform/program_exit.h"
 #include "platform/keys.h"
 #include "presentation/loader.h"
+#include "tests/bar_cases.h"
 #include "tests/support/player_harness.h"
 
 namespace cellshow {
@@ -70,6 +71,7 @@ struct Show {
   std::string bar_empty = "-";
   uint8_t fade_delay_ms = 0;
   uint8_t scroll_delay_ms = 0;
+  uint8_t bar_row = kBarRow;
 };
 
 std::vector<uint8_t> Presentation(const Show& s) {
@@ -78,7 +80,7 @@ std::vector<uint8_t> Presentation(const Show& s) {
   c.SetWindowTop(s.window_top);
   c.SetTitle1Pos(20, 1);
   c.SetTitle2Pos(50, 2);
-  c.SetBarPos(kBarCol, kBarRow);
+  c.SetBarPos(kBarCol, s.bar_row);
   c.SetBarLength(s.bar_length);
   c.SetBarFilled(s.bar_filled);
   c.SetBarEmpty(s.bar_empty);
@@ -182,8 +184,8 @@ bool IsFrameRow(const TextScreen& screen, int row) {
 
 // Filled pieces of a bar of "#" and "-" at the bar's place; -1 when no bar of
 // that length is there.
-int BarAt(const TextScreen& screen, int length) {
-  const std::string bar = Harness::RowText(screen, kBarRow).substr(kBarCol - 1, length);
+int BarAt(const TextScreen& screen, int length, int row = kBarRow) {
+  const std::string bar = Harness::RowText(screen, row).substr(kBarCol - 1, length);
   const size_t filled = bar.find_first_not_of('#');
   const size_t cut = filled == std::string::npos ? bar.size() : filled;
   if (bar.find_first_not_of('-', cut) != std::string::npos) return -1;
@@ -350,6 +352,26 @@ INSTANTIATE_TEST_SUITE_P(
         ScrollCase{"FramedEnd", 1, 100, {kEnd}, 79, 2, 20}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// B and T in either case save the whole page shown, and draw nothing.
+TEST(ViewerKeys, BAndTInEitherCaseExportThePage) {
+  struct Case {
+    char key;
+    const char* file;
+    size_t bytes;
+  };
+  const Case cases[] = {{'b', "SHOW1.bin", 30 * 160}, {'B', "SHOW1.bin", 30 * 160},
+                        {'t', "SHOW1.txt", 30 * 82},  {'T', "SHOW1.txt", 30 * 82}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    Viewer v(Show{.page = PageRows(30)});
+    Script(v.h, {Plain(c.key), kEsc});
+    ASSERT_TRUE(v.View(0));
+    ASSERT_TRUE(std::filesystem::exists(v.h.dir / c.file));
+    EXPECT_EQ(std::filesystem::file_size(v.h.dir / c.file), c.bytes);
+    EXPECT_EQ(v.h.frontend.retraces(), 1u) << "an export redraws nothing";
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The position bar.
 
@@ -377,6 +399,20 @@ INSTANTIATE_TEST_SUITE_P(Viewer, ViewerBarPieces,
                                            // Fewer rows than the window: a full bar.
                                            PiecesCase{22, 3, 20, 20}, PiecesCase{22, 0, 20, 20},
                                            PiecesCase{0, 0, 7, 7}));
+
+// The quotient first, then the product, in a 64-bit significand: where that
+// and plain double part ways, the bar shows the 64-bit count.
+TEST(ViewerBar, CountsWithA64BitSignificand) {
+  for (const testing::BarCase& c : testing::kBarCases) {
+    EXPECT_EQ(FilledPieces(c.position, c.total, c.length), c.filled)
+        << c.position << " / " << c.total << " x " << c.length;
+  }
+  // On the screen: 15 of 22 rows in view, a bar of 11 pieces: 7.5 exactly,
+  // 8 in a 64-bit significand (and in exact arithmetic), 7 with double.
+  Viewer v(Show{.page = PageRows(22), .window_top = 10, .bar_length = 11});
+  ASSERT_FALSE(v.View(1));
+  EXPECT_EQ(BarAt(v.h.pc.Text(), 11), 8);
+}
 
 TEST(ViewerBar, WritesFilledPiecesThenEmptyOnesAtItsPlace) {
   struct Case {
@@ -535,6 +571,49 @@ TEST(ViewerScrollInOnce, EachStepWaitsTheScrollDelayThenARetrace) {
   for (size_t i = 1; i < shown_at.size(); ++i) {
     EXPECT_GE(shown_at[i] - shown_at[i - 1], 50'000u);
     EXPECT_LT(shown_at[i] - shown_at[i - 1], 50'000u + 2 * kFrameUs);
+  }
+}
+
+// Each step: the picture and the bar, then the delay, then the retrace, then
+// the key test; the delay already shows the step's picture.
+TEST(ViewerScrollInOnce, EachStepIsPictureThenDelayThenRetraceThenKeyTest) {
+  Viewer v(Show{.page = PageRows(kScrollRows), .window_top = kScrollTop, .scroll_delay_ms = 50});
+  v.h.frontend.set_log_waits(true);
+  ASSERT_FALSE(v.View(1, 1));
+  const auto& waits = v.h.frontend.waits();
+  ASSERT_GE(waits.size(), 12u);
+  for (int step = 0; step < 4; ++step) {
+    SCOPED_TRACE(step);
+    const WaitRecord& delay = waits[3 * step];
+    ASSERT_EQ(delay.kind, WaitKind::kDelay);
+    EXPECT_EQ(delay.delay_us, 50'000u);
+    EXPECT_EQ(PageRowAt(delay.state.text, kScrollTop), step + 1);
+    // Rows 9 to 12 of 12 in view: 15, 16.7, 18.3 and 20 of 20 pieces.
+    EXPECT_EQ(BarAt(delay.state.text, 20), (std::array{15, 17, 18, 20}[step]));
+    EXPECT_EQ(waits[3 * step + 1].kind, WaitKind::kRetrace);
+    EXPECT_EQ(waits[3 * step + 2].kind, WaitKind::kKeyTest);
+  }
+}
+
+// With the bar inside the window, what comes last stays on the screen: a
+// redraw draws the bar first and the window over it; the scroll-in draws the
+// window first and the bar over it.
+TEST(ViewerBar, RedrawDrawsItBeforeTheWindowAndTheScrollInAfter) {
+  for (const uint8_t scroll_in : {uint8_t{0}, uint8_t{1}}) {
+    SCOPED_TRACE(scroll_in ? "scroll-in" : "redraw");
+    Viewer v(Show{.page = PageRows(40), .window_top = 3, .bar_row = 10});
+    v.h.frontend.set_log_waits(true);
+    ASSERT_FALSE(v.View(1, scroll_in));
+    const auto& waits = v.h.frontend.waits();
+    const auto retrace = std::find_if(waits.begin(), waits.end(), [](const WaitRecord& w) {
+      return w.kind == WaitKind::kRetrace;
+    });
+    ASSERT_NE(retrace, waits.end());
+    if (scroll_in) {
+      EXPECT_EQ(BarAt(retrace->state.text, 20, 10), 11) << "22 of 40 rows: 11 of 20 pieces";
+    } else {
+      EXPECT_EQ(PageRowAt(retrace->state.text, 10), 8) << "the window covers the bar";
+    }
   }
 }
 

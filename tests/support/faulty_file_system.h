@@ -1,7 +1,9 @@
 #pragma once
 // The real file system with faults injected at chosen calls: a disk that fills
 // up, a directory that refuses new files, a data file cut short under the
-// player, the open-files limit. The player runs unchanged on top of it.
+// player, the open-files limit, size and position queries and closes that
+// fail. It counts the closes of each file. The player runs unchanged on top
+// of it.
 
 #include <cerrno>
 #include <cstdint>
@@ -20,6 +22,20 @@ class FaultyFileSystem final : public FileSystem {
   void FailCreate(int error) { create_error_ = error; }
   // Opening for reading fails with this error.
   void FailOpen(int error) { open_error_ = error; }
+  // Size queries, or position queries, fail with this error.
+  void FailSize(int error) { size_error_ = error; }
+  void FailTell(int error) { tell_error_ = error; }
+  // Closing `path` fails with this error; the descriptor is gone all the
+  // same, as with close(2).
+  void FailClose(const std::string& path, int error) { close_errors_[path] = error; }
+  // How often a file opened under `path` has been closed.
+  int Closes(const std::string& path) const {
+    const auto it = closes_.find(path);
+    return it == closes_.end() ? 0 : it->second;
+  }
+  // Calls made so far.
+  int reads() const { return reads_; }
+  int writes() const { return writes_; }
   // After this many reads of `path`, the file ends at `length` bytes.
   void TruncateAfterReads(const std::string& path, int reads, int64_t length) {
     truncate_path_ = path;
@@ -40,6 +56,7 @@ class FaultyFileSystem final : public FileSystem {
     return fd;
   }
   int64_t Read(int fd, void* buffer, size_t count) override {
+    ++reads_;
     if (!truncate_path_.empty() && paths_[fd] == truncate_path_) {
       if (reads_before_truncate_-- <= 0) {
         const int64_t position = real_.Tell(fd);
@@ -51,6 +68,7 @@ class FaultyFileSystem final : public FileSystem {
     return real_.Read(fd, buffer, count);
   }
   int64_t Write(int fd, const void* buffer, size_t count) override {
+    ++writes_;
     if (disk_left_ >= 0) {
       if (disk_left_ == 0) return -ENOSPC;
       if (static_cast<int64_t>(count) > disk_left_) count = static_cast<size_t>(disk_left_);
@@ -59,11 +77,15 @@ class FaultyFileSystem final : public FileSystem {
     return real_.Write(fd, buffer, count);
   }
   int64_t Seek(int fd, int64_t offset) override { return real_.Seek(fd, offset); }
-  int64_t Size(int fd) override { return real_.Size(fd); }
-  int64_t Tell(int fd) override { return real_.Tell(fd); }
+  int64_t Size(int fd) override { return size_error_ != 0 ? -size_error_ : real_.Size(fd); }
+  int64_t Tell(int fd) override { return tell_error_ != 0 ? -tell_error_ : real_.Tell(fd); }
   int Close(int fd) override {
+    const std::string path = paths_[fd];
     paths_.erase(fd);
-    return real_.Close(fd);
+    ++closes_[path];
+    const int result = real_.Close(fd);
+    const auto error = close_errors_.find(path);
+    return error != close_errors_.end() ? -error->second : result;
   }
   bool DirectoryExists(const std::string& path) override { return real_.DirectoryExists(path); }
 
@@ -73,6 +95,12 @@ class FaultyFileSystem final : public FileSystem {
   int64_t disk_left_ = -1;
   int create_error_ = 0;
   int open_error_ = 0;
+  int reads_ = 0;
+  int writes_ = 0;
+  int size_error_ = 0;
+  int tell_error_ = 0;
+  std::map<std::string, int> close_errors_;
+  std::map<std::string, int> closes_;
   std::string truncate_path_;
   int reads_before_truncate_ = 0;
   int64_t truncated_length_ = 0;
