@@ -83,7 +83,7 @@ std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path, uint64_t m
 
 namespace {
 
-void WriteAll(int fd, const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+void WriteAll(int fd, const std::filesystem::path& path, std::span<const uint8_t> bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -124,11 +124,10 @@ void RequireReplaceable(const std::filesystem::path& path) {
   }
 }
 
-void WriteFileAtomically(const std::filesystem::path& path, const std::vector<uint8_t>& bytes,
-                         FileMode mode) {
-  RequireReplaceable(path);
-  TemporaryFile temp(path);
-  WriteAll(temp.fd(), path, bytes);
+namespace {
+
+// Gives the file its permissions, puts it on disk and in place of `path`.
+void PutInPlace(TemporaryFile& temp, const std::filesystem::path& path, FileMode mode) {
   const mode_t wanted = (mode == FileMode::kExecutable ? 0777 : 0666) & ~CurrentUmask();
   if (::fchmod(temp.fd(), wanted) != 0) {
     throw ToolError("cannot set the permissions of " + Quoted(path) + ": " + Reason(errno));
@@ -139,6 +138,59 @@ void WriteFileAtomically(const std::filesystem::path& path, const std::vector<ui
     throw ToolError("cannot write " + Quoted(path) + ": " + Reason(errno));
   }
   temp.Keep();
+}
+
+}  // namespace
+
+void WriteFileAtomically(const std::filesystem::path& path, const std::vector<uint8_t>& bytes,
+                         FileMode mode) {
+  RequireReplaceable(path);
+  TemporaryFile temp(path);
+  WriteAll(temp.fd(), path, bytes);
+  PutInPlace(temp, path, mode);
+}
+
+namespace {
+
+constexpr size_t kStreamBufferBytes = 1 << 16;
+
+}  // namespace
+
+struct StreamedFile::Temporary {
+  explicit Temporary(const std::filesystem::path& path) : file(path) {}
+  TemporaryFile file;
+};
+
+StreamedFile::StreamedFile(const std::filesystem::path& path) : path_(path) {
+  RequireReplaceable(path);
+  temp_ = std::make_unique<Temporary>(path);
+  buffer_.reserve(kStreamBufferBytes);
+}
+
+StreamedFile::~StreamedFile() = default;
+
+void StreamedFile::Write(std::span<const uint8_t> bytes) {
+  size_ += bytes.size();
+  if (buffer_.size() + bytes.size() > kStreamBufferBytes) Flush();
+  if (bytes.size() >= kStreamBufferBytes) {
+    WriteAll(temp_->file.fd(), path_, bytes);
+    return;
+  }
+  buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+}
+
+void StreamedFile::Write(std::string_view text) {
+  Write(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+}
+
+void StreamedFile::Flush() {
+  WriteAll(temp_->file.fd(), path_, buffer_);
+  buffer_.clear();
+}
+
+void StreamedFile::Commit() {
+  Flush();
+  PutInPlace(temp_->file, path_, FileMode::kData);
 }
 
 }  // namespace cellshow

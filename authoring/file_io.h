@@ -5,7 +5,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cellshow {
@@ -24,6 +27,32 @@ void RequireReplaceable(const std::filesystem::path& path);
 // and a rename. An executable gets the execute bits that the umask allows.
 void WriteFileAtomically(const std::filesystem::path& path, const std::vector<uint8_t>& bytes,
                          FileMode mode = FileMode::kData);
+
+// A file written piece by piece and still all or nothing: the pieces go,
+// buffered, to a temporary file beside `path`; Commit() puts it in place.
+// Destroyed without a commit (an error on the way), it leaves nothing.
+class StreamedFile {
+ public:
+  explicit StreamedFile(const std::filesystem::path& path);
+  ~StreamedFile();
+  StreamedFile(const StreamedFile&) = delete;
+  StreamedFile& operator=(const StreamedFile&) = delete;
+
+  void Write(std::span<const uint8_t> bytes);
+  void Write(std::string_view text);
+  // Bytes written so far.
+  uint64_t size() const { return size_; }
+  void Commit();
+
+ private:
+  void Flush();
+
+  struct Temporary;
+  std::filesystem::path path_;
+  std::unique_ptr<Temporary> temp_;
+  std::vector<uint8_t> buffer_;
+  uint64_t size_ = 0;
+};
 
 // Writes `bytes` to a new file `path` directly: for files inside a directory
 // that is itself made all-or-nothing (written under a temporary name, then

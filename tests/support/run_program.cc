@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -60,15 +61,17 @@ ProgramRun RunProgram(const std::filesystem::path& program, const std::vector<st
     return run;
   }
   int wait_status = 0;
+  struct rusage usage {};
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (::waitpid(pid, &wait_status, WNOHANG) == 0) {
+  while (::wait4(pid, &wait_status, WNOHANG, &usage) == 0) {
     if (std::chrono::steady_clock::now() > deadline) {
       ::kill(pid, SIGKILL);
-      ::waitpid(pid, &wait_status, 0);
+      ::wait4(pid, &wait_status, 0, &usage);
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+  run.max_rss_kb = usage.ru_maxrss;
   run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
   run.out = Slurp(out);
   run.err = Slurp(err);

@@ -1,0 +1,295 @@
+// cellshow render FILE -o OUT [--menu N [--item I] | --page M.I [--window]]
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <regex>
+#include <string>
+
+#include "apps/cellshow/command.h"
+#include "apps/cellshow/player_screen.h"
+#include "authoring/cell_rows.h"
+#include "authoring/data_file_records.h"
+#include "authoring/file_io.h"
+#include "authoring/picture.h"
+#include "authoring/render.h"
+#include "authoring/tool_error.h"
+
+namespace cellshow::tool {
+namespace {
+
+struct RenderOptions {
+  std::string file;
+  std::string output;
+  std::string format;
+  int menu = 0;
+  int item = 0;
+  std::string page;
+  bool window = false;
+  int scale = 1;
+  int font_width = 9;
+  std::string blink = "on";
+  bool bright_background = false;
+  bool aspect = false;
+  std::string html_font = "vga";
+  bool quiet = false;
+};
+
+enum class Format { kPng, kHtml, kAnsi };
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+Format FormatOf(const RenderOptions& options) {
+  const std::string named =
+      options.format.empty()
+          ? Lower(std::filesystem::path(options.output).extension().string())
+          : "." + options.format;
+  if (named == ".png") return Format::kPng;
+  if (named == ".html" || named == ".htm") return Format::kHtml;
+  if (named == ".ans") return Format::kAnsi;
+  throw ToolError("cannot tell the format from the name " + Quoted(options.output) +
+                  "; name it .png, .html or .ans, or give --format");
+}
+
+struct PageName {
+  int menu = 0;
+  int item = 0;
+};
+
+PageName ParsePage(const std::string& text) {
+  static const std::regex kForm(R"(([0-9]{1,3})\.([0-9]{1,3}))");
+  std::smatch match;
+  if (!std::regex_match(text, match, kForm)) {
+    throw ToolError("--page takes MENU.ITEM, such as 2.3 for item 3 of menu 2, not '" + text + "'");
+  }
+  return {std::stoi(match[1]), std::stoi(match[2])};
+}
+
+std::string ActionName(uint8_t action) {
+  switch (static_cast<ItemAction>(action)) {
+    case ItemAction::kShowPage: return "shows a page";
+    case ItemAction::kOpenMenu: return "opens a menu";
+    case ItemAction::kParentMenu: return "goes back to the parent menu";
+    case ItemAction::kQuit: return "quits";
+    case ItemAction::kToggleWrap:
+    case ItemAction::kToggleIdle:
+    case ItemAction::kToggleBrightBack:
+    case ItemAction::kToggleCursor: return "switches a setting";
+  }
+  return "does nothing";
+}
+
+std::string Place(int menu, int item) {
+  return "menu " + std::to_string(menu) + ", item " + std::to_string(item);
+}
+
+RenderSubject ScreenSubject(const PcState& state, std::string title) {
+  RenderSubject subject;
+  subject.rows = std::make_unique<MemoryRows>(
+      std::vector<uint8_t>(state.text.begin(), state.text.end()));
+  subject.dac = state.dac;
+  subject.bright_background = state.bright_background;
+  if (!state.CursorHidden()) {
+    subject.cursor = ScreenCursor{state.cursor_column, state.cursor_row, state.cursor_shape};
+  }
+  subject.title = std::move(title);
+  return subject;
+}
+
+RenderSubject PictureSubject(const RenderOptions& options) {
+  if (DecoderFor(options.file) == nullptr) {
+    throw ToolError("cannot tell what kind of picture " + Quoted(options.file) +
+                    " is from its name (" + kPictureKinds +
+                    "); for a data file give --menu or --page");
+  }
+  DecodedPicture picture = LoadPicture(options.file, PictureOptions{});
+  if (!options.quiet) {
+    for (const std::string& warning : picture.warnings) {
+      std::fprintf(stderr, "cellshow render: warning: %s: %s\n", options.file.c_str(),
+                   warning.c_str());
+    }
+  }
+  RenderSubject subject;
+  subject.bright_background = picture.ice_colors;
+  subject.rows = std::make_unique<MemoryRows>(std::move(picture.cells));
+  subject.title = std::filesystem::path(options.file).filename().string();
+  return subject;
+}
+
+RenderSubject PageSubject(const RenderOptions& options, PageName page) {
+  const DataFileRecords records = ReadDataFileRecords(options.file);
+  const ItemRecord& item = records.Item(page.menu, page.item);
+  if (item.Action() != static_cast<uint8_t>(ItemAction::kShowPage)) {
+    throw ToolError(Place(page.menu, page.item) + " " + ActionName(item.Action()) +
+                    "; --page needs an item that shows a page");
+  }
+  if (options.window) {
+    const PcState screen = PlayerScreen({options.file, page.menu, page.item, true});
+    return ScreenSubject(screen, Place(page.menu, page.item));
+  }
+  const int64_t start = item.PageStart();
+  const int64_t end = item.PageEnd();
+  if (end <= start) throw ToolError("the page of " + Place(page.menu, page.item) + " is empty");
+  if (start < 0 || end > records.file_bytes) {
+    throw ToolError("the page of " + Place(page.menu, page.item) + " (bytes " +
+                    std::to_string(start) + " to " + std::to_string(end) +
+                    ") reaches past the end of the file (" + std::to_string(records.file_bytes) +
+                    " bytes)");
+  }
+  const int64_t rows = (end - start) / kRowBytes;
+  if (rows == 0) {
+    throw ToolError("the page of " + Place(page.menu, page.item) + " is less than one row");
+  }
+  if ((end - start) % kRowBytes != 0 && !options.quiet) {
+    std::fprintf(stderr,
+                 "cellshow render: warning: the page of %s ends with %lld bytes that are not a "
+                 "whole row; they are left out, as the player leaves them\n",
+                 Place(page.menu, page.item).c_str(),
+                 static_cast<long long>((end - start) % kRowBytes));
+  }
+  RenderSubject subject;
+  subject.rows = std::make_unique<FileRows>(options.file, start, rows);
+  subject.bright_background = records.config.BrightBack() != 0;
+  subject.title = Place(page.menu, page.item);
+  return subject;
+}
+
+RenderSubject MenuSubject(const RenderOptions& options) {
+  const DataFileRecords records = ReadDataFileRecords(options.file);
+  const int item = options.item == 0 ? 1 : options.item;
+  records.CheckMenu(options.menu);
+  if (options.item != 0) records.Item(options.menu, item);
+  const PcState screen = PlayerScreen({options.file, options.menu, item, false});
+  return ScreenSubject(screen, "menu " + std::to_string(options.menu));
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code error;
+  return std::filesystem::equivalent(a, b, error) && !error;
+}
+
+int Run(const RenderOptions& options) {
+  const Format format = FormatOf(options);
+  if (SameFile(options.file, options.output)) {
+    throw ToolError("the output " + Quoted(options.output) + " is the input itself");
+  }
+  if (format == Format::kAnsi && (options.scale != 1 || options.aspect)) {
+    throw ToolError("--scale and --aspect are for PNG and HTML; ANSI art has no pixels");
+  }
+  RenderSubject subject;
+  if (!options.page.empty()) {
+    subject = PageSubject(options, ParsePage(options.page));
+  } else if (options.menu != 0) {
+    subject = MenuSubject(options);
+  } else {
+    subject = PictureSubject(options);
+  }
+  RenderStyle style;
+  style.font_width = options.font_width == 8 ? pixels::FontWidth::kEight : pixels::FontWidth::kNine;
+  style.blink_shown = options.blink == "on";
+  style.bright_background = options.bright_background;
+  style.scale = options.scale;
+  style.aspect = options.aspect;
+  style.html_font = options.html_font == "monospace" ? HtmlFont::kMonospace : HtmlFont::kVga;
+
+  const int64_t rows = subject.rows->Count();
+  StreamedFile out(options.output);
+  std::string summary;
+  switch (format) {
+    case Format::kPng: {
+      RenderPng(subject, style, out);
+      const PixelSize size = PngSize(rows, style);
+      summary = std::to_string(size.width) + " x " + std::to_string(size.height) + " pixels";
+      break;
+    }
+    case Format::kHtml:
+      RenderHtml(subject, style, out);
+      summary = "HTML";
+      break;
+    case Format::kAnsi: {
+      const AnsiReport report = RenderAnsi(subject, style, out);
+      if (report.blanked_cells > 0 && !options.quiet) {
+        std::fprintf(stderr,
+                     "cellshow render: warning: %lld cells hold 08h, 09h, 0Ah, 0Dh, 1Ah or 1Bh, "
+                     "which ANSI art cannot carry; they are written as blanks\n",
+                     static_cast<long long>(report.blanked_cells));
+      }
+      summary = "ANSI art";
+      break;
+    }
+  }
+  out.Commit();
+  if (!options.quiet) {
+    std::printf("%s: %s, %lld row%s\n", options.output.c_str(), summary.c_str(),
+                static_cast<long long>(rows), rows == 1 ? "" : "s");
+  }
+  return kStatusOk;
+}
+
+}  // namespace
+
+Command AddRenderCommand(CLI::App& root) {
+  auto options = std::make_shared<RenderOptions>();
+  CLI::App* app = root.add_subcommand(
+      "render", "Draw a picture, a page or a screen of the player as PNG, HTML or ANSI art");
+  app->footer(
+      "FILE is a picture (.bin, .ans, .txt, .asc, .nfo, .diz), drawn whole; or, with\n"
+      "--menu or --page, a data file:\n"
+      "  --menu N [--item I]  the screen of menu N as the player shows it, with item I\n"
+      "                       selected (the first when not given)\n"
+      "  --page M.I           the whole page of item I of menu M, every row, as one tall\n"
+      "                       picture (read row by row: pages of any length)\n"
+      "  --page M.I --window  the page as the player shows it when it opens (in its\n"
+      "                       frame, with titles and position bar, after any scroll-in)\n"
+      "The format follows OUT's name (.png, .html, .ans) unless --format says. PNG: the\n"
+      "VGA's pixels, 720 x 400 for a screen (640 x 400 with --font-width 8). HTML: the\n"
+      "cells as text in their colours, in the VGA font embedded as a web font (or the\n"
+      "browser's monospace font). ANSI: the cells as ANSI art with a SAUCE record; the\n"
+      "blink attribute is kept as it is. Exit status: 0 written, 1 a problem (nothing\n"
+      "is written), 2 a wrong command line.");
+  app->add_option("FILE", options->file, "the picture or data file")->required()->type_name("");
+  app->add_option("-o,--output", options->output, "the file to write")
+      ->required()
+      ->type_name("OUT");
+  app->add_option("--format", options->format, "png, html or ans (default: from OUT's name)")
+      ->check(CLI::IsMember({"png", "html", "ans"}));
+  CLI::Option* menu = app->add_option("--menu", options->menu, "draw menu N as the player shows it")
+                          ->check(CLI::Range(1, 255))
+                          ->type_name("N");
+  app->add_option("--item", options->item, "with --menu: the item selected (default 1)")
+      ->check(CLI::Range(1, 255))
+      ->type_name("I")
+      ->needs(menu);
+  CLI::Option* page =
+      app->add_option("--page", options->page, "draw the page of item I of menu M")
+          ->type_name("M.I")
+          ->excludes(menu);
+  app->add_flag("--window", options->window,
+                "with --page: the page as the player shows it, in its window")
+      ->needs(page);
+  app->add_option("--scale", options->scale, "whole pixels per pixel (1 to 8)")
+      ->check(CLI::Range(1, kMaxRenderScale))
+      ->type_name("N");
+  app->add_option("--font-width", options->font_width, "8 or 9 pixels per cell (default 9)")
+      ->check(CLI::IsMember({8, 9}))
+      ->type_name("8|9");
+  app->add_option("--blink", options->blink,
+                  "the phase of blinking characters: on (shown, the default) or off (hidden)")
+      ->check(CLI::IsMember({"on", "off"}))
+      ->type_name("on|off");
+  app->add_flag("--bright-background", options->bright_background,
+                "attribute bit 7 as the background's intensity, not blinking");
+  app->add_flag("--aspect", options->aspect,
+                "stretch to the 4:3 monitor's shape (720 x 540 for a screen)");
+  app->add_option("--html-font", options->html_font,
+                  "HTML: vga (embedded, exact; the default) or monospace")
+      ->check(CLI::IsMember({"vga", "monospace"}))
+      ->type_name("vga|monospace");
+  app->add_flag("-q,--quiet", options->quiet, "print no warnings and no summary");
+  return {app, [options] { return Run(*options); }};
+}
+
+}  // namespace cellshow::tool

@@ -1,0 +1,519 @@
+// cellshow render, run as a user runs it: screens compared with the player's
+// own frames, sizes and options as pixel facts, a tall page in bounded
+// memory, and the PNG, HTML and ANSI outputs read back by programs nobody
+// here wrote (Debian's chromium and ansilove) and by our own importer.
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "authoring/cp437.h"
+#include "authoring/picture.h"
+#include "authoring/sauce.h"
+#include "pixels/screen_picture.h"
+#include "platform/keys.h"
+#include "platform/scripted_frontend.h"
+#include "tests/fixtures/authoring/presentations.h"
+#include "tests/support/player_harness.h"
+#include "tests/support/png_image.h"
+#include "tests/support/run_program.h"
+
+#ifndef CELLSHOW_TOOL_PATH
+#error "CELLSHOW_TOOL_PATH names the cellshow program under test"
+#endif
+#ifndef CELLSHOW_DEMO_DATA
+#error "CELLSHOW_DEMO_DATA names the demo's data file"
+#endif
+
+namespace cellshow {
+namespace {
+
+using pixels::Picture;
+using testing::Harness;
+using testing::ProgramRun;
+using testing::ReadPng;
+using testing::ScratchDir;
+using testing::WriteFile;
+
+ProgramRun Render(std::vector<std::string> args) {
+  args.insert(args.begin(), "render");
+  return testing::RunProgram(CELLSHOW_TOOL_PATH, args);
+}
+
+// Renders and reads the PNG back; a failed run fails the test.
+Picture RenderedPng(std::vector<std::string> args) {
+  args.insert(args.end(), {"-o", "out.png", "--quiet"});
+  const ProgramRun run = Render(args);
+  EXPECT_EQ(run.status, 0) << run.err;
+  return run.status == 0 ? ReadPng("out.png") : Picture{};
+}
+
+std::vector<uint8_t> DemoData() { return testing::ReadFile(CELLSHOW_DEMO_DATA); }
+
+// The small presentation with the cursor left visible, so that its screens
+// show the cursor too.
+std::vector<uint8_t> SmallWithCursor() {
+  std::vector<uint8_t> data = fixtures::SmallPresentation();
+  data[fixtures::kConfig + 3] = 1;
+  return data;
+}
+
+// Cell i holds character i % 256 in attribute i / 256 (820 rows).
+std::vector<uint8_t> EveryCharacterInEveryAttribute() {
+  std::vector<uint8_t> cells;
+  for (int i = 0; i < 65536; ++i) {
+    cells.push_back(static_cast<uint8_t>(i));
+    cells.push_back(static_cast<uint8_t>(i >> 8));
+  }
+  while (cells.size() % kRowBytes != 0) cells.insert(cells.end(), {0x20, 0x07});
+  return cells;
+}
+
+// ----------------------------------------------------------------------------
+// Screens: the render of a menu or a window is the frame the player presents
+// after the same keys, on the scripted front end, from its start.
+
+struct ScreenCase {
+  const char* name;
+  bool demo;                     // the demo, else the small presentation
+  std::vector<uint8_t> keys;     // for the whole player, from its start
+  std::vector<std::string> args;
+};
+
+std::vector<ScreenCase> ScreenCases() {
+  const uint8_t down = scan::kDown;
+  return {
+      // Enter leaves the intro; Down, Enter opens the gallery; Down.
+      {"demo gallery, item 2", true,
+       {key::kEnter, 0, down, key::kEnter, 0, down}, {"--menu", "2", "--item", "2"}},
+      {"demo main menu", true, {key::kEnter}, {"--menu", "1"}},
+      // The tour scrolls in, framed, after the main menu's fade.
+      {"demo tour window", true, {key::kEnter, key::kEnter}, {"--page", "1.1", "--window"}},
+      {"small, cursor on item 2", false, {key::kEnter, 0, down}, {"--menu", "1", "--item", "2"}},
+      {"small framed page", false, {key::kEnter, key::kEnter}, {"--page", "1.1", "--window"}},
+  };
+}
+
+TEST(RenderCommand, ScreensAreThePlayersFrames) {
+  for (const ScreenCase& c : ScreenCases()) {
+    SCOPED_TRACE(c.name);
+    Harness h(c.demo ? DemoData() : SmallWithCursor());
+    for (size_t i = 0; i < c.keys.size(); ++i) {
+      if (c.keys[i] == 0) {
+        h.frontend.Extended(c.keys[++i]);
+      } else {
+        h.frontend.Key(c.keys[i]);
+      }
+    }
+    EXPECT_THROW(h.Play(), ScriptExhausted);
+    const PcState& shown = h.pc.State();
+    std::vector<std::string> args = {"SHOW.DAT"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Picture rendered = RenderedPng(args);
+    EXPECT_TRUE(rendered == pixels::RenderScreen(shown, 0)) << Harness::ScreenText(shown.text);
+  }
+}
+
+// ----------------------------------------------------------------------------
+// Sizes, scale, the 4:3 stretch, blinking and bright backgrounds.
+
+TEST(RenderCommand, PictureSizes) {
+  ScratchDir dir;
+  WriteFile("screen.bin", fixtures::Rows(25));
+  WriteFile("SHOW.DAT", fixtures::SmallPresentation());
+  struct Case {
+    std::vector<std::string> args;
+    int width;
+    int height;
+  };
+  const Case cases[] = {
+      {{"screen.bin"}, 720, 400},
+      {{"screen.bin", "--font-width", "8"}, 640, 400},
+      {{"screen.bin", "--scale", "3"}, 2160, 1200},
+      {{"screen.bin", "--aspect"}, 720, 540},
+      {{"screen.bin", "--aspect", "--font-width", "8"}, 640, 480},
+      {{"screen.bin", "--aspect", "--scale", "2"}, 1440, 1080},
+      {{"SHOW.DAT", "--page", "1.1"}, 720, 32},  // every row of a 2-row page
+      {{"SHOW.DAT", "--page", "1.1", "--aspect"}, 720, 44},  // 43.2 rows, the last in part
+  };
+  for (const Case& c : cases) {
+    const Picture picture = RenderedPng(c.args);
+    EXPECT_EQ(picture.width, c.width) << c.args.back();
+    EXPECT_EQ(picture.height, c.height) << c.args.back();
+  }
+  // Scaling repeats each pixel: the scaled picture sampled back is the
+  // picture.
+  const Picture one = RenderedPng({"screen.bin"});
+  const Picture three = RenderedPng({"screen.bin", "--scale", "3"});
+  for (int y = 0; y < one.height; y += 7) {
+    for (int x = 0; x < one.width; x += 5) {
+      ASSERT_EQ(three.PixelAt(3 * x + 2, 3 * y + 1), one.PixelAt(x, y)) << x << "," << y;
+    }
+  }
+}
+
+// Each row of the stretched picture is the mean of the rows it covers, each
+// weighted by how much of it is covered; checked against a reference that
+// integrates in floating point.
+TEST(RenderCommand, AspectStretchAveragesTheRowsItCovers) {
+  ScratchDir dir;
+  std::vector<uint8_t> stripes;
+  for (int row = 0; row < 25; ++row) {
+    for (int column = 0; column < 80; ++column) {
+      // Full blocks on alternating scan lines would be uniform; a glyph with
+      // lines gives rows that differ within a cell.
+      stripes.push_back(row % 2 == 0 ? 0xDB : 0xF0);
+      stripes.push_back(static_cast<uint8_t>(row % 15 + 1));
+    }
+  }
+  WriteFile("stripes.bin", stripes);
+  const Picture flat = RenderedPng({"stripes.bin"});
+  const Picture tall = RenderedPng({"stripes.bin", "--aspect"});
+  ASSERT_EQ(tall.height, 540);
+  const double ratio = 400.0 / 540.0;
+  for (int y = 0; y < tall.height; ++y) {
+    const double top = y * ratio;
+    const double bottom = (y + 1) * ratio;
+    for (int x = 0; x < tall.width; x += 97) {
+      double sum[3] = {0, 0, 0};
+      for (int source = static_cast<int>(top); source < bottom && source < 400; ++source) {
+        const double weight = std::min<double>(source + 1, bottom) - std::max<double>(source, top);
+        const Rgb p = flat.PixelAt(x, source);
+        sum[0] += weight * p.red;
+        sum[1] += weight * p.green;
+        sum[2] += weight * p.blue;
+      }
+      const Rgb got = tall.PixelAt(x, y);
+      EXPECT_NEAR(got.red, sum[0] / ratio, 1.0) << x << "," << y;
+      EXPECT_NEAR(got.green, sum[1] / ratio, 1.0) << x << "," << y;
+      EXPECT_NEAR(got.blue, sum[2] / ratio, 1.0) << x << "," << y;
+    }
+  }
+}
+
+TEST(RenderCommand, BlinkPhaseAndBrightBackgrounds) {
+  ScratchDir dir;
+  // A full block and a space, yellow on blue, attribute bit 7 set.
+  std::vector<uint8_t> cells = fixtures::Rows(1);
+  cells[0] = 0xDB;
+  cells[1] = 0x9E;
+  cells[2] = 0x20;
+  cells[3] = 0x9E;
+  WriteFile("blink.bin", cells);
+  // The same cells as ANSI art whose SAUCE record asks for iCE colours.
+  std::vector<uint8_t> ice = {0x1B, '[', '1', ';', '5', ';', '3', '3', ';', '4', '4', 'm', 0xDB, ' '};
+  ice.push_back(0x1A);
+  std::vector<uint8_t> sauce(kSauceBytes, ' ');
+  std::copy_n("SAUCE00", 7, sauce.begin());
+  sauce[94] = 1;
+  sauce[95] = 1;
+  sauce[96] = 80;
+  sauce[97] = 0;
+  sauce[98] = 1;
+  sauce[99] = 0;
+  sauce[104] = 0;
+  sauce[105] = 1;
+  for (int i = 106; i < kSauceBytes; ++i) sauce[static_cast<size_t>(i)] = 0;
+  ice.insert(ice.end(), sauce.begin(), sauce.end());
+  WriteFile("ice.ans", ice);
+  const Rgb yellow{0xFF, 0xFF, 0x55}, blue{0, 0, 0xAA}, bright_blue{0x55, 0x55, 0xFF};
+  struct Case {
+    std::vector<std::string> args;
+    Rgb block;
+    Rgb space;
+  };
+  const Case cases[] = {
+      {{"blink.bin"}, yellow, blue},
+      {{"blink.bin", "--blink", "on"}, yellow, blue},
+      {{"blink.bin", "--blink", "off"}, blue, blue},
+      {{"blink.bin", "--bright-background"}, yellow, bright_blue},
+      {{"blink.bin", "--bright-background", "--blink", "off"}, yellow, bright_blue},
+      {{"ice.ans"}, yellow, bright_blue},
+  };
+  for (const Case& c : cases) {
+    const Picture picture = RenderedPng(c.args);
+    ASSERT_EQ(picture.width, 720);
+    EXPECT_EQ(picture.PixelAt(4, 8), c.block) << c.args.back();
+    EXPECT_EQ(picture.PixelAt(9 + 4, 8), c.space) << c.args.back();
+  }
+}
+
+// ----------------------------------------------------------------------------
+// A tall page: every row, row by row, in memory far below its picture.
+
+TEST(RenderCommand, TallPageInBoundedMemory) {
+  ScratchDir dir;
+  constexpr int kRows = 8000;  // 128,000 pixel rows; 276 MB as 24-bit pixels
+  std::vector<uint8_t> page(static_cast<size_t>(kRows) * kRowBytes);
+  std::mt19937 random(5);
+  for (uint8_t& byte : page) byte = static_cast<uint8_t>(random());
+  DataFileBuilder builder = fixtures::SmallBuilder();
+  builder.SetPage(1, 1, builder.AddPicture(page));
+  WriteFile("TALL.DAT", builder.Build());
+  const ProgramRun run = Render({"TALL.DAT", "--page", "1.1", "-o", "tall.png", "--quiet"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_LT(run.max_rss_kb, 40 * 1024) << "peak memory of the render";
+
+  testing::PngRows rows("tall.png");
+  ASSERT_EQ(rows.width(), 720);
+  ASSERT_EQ(rows.height(), kRows * 16);
+  const pixels::TextColours colours = pixels::TextColoursOf(StandardVgaPalette());
+  const pixels::CellStyle style{};
+  Picture band;
+  band.Resize(720, 16, pixels::PixelFormat::kRgb24);
+  for (int row = 0; row < kRows; ++row) {
+    pixels::DrawTextRow(std::span(page).subspan(static_cast<size_t>(row) * kRowBytes, kRowBytes),
+                        colours, style, band.Row(0), band.Stride());
+    for (int line = 0; line < 16; ++line) {
+      const std::span<const uint8_t> got = rows.Next();
+      ASSERT_TRUE(std::equal(got.begin(), got.end(), band.Row(line))) << "row " << row;
+    }
+  }
+}
+
+// ----------------------------------------------------------------------------
+// HTML: in a real browser the page looks like the PNG, pixel for pixel; its
+// text is the screen's text.
+
+std::optional<std::filesystem::path> Chromium() {
+  for (const char* name : {"chromium", "chromium-browser"}) {
+    if (auto found = testing::FindOnPath(name)) return found;
+  }
+  return std::nullopt;
+}
+
+Picture BrowserScreenshot(const std::string& html, int width, int height) {
+  const auto chromium = Chromium();
+  if (!chromium) throw std::runtime_error("chromium is not installed (scripts/setup test)");
+  std::vector<std::string> args = {
+      "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+      "--disable-background-networking", "--disable-component-update", "--disable-sync",
+      "--hide-scrollbars", "--force-device-scale-factor=1",
+      "--user-data-dir=" + (std::filesystem::current_path() / "profile").string(),
+      "--window-size=" + std::to_string(width) + "," + std::to_string(height),
+      "--screenshot=" + (std::filesystem::current_path() / "shot.png").string(),
+      "file://" + (std::filesystem::current_path() / html).string()};
+  // Chromium refuses to start as root inside its sandbox.
+  if (::geteuid() == 0) args.insert(args.begin(), "--no-sandbox");
+  const ProgramRun run = testing::RunProgram(*chromium, args);
+  if (run.status != 0) throw std::runtime_error("chromium failed: " + run.err);
+  return ReadPng("shot.png");
+}
+
+// The cells that differ, as "character/attribute" of the first few.
+std::string DifferingCells(const Picture& a, const Picture& b, int cell_width) {
+  if (a.width != b.width || a.height != b.height) return "the sizes differ";
+  std::ostringstream out;
+  int differing = 0;
+  for (int y = 0; y < a.height; ++y) {
+    for (int x = 0; x < a.width; ++x) {
+      if (a.PixelAt(x, y) == b.PixelAt(x, y)) continue;
+      if (differing++ < 5) {
+        out << " cell " << (y / 16) * 80 + x / cell_width << " at " << x << "," << y;
+      }
+    }
+  }
+  return differing == 0 ? "" : std::to_string(differing) + " pixels differ:" + out.str();
+}
+
+TEST(RenderCommand, HtmlInABrowserLooksLikeThePng) {
+  ScratchDir dir;
+  WriteFile("cells.bin", EveryCharacterInEveryAttribute());
+  WriteFile("SHOW.DAT", DemoData());
+  struct Case {
+    std::vector<std::string> args;
+    int width;
+    int height;
+    int cell_width;
+  };
+  const Case cases[] = {
+      {{"cells.bin"}, 720, 820 * 16, 9},
+      {{"cells.bin", "--bright-background", "--font-width", "8"}, 640, 820 * 16, 8},
+      {{"SHOW.DAT", "--menu", "2", "--blink", "off", "--scale", "2"}, 1440, 800, 18},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"-o", "page.html", "--quiet"});
+    const ProgramRun run = Render(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Picture shot = BrowserScreenshot("page.html", c.width, c.height);
+    const Picture png = RenderedPng(c.args);
+    EXPECT_EQ(DifferingCells(shot, png, c.cell_width), "");
+  }
+}
+
+// The text of the <pre>, tags dropped and entities read: what a browser
+// gives when the page is copied.
+std::string PreText(const std::string& html) {
+  const size_t start = html.find("<pre>") + 5;
+  const size_t end = html.find("</pre>");
+  std::string text;
+  bool in_tag = false;
+  for (size_t i = start; i < end; ++i) {
+    if (html[i] == '<') in_tag = true;
+    if (!in_tag) text += html[i];
+    if (html[i] == '>') in_tag = false;
+  }
+  for (const auto& [entity, character] :
+       std::initializer_list<std::pair<std::string, std::string>>{
+           {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&amp;", "&"}}) {
+    for (size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1)) {
+      text.replace(at, entity.size(), character);
+    }
+  }
+  return text;
+}
+
+TEST(RenderCommand, HtmlTextIsTheScreensText) {
+  ScratchDir dir;
+  const std::vector<uint8_t> cells = EveryCharacterInEveryAttribute();
+  WriteFile("cells.bin", cells);
+  ASSERT_EQ(Render({"cells.bin", "-o", "page.html", "--quiet"}).status, 0);
+  std::ifstream in("page.html");
+  std::stringstream html;
+  html << in.rdbuf();
+  std::string want;
+  for (size_t row = 0; row < cells.size() / kRowBytes; ++row) {
+    std::string bytes;
+    for (int column = 0; column < 80; ++column) bytes += static_cast<char>(cells[row * kRowBytes + column * 2]);
+    std::string line = Cp437ToUtf8(bytes);
+    // Byte 00h shows nothing and copies as a space.
+    for (size_t at = line.find('\0'); at != std::string::npos; at = line.find('\0', at)) line[at] = ' ';
+    want += line + "\n";
+  }
+  EXPECT_EQ(PreText(html.str()), want);
+}
+
+// ----------------------------------------------------------------------------
+// ANSI art: read back by ansilove and by our own importer, the same cells
+// (but for the six bytes ANSI cannot carry), with the SAUCE record's facts.
+
+std::vector<uint8_t> Blanked(std::vector<uint8_t> cells) {
+  for (size_t i = 0; i < cells.size(); i += 2) {
+    switch (cells[i]) {
+      case 0x08: case 0x09: case 0x0A: case 0x0D: case 0x1A: case 0x1B: cells[i] = 0x20; break;
+      default: break;
+    }
+  }
+  return cells;
+}
+
+TEST(RenderCommand, AnsiIsReadBackByAnsiloveAndByOurImporter) {
+  ScratchDir dir;
+  const std::vector<uint8_t> cells = EveryCharacterInEveryAttribute();
+  WriteFile("cells.bin", cells);
+  WriteFile("blanked.bin", Blanked(cells));
+  const auto ansilove = testing::FindOnPath("ansilove");
+  ASSERT_TRUE(ansilove) << "ansilove is not installed (scripts/setup test)";
+  for (const bool bright : {false, true}) {
+    SCOPED_TRACE(bright ? "bright backgrounds" : "blink");
+    std::vector<std::string> args = {"cells.bin", "-o", "cells.ans"};
+    if (bright) args.push_back("--bright-background");
+    const ProgramRun run = Render(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("1536 cells hold 08h, 09h, 0Ah, 0Dh, 1Ah or 1Bh"), std::string::npos)
+        << run.err;
+
+    const std::vector<uint8_t> ans = testing::ReadFile("cells.ans");
+    const SauceSplit split = SplitSauce(ans);
+    ASSERT_TRUE(split.sauce);
+    EXPECT_EQ(split.sauce->data_type, 1);
+    EXPECT_EQ(split.sauce->file_type, 1);
+    EXPECT_EQ(split.sauce->width, 80);
+    EXPECT_EQ(split.sauce->height, 820);
+    EXPECT_EQ(split.sauce->flags, bright ? 0x05 : 0x04);  // iCE; 9-pixel letter spacing
+    EXPECT_EQ(split.sauce->font, "IBM VGA");
+    EXPECT_EQ(ans.size(), split.data.size() + 1 + kSauceBytes);
+    EXPECT_EQ(ReadInt32(ans.data() + ans.size() - kSauceBytes + 90),
+              static_cast<int32_t>(split.data.size()));
+
+    PictureOptions options;
+    options.encoding = TextEncoding::kCp437;
+    const DecodedPicture ours = DecodeAnsiPicture(ans, options);
+    EXPECT_TRUE(ours.cells == Blanked(cells));
+    EXPECT_EQ(ours.ice_colors, bright);
+
+    std::vector<std::string> ansilove_args = {"-q", "-b", "9", "-c", "80"};
+    if (bright) ansilove_args.push_back("-i");
+    ansilove_args.insert(ansilove_args.end(), {"-o", "theirs.png", "cells.ans"});
+    ASSERT_EQ(testing::RunProgram(*ansilove, ansilove_args).status, 0);
+    std::vector<std::string> png_args = {"blanked.bin"};
+    if (bright) png_args.push_back("--bright-background");
+    EXPECT_EQ(DifferingCells(ReadPng("theirs.png"), RenderedPng(png_args), 9), "");
+  }
+}
+
+// ----------------------------------------------------------------------------
+// Wrong input: one clear line, a status, and no file left behind.
+
+TEST(RenderCommand, BadInputGivesOneClearLineAndNoFile) {
+  ScratchDir dir;
+  WriteFile("SHOW.DAT", fixtures::SmallPresentation());
+  WriteFile("SHORT.DAT", std::vector<uint8_t>(100, 0));
+  std::vector<uint8_t> past_end = fixtures::SmallPresentation();
+  fixtures::Put32(past_end, fixtures::Menu1Item(1) + 4, 10'000'000);
+  WriteFile("PAST.DAT", past_end);
+  WriteFile("pic.bin", fixtures::Rows(2));
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string error_start;
+  };
+  const Case cases[] = {
+      {{"SHOW.DAT", "-o", "out.png"}, 1,
+       "cellshow render: cannot tell what kind of picture 'SHOW.DAT' is from its name"},
+      {{"nope.bin", "-o", "out.png"}, 1,
+       "cellshow render: cannot open 'nope.bin': No such file or directory"},
+      {{"pic.bin", "-o", "out.txt"}, 1,
+       "cellshow render: cannot tell the format from the name 'out.txt'"},
+      {{"pic.bin", "-o", "pic.bin", "--format", "png"}, 1,
+       "cellshow render: the output 'pic.bin' is the input itself"},
+      {{"pic.bin", "-o", "nodir/out.png"}, 1,
+       "cellshow render: cannot create a file beside 'nodir/out.png'"},
+      {{"pic.bin", "-o", "out.ans", "--scale", "2"}, 1,
+       "cellshow render: --scale and --aspect are for PNG and HTML"},
+      {{"SHOW.DAT", "--menu", "9", "-o", "out.png"}, 1,
+       "cellshow render: there is no menu 9: the file has 2 menus"},
+      {{"SHOW.DAT", "--menu", "1", "--item", "4", "-o", "out.png"}, 1,
+       "cellshow render: menu 1 has no item 4: it has 3 items"},
+      {{"SHOW.DAT", "--page", "1.2", "-o", "out.png"}, 1,
+       "cellshow render: menu 1, item 2 opens a menu; --page needs an item that shows a page"},
+      {{"SHOW.DAT", "--page", "one", "-o", "out.png"}, 1,
+       "cellshow render: --page takes MENU.ITEM, such as 2.3"},
+      {{"PAST.DAT", "--page", "1.1", "-o", "out.png"}, 1,
+       "cellshow render: the page of menu 1, item 1 (bytes"},
+      {{"SHORT.DAT", "--menu", "1", "-o", "out.png"}, 1,
+       "cellshow render: 'SHORT.DAT' is not a data file: it ends (at byte 100) inside the "
+       "settings"},
+      {{"SHOW.DAT", "--item", "2", "-o", "out.png"}, 2, "cellshow render: --item requires --menu"},
+      {{"SHOW.DAT", "--window", "-o", "out.png"}, 2, "cellshow render: --window requires --page"},
+      {{"pic.bin", "--scale", "9", "-o", "out.png"}, 2, "cellshow render: --scale: Value 9 not in range"},
+      {{"pic.bin", "--font-width", "7", "-o", "out.png"}, 2, "cellshow render: --font-width: "},
+      {{"pic.bin"}, 2, "cellshow render: --output is required"},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun run = Render(c.args);
+    EXPECT_EQ(run.status, c.status) << c.args[0] << " " << c.args.back() << ": " << run.err;
+    EXPECT_EQ(run.err.substr(0, c.error_start.size()), c.error_start) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    for (const char* name : {"out.png", "out.txt", "out.ans"}) {
+      EXPECT_FALSE(std::filesystem::exists(name)) << name << " after " << run.err;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+      EXPECT_EQ(entry.path().string().find(".tmp-"), std::string::npos) << entry.path();
+    }
+  }
+  EXPECT_EQ(testing::ReadFile("pic.bin"), fixtures::Rows(2));
+}
+
+}  // namespace
+}  // namespace cellshow
