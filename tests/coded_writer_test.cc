@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "console/screen.h"
 #include "tests/support/screen_rig.h"
 
@@ -134,6 +136,53 @@ TEST(CodedWriter, RandomCodesStayInTheirRanges) {
     ASSERT_NE(rf & 0x0F, 0x0F) << "|RF never gives white";
     ASSERT_EQ(rf & 0x70, rc & 0x70) << "|RF keeps the background";
     ASSERT_EQ(rb & 0x8F, rf & 0x8F) << "|RB keeps foreground and bit 7";
+  }
+}
+
+// Over many clock ticks (each text reseeds the generator), every value a
+// random code can give comes, each as often as its share says: |RC gives 0 to
+// 254, |RF foregrounds 0 to 14, |RB backgrounds r mod 8 of r in 0 to 14, so 0
+// to 6 twice as often as 7.
+TEST(CodedWriter, RandomCodesDrawEveryValueOfTheirRangeAtItsRate) {
+  struct Case {
+    const char* text;
+    int values;                      // the histogram's size
+    uint8_t (*value)(uint8_t attr);  // what of the attribute the code chose
+    std::vector<int> weights;        // shares, one per value
+  };
+  std::vector<int> rc(256, 1);
+  rc[255] = 0;
+  std::vector<int> rf(16, 1);
+  rf[15] = 0;
+  std::vector<int> rb(8, 2);
+  rb[7] = 1;
+  const Case cases[] = {
+      {"|RCx", 256, [](uint8_t a) { return a; }, rc},
+      {"|RFx", 16, [](uint8_t a) { return static_cast<uint8_t>(a & 0x0F); }, rf},
+      {"|RBx", 8, [](uint8_t a) { return static_cast<uint8_t>((a >> 4) & 7); }, rb},
+  };
+  constexpr int kTicks = 30'000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ScreenRig rig;
+    std::vector<int> counts(static_cast<size_t>(c.values), 0);
+    for (int tick = 0; tick < kTicks; ++tick) {
+      rig.frontend.set_start_time_us(static_cast<uint64_t>(tick) * 10'000);
+      rig.pc.SetCursor(1, 1);
+      rig.console.SetCurrentAttr(0x8F);
+      WriteCoded(rig.console, c.text);
+      ++counts[c.value(rig.pc.AttrAt(1, 1))];
+    }
+    int total_weight = 0;
+    for (const int w : c.weights) total_weight += w;
+    for (int v = 0; v < c.values; ++v) {
+      const double expected = double{kTicks} * c.weights[v] / total_weight;
+      if (expected == 0) {
+        EXPECT_EQ(counts[v], 0) << "value " << v << " never comes";
+      } else {
+        EXPECT_NEAR(counts[v], expected, expected * 0.25) << "value " << v;
+      }
+    }
   }
 }
 

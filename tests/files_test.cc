@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <map>
+#include <string>
 
 #include "console/screen.h"
 #include "files/guarded.h"
@@ -20,21 +22,67 @@ using testing::ScratchDir;
 using testing::ScreenRig;
 using testing::WriteFile;
 
-TEST(Messages, TableHasItsFortySixTextsAndNoOthers) {
-  int count = 0;
+// Every text of the message table as the player has always shown it,
+// misspellings included, and no text for any other code.
+TEST(Messages, EveryCodeHasItsTextAndNoOtherCodeHasOne) {
+  const std::map<int, std::string> table = {
+      {1, " Invalid function number!"},
+      {2, " File not found!"},
+      {3, " Path not found!"},
+      {4, " Too many files opened|07!"},
+      {5, " File access denied!"},
+      {6, " Invalid file handle!"},
+      {12, " Invalid file accesss code!"},
+      {15, " Invalid drive number!"},
+      {16, " Cannot remove current directory!"},
+      {17, " Cannot rename across drives!"},
+      {18, " No more files!"},
+      {100, " Disk read error!"},
+      {101, " Disk write error!"},
+      {102, " File not assigned!"},
+      {103, " File not opened!"},
+      {104, " File not opened for input!"},
+      {105, " File not opened for output!"},
+      {106, " Invalid numeric format!"},
+      {150, " Disk is write protected!"},
+      {151, " Bad drive request stuct length!"},
+      {152, " Drive not ready!"},
+      {154, " CRC error in data!"},
+      {156, " Disk seek error!"},
+      {157, " Unknown media type!"},
+      {158, " Sector not found!"},
+      {159, " Printer out of paper!"},
+      {160, " Device write fault!"},
+      {161, " Device read fault!"},
+      {162, " Hardware failure!"},
+      {200, " Division by zero!"},
+      {201, " Range checking error!"},
+      {202, " Stack overflow!"},
+      {203, " Heap overflow!"},
+      {204, " Invalid pointer operation!"},
+      {205, " Floating point overflow!"},
+      {206, " Floating point underflow!"},
+      {207, " Invalid floating point operation!"},
+      {208, " Overlay manager not installed!"},
+      {209, " Overlay file read error!"},
+      {210, " Object not initialized!"},
+      {211, " Call to abstract method!"},
+      {212, " Stream registration error!"},
+      {213, " Collection index out of range!"},
+      {214, " Collection overflow error!"},
+      {215, " Arithmetic overflow error!"},
+      {216, " General protection fault!"},
+  };
+  ASSERT_EQ(table.size(), 46u);
   for (int code = 0; code <= 255; ++code) {
-    if (const auto message = ErrorMessage(static_cast<uint8_t>(code))) {
-      ++count;
-      EXPECT_EQ(message->front(), ' ') << code;
-      EXPECT_EQ(message->back(), '!') << code;
+    const auto message = ErrorMessage(static_cast<uint8_t>(code));
+    const auto expected = table.find(code);
+    if (expected == table.end()) {
+      EXPECT_FALSE(message) << code << " has a text: " << *message;
+    } else {
+      ASSERT_TRUE(message) << code;
+      EXPECT_EQ(*message, expected->second) << code;
     }
-  }
-  EXPECT_EQ(count, 46);
-  EXPECT_EQ(*ErrorMessage(12), " Invalid file accesss code!");
-  EXPECT_EQ(*ErrorMessage(151), " Bad drive request stuct length!");
-  EXPECT_EQ(*ErrorMessage(4), " Too many files opened|07!");
-  for (const int none : {0, 7, 11, 13, 19, 99, 107, 149, 153, 155, 163, 199, 217, 255}) {
-    EXPECT_FALSE(ErrorMessage(static_cast<uint8_t>(none))) << none;
   }
 }
 
@@ -140,10 +188,23 @@ TEST_F(FileLayerTest, OpenFailuresMapToThePlayersCodes) {
   EXPECT_EQ(CreateResult("nodir/new"), IoCode::kPathNotFound);
 }
 
-TEST_F(FileLayerTest, ReadOnlyFileStillOpensForReading) {
+// Files are opened for reading only, so a read-only presentation plays. Root
+// may open a read-only file for writing too, so the proof is one that holds
+// for root as well: the descriptor refuses a write, and the running program
+// file, which nobody may open for writing, opens.
+TEST_F(FileLayerTest, FilesOpenForReadingOnly) {
   WriteFile(dir_ / "ro", {1, 2, 3});
   ::chmod((dir_ / "ro").c_str(), 0444);
   EXPECT_EQ(OpenResult("ro"), IoCode::kOk);
+  EXPECT_EQ(OpenResult("/proc/self/exe"), IoCode::kOk);
+  WriteFile(dir_ / "rw", {1, 2, 3});
+  File file;
+  files_.OpenExisting(file, "rw");
+  ASSERT_EQ(files_.TakeIoResult(), IoCode::kOk);
+  const uint8_t byte = 9;
+  files_.Write(file, &byte, 1);
+  EXPECT_EQ(files_.TakeIoResult(), IoCode::kInvalidHandle);
+  EXPECT_EQ(testing::ReadFile(dir_ / "rw"), (std::vector<uint8_t>{1, 2, 3}));
 }
 
 TEST_F(FileLayerTest, UnreadableFileIsAccessDenied) {
