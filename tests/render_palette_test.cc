@@ -76,10 +76,51 @@ TEST(PaletteTest, LinuxConsoleSequences) {
   EXPECT_EQ(out.size(), 16u * 10u);
 }
 
-TEST(PaletteTest, ResetSequences) {
-  EXPECT_EQ(PaletteResetSequence(PaletteControl::kOsc4), "\x1b]104\x1b\\");
-  EXPECT_EQ(PaletteResetSequence(PaletteControl::kLinuxConsole), "\x1b]R");
-  EXPECT_EQ(PaletteResetSequence(PaletteControl::kNone), "");
+TEST(PaletteTest, ReportedColoursAreSentBackOnlyInTheirOwnForm) {
+  struct Case {
+    const char* spec;
+    const char* want;  // nullptr: not sent back
+  };
+  const Case cases[] = {
+      {"rgb:cdcd/0000/0000", "rgb:cdcd/0000/0000"},
+      {"rgb:a/B/c", "rgb:a/B/c"},
+      {"rgb:aa/00/00", "rgb:aa/00/00"},
+      {"rgb:fffff/0/0", nullptr},
+      {"rgb:aa/00", nullptr},
+      {"rgb:aa/00/00/00", nullptr},
+      {"rgb:aa//00", nullptr},
+      {"rgb:aa/00/0g", nullptr},
+      {"rgb:aa/00/00\x1b[2J", nullptr},
+      {"#cd0000", nullptr},
+      {"", nullptr},
+  };
+  for (const Case& c : cases) {
+    const auto got = ReportedColour(c.spec);
+    EXPECT_EQ(got.has_value(), c.want != nullptr) << c.spec;
+    if (got && c.want) {
+      EXPECT_EQ(*got, c.want);
+    }
+  }
+}
+
+TEST(PaletteTest, RestoreSetsEachEntryBackOrResetsIt) {
+  ReportedPalette reported;
+  EXPECT_TRUE(PaletteRestoreSequence(PaletteControl::kOsc4, reported)
+                  .starts_with("\x1b]104;0\x1b\\\x1b]104;1\x1b\\\x1b]104;2"));
+  reported[1] = "rgb:cdcd/0000/0000";
+  reported[15] = "rgb:ffff/ffff/ffff";
+  const std::string some = PaletteRestoreSequence(PaletteControl::kOsc4, reported);
+  EXPECT_TRUE(some.starts_with("\x1b]104;0\x1b\\\x1b]4;1;rgb:cdcd/0000/0000\x1b\\\x1b]104;2\x1b"));
+  EXPECT_TRUE(some.ends_with("\x1b]104;14\x1b\\\x1b]4;15;rgb:ffff/ffff/ffff\x1b\\"));
+  // One sequence per entry, each ended: a terminal that reads one entry per
+  // sequence takes them all.
+  size_t sequences = 0;
+  for (size_t at = some.find("\x1b]"); at != std::string::npos; at = some.find("\x1b]", at + 1)) {
+    ++sequences;
+  }
+  EXPECT_EQ(sequences, 16u);
+  EXPECT_EQ(PaletteRestoreSequence(PaletteControl::kLinuxConsole, reported), "\x1b]R");
+  EXPECT_EQ(PaletteRestoreSequence(PaletteControl::kNone, reported), "");
 }
 
 }  // namespace

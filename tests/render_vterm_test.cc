@@ -182,11 +182,15 @@ class VtermCheck {
   static int OnOsc(const char* command, size_t length, void* user) {
     auto* self = static_cast<VtermCheck*>(user);
     const std::string text(command, length);
+    unsigned entry = 0;
     if (text == "104") {
       self->palette_.fill(std::nullopt);
       return 1;
     }
-    unsigned entry = 0;
+    if (std::sscanf(text.c_str(), "104;%u", &entry) == 1 && entry < 16) {
+      self->palette_[entry] = std::nullopt;
+      return 1;
+    }
     unsigned red = 0;
     unsigned green = 0;
     unsigned blue = 0;
@@ -312,7 +316,7 @@ TEST(RenderVtermTest, PalettePathEndsWithThePictureInDirectColours) {
     last.colour_mode = direct;
     last.palette = PaletteControl::kNone;
     vt.Feed(RenderFrame(machine.pc(), last, shown));
-    vt.Feed(std::string(PaletteResetSequence(caps.palette)));
+    vt.Feed(PaletteRestoreSequence(caps.palette, caps.reported_palette));
     EXPECT_TRUE(vt.Shows(machine.pc(), direct));
   }
 }

@@ -39,6 +39,10 @@ TEST(CapabilityProbeTest, QueriesEndWithDeviceAttributes) {
        {"\x1b[?2026$p", "\x1b]4;1;?\x1b\\", "\x1b[>0q", "\x1b[?u", "\x1bP$qm\x1b\\"}) {
     EXPECT_NE(all.find(query), std::string::npos) << query;
   }
+  // Every palette entry, one query each.
+  std::string palette;
+  for (int entry = 0; entry < 16; ++entry) palette += "\x1b]4;" + std::to_string(entry) + ";?\x1b\\";
+  EXPECT_NE(all.find(palette), std::string::npos);
   EXPECT_EQ(all.substr(all.size() - 3), "\x1b[c");
   // The colour set for the 24-bit question is reset before DA1.
   EXPECT_NE(all.find("\x1b[38;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m"), std::string::npos);
@@ -115,6 +119,32 @@ TEST(CapabilityProbeTest, TerminalsAnswersDecideTheCapabilities) {
     EXPECT_EQ(caps.kitty_keyboard, c.kitty) << c.name;
     EXPECT_TRUE(caps.cursor_shape) << c.name;
   }
+}
+
+TEST(CapabilityProbeTest, ThePaletteReportedIsKeptToBeSetBack) {
+  // As rxvt-unicode answers: each reply ended by a lone ESC; entry 3 in a
+  // form that is not sent back, entry 20 not asked for, entry 7 after DA1.
+  std::string answers;
+  for (int entry : {0, 1, 2, 15, 20}) {
+    answers += "\x1b]4;" + std::to_string(entry) + ";rgb:" + std::to_string(entry % 10) +
+               "0/cdcd/0000\x1b";
+  }
+  answers += "\x1b]4;3;#cd0000\x1b";
+  answers += "\x1b[?1;2c\x1b]4;7;rgb:e5e5/e5e5/e5e5\x1b\\";
+  const TerminalCapabilities caps =
+      DecideCapabilities(Env("rxvt-unicode-256color", nullptr), AnswersFrom(answers));
+  ASSERT_EQ(caps.palette, PaletteControl::kOsc4);
+  ReportedPalette want;
+  want[0] = "rgb:00/cdcd/0000";
+  want[1] = "rgb:10/cdcd/0000";
+  want[2] = "rgb:20/cdcd/0000";
+  want[15] = "rgb:50/cdcd/0000";
+  EXPECT_EQ(caps.reported_palette, want);
+  // No palette path, nothing to set back.
+  const TerminalCapabilities silent =
+      DecideCapabilities(Env("xterm", nullptr), AnswersFrom("\x1b]4;0;rgb:0/0/0\x1b\\\x1b[?1c"));
+  EXPECT_EQ(silent.palette, PaletteControl::kNone);
+  EXPECT_EQ(silent.reported_palette, ReportedPalette{});
 }
 
 TEST(CapabilityProbeTest, LinuxConsoleTakesItsOwnPalette) {

@@ -28,24 +28,22 @@ TEST(TerminalSequencesTest, TakeOver) {
   EXPECT_EQ(TakeOverSequence(), "\x1b[0m\x1b[?25l\x1b[?7l\x1b[2J\x1b[H");
 }
 
-TEST(TerminalSequencesTest, GiveBackPutsThePromptWhereThePlayerLeftOff) {
+TEST(TerminalSequencesTest, GiveBackPutsThePromptBelowThePictureOnTheDefaultColours) {
   struct Case {
-    int column;
-    int row;
+    int last_row;
     std::string want;
   };
   const Case cases[] = {
-      // At the start of a line (after a clear, an error line, ^C): right there.
-      {1, 1, "\x1b[0m\x1b[?7h\x1b[H\x1b[?25h"},
-      {1, 25, "\x1b[0m\x1b[?7h\x1b[25H\x1b[?25h"},
-      // In the middle of a line: the start of the next one.
-      {5, 7, "\x1b[0m\x1b[?7h\x1b[7;5H\r\n\x1b[?25h"},
-      {80, 25, "\x1b[0m\x1b[?7h\x1b[25;80H\r\n\x1b[?25h"},
-      // Unknown: the cursor stays where it is.
-      {0, 0, "\x1b[0m\x1b[?7h\x1b[?25h"},
+      // Default colours first, so that a line scrolled in at the bottom comes
+      // in them too; then the line below the picture and everything under it
+      // erased in them.
+      {25, "\x1b[0m\x1b[?7h\x1b[25H\n\x1b[J\x1b[?25h"},
+      {11, "\x1b[0m\x1b[?7h\x1b[11H\n\x1b[J\x1b[?25h"},
+      // No picture to keep: all erased, the prompt at the top.
+      {0, "\x1b[0m\x1b[?7h\x1b[H\x1b[J\x1b[?25h"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(GiveBackSequence(c.column, c.row), c.want) << c.column << "," << c.row;
+    EXPECT_EQ(GiveBackSequence(c.last_row), c.want) << c.last_row;
   }
 }
 
@@ -66,24 +64,35 @@ TEST(TerminalSequencesTest, EverythingSwitchedOnIsSwitchedOffAgain) {
     std::string take_over;
     std::string give_back;
   };
+  std::string palette_back;
+  for (int entry = 0; entry < 16; ++entry) {
+    palette_back += "\x1b]104;" + std::to_string(entry) + "\x1b\\";
+  }
+  TerminalCapabilities reported = all;
+  for (auto& colour : reported.reported_palette) colour = "rgb:ffff/ffff/ffff";
   const Case cases[] = {
       {"nothing", plain, "\x1b[0m\x1b[?25l\x1b[?7l\x1b[2J\x1b[H",
-       "\x1b[0m\x1b[r\x1b[?7h\x1b[7;5H\r\n\x1b[?25h"},
+       "\x1b[0m\x1b[r\x1b[?7h\x1b[25H\n\x1b[J\x1b[?25h"},
       {"everything", all, "\x1b[0m\x1b[?25l\x1b[?7l\x1b[2J\x1b[H\x1b[>1u",
-       "\x1b[0m\x1b[r\x1b[?2026l\x1b[<u\x1b]104\x1b\\\x1b[0 q\x1b[?7h\x1b[7;5H\r\n\x1b[?25h"},
+       "\x1b[0m\x1b[r\x1b[?2026l\x1b[<u" + palette_back +
+           "\x1b[0 q\x1b[?7h\x1b[25H\n\x1b[J\x1b[?25h"},
       {"Linux console", console, "\x1b[0m\x1b[?25l\x1b[?7l\x1b[2J\x1b[H",
-       "\x1b[0m\x1b[r\x1b]R\x1b[?7h\x1b[7;5H\r\n\x1b[?25h"},
+       "\x1b[0m\x1b[r\x1b]R\x1b[?7h\x1b[25H\n\x1b[J\x1b[?25h"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(TakeOverSequence(c.caps), c.take_over) << c.name;
-    EXPECT_EQ(GiveBackSequence(5, 7, c.caps), c.give_back) << c.name;
-    // The emergency path undoes the same, and fits its fixed buffer.
+    EXPECT_EQ(GiveBackSequence(25, c.caps), c.give_back) << c.name;
+    // The emergency path undoes the same.
     const std::string emergency = EmergencySequence(c.caps);
-    EXPECT_LE(emergency.size(), kMaxEmergencyBytes) << c.name;
     const size_t modes_end = c.give_back.find("\x1b[?7h");
     EXPECT_EQ(emergency.substr(0, modes_end), c.give_back.substr(0, modes_end)) << c.name;
     EXPECT_EQ(emergency.substr(emergency.size() - 8), "\x1b[?25h\r\n") << c.name;
   }
+  // The longest way out, every entry set back to a colour the terminal
+  // reported, still fits the signal handler's fixed buffer.
+  EXPECT_LE(GiveBackSequence(25, reported).size() + 32, kMaxEmergencyBytes);
+  EXPECT_NE(GiveBackSequence(25, reported).find("\x1b]4;15;rgb:ffff/ffff/ffff\x1b\\"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -177,7 +177,7 @@ TEST(TerminalFrontendTest, TakesOverAndGivesBackOnFinish) {
   EXPECT_TRUE(SameMode(session.pty.Mode(), probe.Mode()));
   const std::string out = session.pty.Output();
   EXPECT_NE(out.find('Q'), std::string::npos);  // the last picture was drawn
-  const std::string give_back = GiveBackSequence(5, 7, Caps());
+  const std::string give_back = GiveBackSequence(kScreenRows, Caps());
   ASSERT_GE(out.size(), give_back.size());
   EXPECT_EQ(out.substr(out.size() - give_back.size()), give_back);
   // A second Finish, and the destructor after it, send nothing more.
@@ -198,7 +198,8 @@ TEST(TerminalFrontendTest, DestructorGivesTheTerminalBack) {
   session.pc.reset();
   session.frontend.reset();  // as an exception on its way out would
   EXPECT_TRUE(SameMode(session.pty.Mode(), probe.Mode()));
-  EXPECT_EQ(session.pty.Output(), GiveBackSequence(3, 4, Caps()));
+  // The PC screen is still blank: nothing to keep, the prompt at the top.
+  EXPECT_EQ(session.pty.Output(), GiveBackSequence(0, Caps()));
 }
 
 TEST(TerminalFrontendTest, KeysArriveAsPcKeyBytes) {
@@ -357,7 +358,7 @@ TEST(TerminalFrontendTest, EndingWhileTooSmallPutsThePromptBelowTheNotice) {
   session.pc->Present();
   session.pty.Output();
   session.frontend->Finish(*session.pc);
-  EXPECT_EQ(session.pty.Output(), GiveBackSequence(1, 12, Caps()));
+  EXPECT_EQ(session.pty.Output(), GiveBackSequence(11, Caps()));
 }
 
 // A terminal on the far side of the pseudo-terminal that answers the
@@ -448,7 +449,11 @@ TEST(TerminalFrontendTest, ProbedTerminalGetsEveryFeatureAndEveryOneUndone) {
   all.palette = PaletteControl::kOsc4;
   all.synchronized_output = true;
   all.kitty_keyboard = true;
-  const std::string give_back = GiveBackSequence(1, 1, all);
+  // Entry 1 is set back to the colour the terminal reported for it; the
+  // others, which it did not report, are reset one by one.
+  all.reported_palette[1] = "rgb:cdcd/0000/0000";
+  const std::string give_back = GiveBackSequence(kScreenRows, all);
+  EXPECT_NE(give_back.find("\x1b]4;1;rgb:cdcd/0000/0000\x1b\\\x1b]104;2\x1b\\"), std::string::npos);
   ASSERT_GE(end.size(), give_back.size());
   EXPECT_EQ(end.substr(end.size() - give_back.size()), give_back);
   EXPECT_TRUE(SameMode(session.pty.Mode(), probe.Mode()));

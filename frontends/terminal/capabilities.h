@@ -13,6 +13,9 @@ struct TerminalCapabilities {
   // control other than kNone.
   ColourMode colour_mode = ColourMode::kPalette256;
   PaletteControl palette = PaletteControl::kNone;
+  // The terminal's own palette, as it reported it: what the palette path
+  // sets back at the end.
+  ReportedPalette reported_palette;
   // The mode the last picture is drawn in when the palette path gives the
   // terminal its own palette back at the end, so the picture keeps its
   // colours: 24-bit or 256 colours.

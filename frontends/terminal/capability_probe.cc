@@ -73,11 +73,30 @@ bool NamesKonsole(std::string_view name) {
 
 }  // namespace
 
+// "4;n;colour", a reply to the query for entry n.
+void ProbeAnswers::NotePaletteColour(std::string_view body) {
+  if (!StartsWith(body, "4;")) return;
+  const size_t semicolon = body.find(';', 2);
+  const std::string_view number = body.substr(2, semicolon - 2);
+  if (semicolon == std::string_view::npos || !AllDigits(number) || number.size() > 2) return;
+  int entry = 0;
+  for (const char digit : number) entry = entry * 10 + (digit - '0');
+  if (entry >= kTerminalPaletteEntries) return;
+  if (entry == 1) palette_reply_ = true;
+  if (const auto colour = ReportedColour(body.substr(semicolon + 1))) {
+    reported_palette_[static_cast<size_t>(entry)] = *colour;
+  }
+}
+
 std::string ProbeQueries(const ProbeEnvironment& environment) {
   if (IsLinuxConsole(environment)) return {};
   std::string out;
   out += "\x1b[?2026$p";     // DECRQM: synchronized output
-  out += "\x1b]4;1;?\x1b\\";  // OSC 4: palette entry 1
+  // OSC 4: the palette's entries, one query each (some terminals answer
+  // only the first entry of a query that asks for several).
+  for (int entry = 0; entry < kTerminalPaletteEntries; ++entry) {
+    out += "\x1b]4;" + std::to_string(entry) + ";?\x1b\\";
+  }
   out += "\x1b[>0q";          // XTVERSION
   out += "\x1b[?u";           // keyboard protocol flags
   if (!SaysTrueColour(environment)) out += kTrueColourProbe;
@@ -100,7 +119,7 @@ void ProbeAnswers::Note(const TerminalReply& reply) {
       }
       break;
     case TerminalReply::Kind::kOsc:
-      if (StartsWith(body, "4;1;") && !device_attributes_) palette_reply_ = true;
+      if (!device_attributes_) NotePaletteColour(body);
       break;
     case TerminalReply::Kind::kDcs:
       if (StartsWith(body, ">|")) {
@@ -127,6 +146,7 @@ TerminalCapabilities DecideCapabilities(const ProbeEnvironment& environment,
   if (answers.palette_reply() && !answers.draws_without_palette()) {
     caps.colour_mode = ColourMode::kTerminalPalette;
     caps.palette = PaletteControl::kOsc4;
+    caps.reported_palette = answers.reported_palette();
   }
   caps.synchronized_output = answers.synchronized_output();
   caps.kitty_keyboard = answers.kitty_keyboard();

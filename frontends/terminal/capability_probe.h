@@ -7,8 +7,9 @@
 // terminal that answers nothing cannot hold up the start.
 //
 //   DECRQM 2026        synchronized output: CSI ? 2026 ; Ps $ y, Ps 1 or 2
-//   OSC 4 query        palette colours: a reply before DA1's means the
-//                      palette can be set
+//   OSC 4 queries      the 16 palette colours, one query each: a reply for
+//                      entry 1 before DA1's means the palette can be set,
+//                      and the colours reported are set back at the end
 //   XTVERSION          the terminal's name: one that answers the palette
 //                      query without drawing with the palette is told here
 //   CSI ? u            the keyboard protocol: CSI ? flags u
@@ -20,6 +21,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "frontends/terminal/capabilities.h"
 #include "frontends/terminal/key_decoder.h"
@@ -46,6 +48,7 @@ class ProbeAnswers {
   bool draws_without_palette() const { return draws_without_palette_; }
   bool kitty_keyboard() const { return kitty_keyboard_; }
   bool keeps_true_colour() const { return keeps_true_colour_; }
+  const ReportedPalette& reported_palette() const { return reported_palette_; }
 
  private:
   bool device_attributes_ = false;
@@ -54,6 +57,9 @@ class ProbeAnswers {
   bool draws_without_palette_ = false;
   bool kitty_keyboard_ = false;
   bool keeps_true_colour_ = false;
+  ReportedPalette reported_palette_;
+
+  void NotePaletteColour(std::string_view body);
 };
 
 // What the front end uses, from the environment and the answers (none

@@ -8,7 +8,7 @@ void AppendUndoModes(std::string& out, const TerminalCapabilities& caps) {
   out += kResetScrollRegion;
   if (caps.synchronized_output) out += kEndSynchronized;
   if (caps.kitty_keyboard) out += kPopKittyFlags;
-  out += PaletteResetSequence(caps.palette);
+  out += PaletteRestoreSequence(caps.palette, caps.reported_palette);
   if (caps.cursor_shape) out += kDefaultCursorShape;
 }
 
@@ -44,23 +44,23 @@ std::string TakeOverSequence(const TerminalCapabilities& caps) {
   return out;
 }
 
-std::string GiveBackSequence(int column, int row) {
+std::string GiveBackSequence(int last_row) {
   std::string out;
   out += kResetAttributes;
   out += kAutoWrapOn;
-  if (column > 0 && row > 0) {
-    AppendCursorTo(out, column, row);
-    if (column != 1) out += "\r\n";
-  }
+  AppendCursorTo(out, 1, last_row > 0 ? last_row : 1);
+  // Output translation is still off: LF alone, down a line or scrolling.
+  if (last_row > 0) out += '\n';
+  out += kEraseBelow;
   out += kShowCursor;
   return out;
 }
 
-std::string GiveBackSequence(int column, int row, const TerminalCapabilities& caps) {
+std::string GiveBackSequence(int last_row, const TerminalCapabilities& caps) {
   std::string out;
   out += kResetAttributes;
   AppendUndoModes(out, caps);
-  out += GiveBackSequence(column, row).substr(kResetAttributes.size());
+  out += GiveBackSequence(last_row).substr(kResetAttributes.size());
   return out;
 }
 

@@ -23,6 +23,9 @@ inline constexpr std::string_view kAutoWrapOn = "\x1b[?7h";
 // the second and then shows the frame whole.
 inline constexpr std::string_view kBeginSynchronized = "\x1b[?2026h";
 inline constexpr std::string_view kEndSynchronized = "\x1b[?2026l";
+// ED 0: erase from the cursor to the end of the screen, in the current
+// background.
+inline constexpr std::string_view kEraseBelow = "\x1b[J";
 // DECSTBM without parameters: the whole screen scrolls again.
 inline constexpr std::string_view kResetScrollRegion = "\x1b[r";
 // DECSCUSR: a blinking underline, as the PC's cursor; 0 is the terminal's
@@ -47,23 +50,27 @@ std::string TakeOverSequence();
 // The same, with the keyboard protocol switched on where the terminal has it.
 std::string TakeOverSequence(const TerminalCapabilities& caps);
 
-// Sent when the terminal is given back: default colours, auto-wrap on, the
-// cursor visible where the player's cursor is (`column`, `row`; left where
-// it is when either is 0), so the shell's prompt comes where the player left
-// off. When that is in the middle of a line, the cursor goes on to the start
-// of the next one: the prompt, and any error text printed after the end,
-// then never overwrite the last picture, and a terminal no taller than the
-// picture scrolls it up rather than letting the prompt cover its last row.
-std::string GiveBackSequence(int column, int row);
+// Sent when the terminal is given back: the terminal's default colours,
+// auto-wrap on, and the cursor, visible, at the start of the line below row
+// `last_row` (the last picture's bottom row), with that line and everything
+// below it erased in the default colours. The shell's prompt, and any text
+// printed after the end, come there: never on the picture's colours (black
+// under the prompt in a light-coloured terminal, a cursor drawn in a
+// leftover colour), and never over the picture, which stays whole above
+// them. A terminal no taller than the picture scrolls it up a line. With a
+// `last_row` of 0 (no picture to keep) the whole screen is erased and the
+// cursor goes to the top left.
+std::string GiveBackSequence(int last_row);
 // The same, and everything the capabilities switched undone: the scroll
 // region, synchronized output, the keyboard flag, the palette and the
 // cursor's shape.
-std::string GiveBackSequence(int column, int row, const TerminalCapabilities& caps);
+std::string GiveBackSequence(int last_row, const TerminalCapabilities& caps);
 
 // What a signal handler sends when the ordinary way out cannot be taken:
 // every mode undone, the cursor shown on a fresh line. Never longer than
 // kMaxEmergencyBytes.
-inline constexpr size_t kMaxEmergencyBytes = 96;
+// (The palette, set back entry by entry, takes most of it.)
+inline constexpr size_t kMaxEmergencyBytes = 1024;
 std::string EmergencySequence(const TerminalCapabilities& caps);
 
 }  // namespace cellshow::terminal

@@ -135,7 +135,7 @@ class Frontend final : public TerminalFrontend {
   }
 
   ~Frontend() override {
-    if (!finished_) GiveBack(last_cursor_column_, last_cursor_row_);
+    if (!finished_) GiveBack();
   }
 
   void PollKeys(VirtualPc& pc) override {
@@ -196,8 +196,6 @@ class Frontend final : public TerminalFrontend {
       // The terminal may have reflowed or dropped what it showed.
       TakeWindowSize(/*clear=*/true);
     }
-    last_cursor_column_ = pc.CursorColumn();
-    last_cursor_row_ = pc.CursorRow();
     std::string out;
     if (too_small_) {
       if (notice_shown_) return;
@@ -212,6 +210,11 @@ class Frontend final : public TerminalFrontend {
       if (presented_.Matches(pc)) return;
       out = RenderFrame(pc, caps_, shown_);
       presented_.Take(pc);
+      const bool cleared = ShowsClearedScreen(pc.State());
+      if (cleared != cleared_screen_shown_) {
+        cleared_screen_shown_ = cleared;
+        ArmEmergency();
+      }
     }
     Send(out);
   }
@@ -220,7 +223,7 @@ class Frontend final : public TerminalFrontend {
     if (finished_) return;
     Present(pc);
     KeepColoursOfLastPicture(pc);
-    GiveBack(pc.CursorColumn(), pc.CursorRow());
+    GiveBack();
   }
 
  private:
@@ -234,27 +237,32 @@ class Frontend final : public TerminalFrontend {
   // The terminal's own palette comes back when it is given back: the last
   // picture is drawn once more in direct colours so that it keeps them.
   void KeepColoursOfLastPicture(const VirtualPc& pc) {
-    if (too_small_ || caps_.colour_mode != ColourMode::kTerminalPalette) return;
+    if (too_small_ || cleared_screen_shown_ || caps_.colour_mode != ColourMode::kTerminalPalette) {
+      return;
+    }
     TerminalCapabilities direct = caps_;
     direct.colour_mode = caps_.direct_colour_mode;
     direct.palette = PaletteControl::kNone;
     Send(RenderFrame(pc, direct, shown_));
   }
 
-  void ArmEmergency() {
-    cellshow::terminal::ArmEmergency(
-        *signals_, *terminal_, EmergencySequence(caps_) + SizeBack(size_request_, window_size_));
-  }
+  // The handler's way out, when it must take it, is the ordinary one.
+  void ArmEmergency() { cellshow::terminal::ArmEmergency(*signals_, *terminal_, GiveBackBytes()); }
 
-  // The terminal's own modes, and the prompt where the player left off.
-  std::string GiveBackBytes(int column, int row) const {
+  // The terminal's own modes, and the prompt below the last picture.
+  std::string GiveBackBytes() const {
+    // While the notice is on the screen, not the picture, the prompt goes
+    // to the start of the window's last row, below the notice. A picture
+    // the player cleared on its way out is nothing to keep: the terminal is
+    // cleared in its own colours, as a shell's clear would leave it, with
+    // the prompt at the top.
+    int last_row = kScreenRows;
     if (too_small_) {
-      // The notice is on the screen, not the picture: the prompt goes to the
-      // start of the window's last row, below the notice.
-      column = 1;
-      row = window_.rows;
+      last_row = window_.rows - 1;
+    } else if (cleared_screen_shown_) {
+      last_row = 0;
     }
-    return GiveBackSequence(column, row, caps_) + SizeBack(size_request_, window_size_);
+    return GiveBackSequence(last_row, caps_) + SizeBack(size_request_, window_size_);
   }
 
   // A stop asked from outside: the shell gets the terminal while the player
@@ -263,7 +271,7 @@ class Frontend final : public TerminalFrontend {
   void TakeJobControl(const VirtualPc& pc) {
     if (signals_->TakeStopRequest()) {
       KeepColoursOfLastPicture(pc);
-      Send(GiveBackBytes(pc.CursorColumn(), pc.CursorRow()));
+      Send(GiveBackBytes());
       signals_->DisarmEmergencyRestore();
       terminal_->LeaveRawMode();
       signals_->StopNow();
@@ -278,6 +286,9 @@ class Frontend final : public TerminalFrontend {
     terminal_->EnterRawMode();
     Send(TakeOverSequence(caps_));
     TakeWindowSize(/*clear=*/true);
+    // The give-back set the terminal's own palette back: every entry is
+    // sent again with the next frame.
+    shown_.palette = TerminalPaletteState{};
   }
 
   void TakeWindowSize(bool clear) {
@@ -295,9 +306,9 @@ class Frontend final : public TerminalFrontend {
     ArmEmergency();
   }
 
-  void GiveBack(int column, int row) {
+  void GiveBack() {
     finished_ = true;
-    const std::string bytes = GiveBackBytes(column, row);
+    const std::string bytes = GiveBackBytes();
     signals_->DisarmEmergencyRestore();
     terminal_->GiveBack(bytes);
   }
@@ -391,14 +402,14 @@ class Frontend final : public TerminalFrontend {
   std::optional<Terminal::Size> window_size_;  // as last read, none if untold
   SizeRequest size_request_;
   bool too_small_ = false;
+  // The picture last drawn is a cleared screen.
+  bool cleared_screen_shown_ = false;
   bool notice_shown_ = false;
   // Nothing has happened since the last key test or release that found no
   // key: the next one sleeps until there is something to do.
   bool idle_ = false;
   bool finished_ = false;
   bool hung_up_ = false;
-  int last_cursor_column_ = 0;
-  int last_cursor_row_ = 0;
 };
 
 }  // namespace

@@ -24,10 +24,10 @@ class TerminalFrontend : public Frontend {
   static std::unique_ptr<TerminalFrontend> Open(std::string* error);
   ~TerminalFrontend() override = default;
 
-  // Finish draws the last picture, puts the terminal cursor where the
-  // player's is (on the next line when that is mid-line, so nothing written
-  // afterwards overwrites the picture), and gives the terminal back. The
-  // destructor calls it too.
+  // Finish draws the last picture, puts the terminal's cursor on a fresh
+  // line below it in the terminal's own colours (so nothing written
+  // afterwards stands on or over the picture), and gives the terminal back.
+  // The destructor calls it too.
 };
 
 }  // namespace cellshow

@@ -50,13 +50,47 @@ void AppendPaletteChanges(std::string& out, const DacPalette& dac, PaletteContro
   }
 }
 
-std::string_view PaletteResetSequence(PaletteControl control) {
+std::optional<std::string> ReportedColour(std::string_view spec) {
+  constexpr std::string_view kPrefix = "rgb:";
+  if (spec.substr(0, kPrefix.size()) != kPrefix) return std::nullopt;
+  std::string colour(kPrefix);
+  int fields = 0;
+  size_t digits = 0;
+  for (const char c : spec.substr(kPrefix.size())) {
+    const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    if (hex && digits < 4) {
+      ++digits;
+    } else if (c == '/' && digits > 0 && fields < 2) {
+      ++fields;
+      digits = 0;
+    } else {
+      return std::nullopt;
+    }
+    colour += c;
+  }
+  if (fields != 2 || digits == 0) return std::nullopt;
+  return colour;
+}
+
+std::string PaletteRestoreSequence(PaletteControl control, const ReportedPalette& reported) {
+  std::string out;
   switch (control) {
-    case PaletteControl::kOsc4: return "\x1b]104\x1b\\";
-    case PaletteControl::kLinuxConsole: return "\x1b]R";
+    case PaletteControl::kOsc4:
+      for (int entry = 0; entry < kTerminalPaletteEntries; ++entry) {
+        const std::string& colour = reported[static_cast<size_t>(entry)];
+        out += colour.empty() ? "\x1b]104;" : "\x1b]4;";
+        out += std::to_string(entry);
+        if (!colour.empty()) {
+          out += ';';
+          out += colour;
+        }
+        out += "\x1b\\";
+      }
+      break;
+    case PaletteControl::kLinuxConsole: out = "\x1b]R"; break;
     case PaletteControl::kNone: break;
   }
-  return {};
+  return out;
 }
 
 }  // namespace cellshow::terminal

@@ -3,11 +3,15 @@
 // path each entry holds the DAC value of the text colour drawn with it, and
 // a DAC change (a fade step) sends only the entries whose values changed,
 // one sequence each: OSC 4 on terminals that take it, ESC ] P on the Linux
-// console. At the end the terminal's own palette comes back (OSC 104,
-// ESC ] R).
+// console. At the end the terminal's own palette comes back, entry by entry:
+// set to the colour the terminal reported for it at start-up (rxvt-unicode
+// ignores every reset), or reset on its own with OSC 104 ; n (st and mlterm
+// ignore OSC 104 without a parameter, and st reads one entry per sequence);
+// ESC ] R on the Linux console.
 
 #include <array>
 #include <bitset>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,11 +22,21 @@ namespace cellshow::terminal {
 
 enum class PaletteControl {
   kNone,          // the palette is not touched
-  kOsc4,          // ESC ] 4 ; n ; rgb:rr/gg/bb ST, reset by ESC ] 104 ST
+  kOsc4,          // ESC ] 4 ; n ; rgb:rr/gg/bb ST, reset by ESC ] 104 ; n ST
   kLinuxConsole,  // ESC ] P n rrggbb, reset by ESC ] R
 };
 
 inline constexpr int kTerminalPaletteEntries = 16;
+
+// The terminal's own colours as it reported them to OSC 4 queries at
+// start-up, in its own words ("rgb:cdcd/0000/0000"); empty where it gave
+// none.
+using ReportedPalette = std::array<std::string, kTerminalPaletteEntries>;
+
+// The colour of an OSC 4 reply ("4;n;" and this) when it is one that can be
+// sent back as it stands: "rgb:" and three fields of 1 to 4 hex digits.
+// Anything else is never sent back.
+std::optional<std::string> ReportedColour(std::string_view spec);
 
 // What the terminal's entries 0-15 hold, as far as the player set them.
 struct TerminalPaletteState {
@@ -40,6 +54,6 @@ void AppendPaletteChanges(std::string& out, const DacPalette& dac, PaletteContro
                           TerminalPaletteState& state);
 
 // The sequence that gives the terminal its own palette back; empty for kNone.
-std::string_view PaletteResetSequence(PaletteControl control);
+std::string PaletteRestoreSequence(PaletteControl control, const ReportedPalette& reported);
 
 }  // namespace cellshow::terminal

@@ -57,6 +57,17 @@ ShownCell ResolveCell(const VirtualPc& pc, int column, int row, ColourMode mode)
                  ResolveFramePalette(pc, mode));
 }
 
+bool ShowsClearedScreen(const PcState& state) {
+  for (size_t i = 0; i < state.text.size(); i += 2) {
+    const uint8_t character = state.text[i];
+    if (character != 0x00 && character != kBlank && character != 0xFF) return false;
+    const uint8_t attribute = state.text[i + 1];
+    const int background = state.bright_background ? attribute >> 4 : (attribute >> 4) & 0x07;
+    if (TextColourRgb(state.dac, background) != Rgb{}) return false;
+  }
+  return true;
+}
+
 WantedCell SolidBlockAsBlank(const WantedCell& want) {
   WantedCell blank;
   blank.look = ShownCell{kBlank, want.look.fg, want.look.fg, false};

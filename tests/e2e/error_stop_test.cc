@@ -98,8 +98,8 @@ TEST_P(ErrorStopTest, ReportsInColourAndExitsWithTheCode) {
         << "column " << col << " '" << line[static_cast<size_t>(col)] << "'";
     EXPECT_TRUE(ColourIs(cell.bg, Rgb{}, true)) << "column " << col;
   }
-  // The line break after the message: the shell's prompt comes below it.
-  EXPECT_EQ(screen.Cursor(), (CursorPos{at.row + 1, 0})) << screen.Dump();
+  // The shell's prompt comes below the picture that holds the message.
+  EXPECT_EQ(screen.Cursor(), kBelowThePicture) << screen.Dump();
   EXPECT_TRUE(TerminalRestored(session));
 }
 

@@ -62,15 +62,13 @@ TEST_P(InterruptTest, EndsPromptlyAndGivesTheTerminalBack) {
   const VtermScreen& screen = session.screen();
   if (end.signal == 0) {
     EXPECT_EQ(result.status, 255) << result.Describe();
-    CursorPos at;
-    ASSERT_TRUE(screen.Find("^C", &at)) << screen.Dump();
-    // Then a line break: the cursor at the start of the next row.
-    EXPECT_EQ(screen.Cursor(), (CursorPos{at.row + 1, 0})) << screen.Dump();
+    ASSERT_TRUE(screen.Find("^C")) << screen.Dump();
   } else {
     // The front end ends the way a shell reports a program that a signal
     // stopped: status 128 + the signal's number.
     EXPECT_EQ(result.status, 128 + end.signal) << result.Describe();
   }
+  EXPECT_EQ(screen.Cursor(), kBelowThePicture) << screen.Dump();
   const char* last_picture =
       end.signal == 0 && place.shows_after_ctrl_c != nullptr ? place.shows_after_ctrl_c : place.shows;
   EXPECT_TRUE(screen.Find(last_picture)) << "the last picture is gone\n" << screen.Dump();

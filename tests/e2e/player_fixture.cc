@@ -242,6 +242,18 @@ std::string VisibleRow(const VtermScreen& screen, int row) {
                                          << session.initial_settings().Describe();
   }
   const CursorPos at = screen.Cursor();
+  // Where the prompt comes, and everything below it: blank, in the
+  // terminal's own background.
+  for (int row = at.row; row < screen.rows(); ++row) {
+    for (int col = row == at.row ? at.col : 0; col < screen.cols(); ++col) {
+      const Cell cell = screen.CellAt(row, col);
+      if (!cell.IsBlank() || !cell.bg.is_default) {
+        return ::testing::AssertionFailure()
+               << "row " << row << ", column " << col << " (at or after the prompt) is not blank "
+               << "in the terminal's background\n" << screen.Dump();
+      }
+    }
+  }
   // Auto-wrap: two characters at the right margin of a row below the PC's
   // screen; the second goes to the next row only when wrapping is on.
   const int probe_row = std::min(kScreenRows + 1, screen.rows() - 2);
@@ -390,13 +402,14 @@ void AddTo(Tally& sum, const Tally& more) {
   return ::testing::AssertionFailure() << found << "\n" << screen.Dump();
 }
 
-::testing::AssertionResult ClearedPcScreen(const VtermScreen& screen) {
-  for (int row = 0; row < kScreenRows; ++row) {
-    for (int col = 0; col < kScreenColumns; ++col) {
+::testing::AssertionResult ErasedInTerminalColours(const VtermScreen& screen) {
+  for (int row = 0; row < screen.rows(); ++row) {
+    for (int col = 0; col < screen.cols(); ++col) {
       const Cell cell = screen.CellAt(row, col);
-      if (!cell.IsBlank() || cell.bg.is_default || cell.bg.rgb != Rgb{}) {
+      if (!cell.IsBlank() || !cell.bg.is_default) {
         return ::testing::AssertionFailure()
-               << "cell at row " << row << " col " << col << " is not a blank on black\n"
+               << "cell at row " << row << " col " << col
+               << " is not a blank in the terminal's background\n"
                << screen.Dump();
       }
     }

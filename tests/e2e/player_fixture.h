@@ -28,6 +28,10 @@ inline constexpr std::string_view kUp = "\x1b[A";
 inline constexpr std::string_view kEnd = "\x1b[F";
 inline constexpr std::string_view kCtrlC = "\x03";
 
+// Where the player leaves the cursor when it ends: the start of the line
+// below its picture, for the shell's prompt.
+inline constexpr CursorPos kBelowThePicture{kScreenRows, 0};
+
 // Screen cells as the data file holds them: character, attribute, row by row.
 using Cells = std::vector<uint8_t>;
 Cells BlankCells(int rows, uint8_t attr);
@@ -107,8 +111,9 @@ std::string VisibleRow(const VtermScreen& screen, int row);
 
 // After the player has ended: cursor visible, no alternate screen, no mouse
 // reporting, cursor keys in normal mode, the line settings as before the
-// start, and a character written after the end shows the terminal's default
-// colours. The last check writes that character at the cursor, as a shell
+// start, everything from the cursor on blank in the terminal's own
+// background, and a character written after the end shows the terminal's
+// default colours. The last check writes that character at the cursor, as a shell
 // prompt would, so look at the screen's picture first.
 ::testing::AssertionResult TerminalRestored(PtySession& session);
 
@@ -122,8 +127,9 @@ std::string VisibleRow(const VtermScreen& screen, int row);
 // of a scroll region count as scrolled off, the keyboard flag is unknown.
 ::testing::AssertionResult NoForeignControls(const PtySession& session);
 
-// The whole 80 x 25 screen of blanks that a cleared PC screen shows (light
-// grey on black), with no trace of the text the terminal held before.
-::testing::AssertionResult ClearedPcScreen(const VtermScreen& screen);
+// The whole terminal blank in its own background, with no trace of the text
+// it held before: what a player that cleared its screen on the way out
+// leaves.
+::testing::AssertionResult ErasedInTerminalColours(const VtermScreen& screen);
 
 }  // namespace cellshow::e2e

@@ -66,10 +66,15 @@ void PrintTo(const ForeignCase& c, std::ostream* out) { *out << c.name; }
 const ForeignCase kForeign[] = {
     {"PaintersOwn", R"(\033[0m\033[?25l\033[2J\033[H\033[0;38;2;1;2;3;48;5;17mhi\033[?25h)", ""},
     {"FrontEndsOwn",
-     R"(\033[?2026$p\033]4;1;?\033\\\033[>0q\033[?u\033[c\033[0m\033[2J\033[H\033[>1u)"
+     R"(\033[?2026$p\033]4;0;?\033\\\033]4;1;?\033\\\033]4;2;?\033\\\033]4;3;?\033\\)"
+     R"(\033]4;4;?\033\\\033]4;5;?\033\\\033]4;6;?\033\\\033]4;7;?\033\\\033]4;8;?\033\\)"
+     R"(\033]4;9;?\033\\\033]4;10;?\033\\\033]4;11;?\033\\\033]4;12;?\033\\)"
+     R"(\033]4;13;?\033\\\033]4;14;?\033\\\033]4;15;?\033\\)"
+     R"(\033[>0q\033[?u\033[c\033[0m\033[2J\033[H\033[>1u)"
      R"(\033]4;1;rgb:aa/00/00\033\\\033[1;25r\033[H\033[3M\033[r\033[5;9r\033[5H\033[2L\033[r)"
      R"(\033[?2026h\033[E\033[3Cx\033[31;44my\033[?2026l\033[3 q)"
-     R"(\033[0m\033[r\033[<u\033]104\033\\\033[0 q\033[?7h\033[?25h)",
+     R"(\033[0m\033[r\033[<u\033]4;1;rgb:cdcd/0000/0000\033\\\033]104;2\033\\)"
+     R"(\033[0 q\033[?7h\033[25H\033[?25h)",
      ""},
     {"Palette", R"(\033]4;16;rgb:ff/00/00\033\\)", "palette changes 1"},
     {"QueryAfterTheStart", R"(x\033[c)", "answered to queries"},
@@ -138,18 +143,14 @@ TEST_P(ColourIsTest, JudgesACellsColour) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ColourIsTest, ::testing::ValuesIn(kColours));
 
-TEST(ClearedPcScreenTest, WantsEveryCellBlankOnBlack) {
+TEST(ErasedInTerminalColoursTest, WantsEveryCellBlankInTheDefaultBackground) {
   VtermScreen screen(30, 100);
-  std::string blank_row = "\033[48;2;0;0;0m" + std::string(80, ' ') + "\033[0m";
-  std::string all;
-  for (int row = 0; row < kScreenRows; ++row)
-    all += "\033[" + std::to_string(row + 1) + "H" + blank_row;
-  screen.Feed(all);
-  EXPECT_TRUE(ClearedPcScreen(screen));
-  screen.Feed("\033[25;80Hx");
-  EXPECT_FALSE(ClearedPcScreen(screen));
-  screen.Feed("\033[25;80H\033[48;2;0;0;0m \033[0m\033[3;3H\033[49m ");
-  EXPECT_FALSE(ClearedPcScreen(screen)) << "a default background is not the PC's black";
+  screen.Feed("shell text\033[0m\033[H\033[J");
+  EXPECT_TRUE(ErasedInTerminalColours(screen));
+  screen.Feed("\033[30;100Hx");
+  EXPECT_FALSE(ErasedInTerminalColours(screen));
+  screen.Feed("\033[H\033[J\033[12;40H\033[48;2;0;0;0m \033[0m");
+  EXPECT_FALSE(ErasedInTerminalColours(screen)) << "the PC's black is not the terminal's background";
 }
 
 }  // namespace

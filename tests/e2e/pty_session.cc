@@ -118,6 +118,7 @@ std::string LineSettings::Describe() const {
 PtySession::PtySession(const PtyOptions& options)
     : screen_(options.rows, options.cols),
       honours_size_request_(options.honours_size_request),
+      answers_palette_(options.answers_palette),
       sgr_report_(options.sgr_report) {
   if (options.argv.empty()) throw std::invalid_argument("PtySession: empty argv");
   screen_.Feed(options.screen_before);
@@ -227,7 +228,8 @@ bool PtySession::ReadAvailable() {
     raw_.append(buffer, static_cast<size_t>(n));
     screen_.Feed(std::string_view(buffer, static_cast<size_t>(n)));
     if (honours_size_request_) ActOnSizeRequests(std::string_view(buffer, static_cast<size_t>(n)));
-    const std::string replies = AsThisTerminalAnswers(screen_.TakeReplies());
+    const std::string replies = AsThisTerminalAnswers(
+        screen_.TakeReplies(), std::string_view(buffer, static_cast<size_t>(n)));
     if (!replies.empty() && !terminal_closed_) Send(replies);
     return true;
   }
@@ -274,7 +276,24 @@ void PtySession::Resize(int rows, int cols) {
   if (master_fd_ >= 0) ::ioctl(master_fd_, TIOCSWINSZ, &size);
 }
 
-std::string PtySession::AsThisTerminalAnswers(std::string replies) const {
+std::string ReportedPaletteColour(int entry) {
+  char colour[32];
+  std::snprintf(colour, sizeof colour, "rgb:%02x%02x/0000/00%02x", entry, entry, entry);
+  return colour;
+}
+
+std::string PtySession::AsThisTerminalAnswers(std::string replies, std::string_view bytes) const {
+  if (answers_palette_) {
+    // The queries come in one piece, with the others, before DA1's: so do
+    // the answers.
+    std::string palette;
+    for (int entry = 0; entry < 16; ++entry) {
+      const std::string query = "\x1b]4;" + std::to_string(entry) + ";?\x1b\\";
+      if (bytes.find(query) == std::string_view::npos) continue;
+      palette += "\x1b]4;" + std::to_string(entry) + ";" + ReportedPaletteColour(entry) + "\x1b\\";
+    }
+    replies.insert(0, palette);
+  }
   if (sgr_report_ == SgrReport::kEmulator) return replies;
   // The emulator answers a whole query in one go: its reply is never split.
   constexpr std::string_view kSgrReportStart = "\x1bP1$r";

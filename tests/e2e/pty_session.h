@@ -56,7 +56,14 @@ struct PtyOptions {
   // True: the terminal does what the window-size request (CSI 8 ; rows ;
   // columns t) asks, as a terminal that allows it does.
   bool honours_size_request = false;
+  // True: the terminal answers the palette query of each of its 16 entries
+  // (OSC 4 ; n ; ?) with a colour of its own, rgb:nnnn/0000/00nn for entry
+  // n, as a terminal whose palette a program may set does.
+  bool answers_palette = false;
 };
+
+// The colour the terminal that answers palette queries reports for entry n.
+std::string ReportedPaletteColour(int entry);
 
 // The environment of a terminal session: TERM=xterm-256color, a UTF-8
 // locale, PATH and HOME, and COLORTERM=truecolor when asked.
@@ -143,14 +150,16 @@ class PtySession {
   // Acts on the window-size requests in `bytes`, as the terminal played here.
   void ActOnSizeRequests(std::string_view bytes);
   void Resize(int rows, int cols);
-  // The emulator's answers as the terminal played here gives them.
-  std::string AsThisTerminalAnswers(std::string replies) const;
+  // The emulator's answers as the terminal played here gives them, with
+  // its answers to the palette queries in `bytes` first.
+  std::string AsThisTerminalAnswers(std::string replies, std::string_view bytes) const;
 
   VtermScreen screen_;
   int master_fd_ = -1;
   pid_t pid_ = -1;      // the child this process reaps
   pid_t job_pid_ = -1;  // the program itself
   bool honours_size_request_ = false;
+  bool answers_palette_ = false;
   std::string size_request_tail_;  // the start of a request cut by a read
   bool reaped_ = false;
   bool terminal_closed_ = false;

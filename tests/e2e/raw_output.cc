@@ -19,7 +19,12 @@ constexpr size_t kMaxReported = 12;
 // The start-up queries as the front end sends them, the 24-bit question
 // left out when COLORTERM already said 24-bit.
 constexpr std::string_view kProbeQueries =
-    "\x1b[?2026$p\x1b]4;1;?\x1b\\\x1b[>0q\x1b[?u";
+    "\x1b[?2026$p"
+    "\x1b]4;0;?\x1b\\\x1b]4;1;?\x1b\\\x1b]4;2;?\x1b\\\x1b]4;3;?\x1b\\"
+    "\x1b]4;4;?\x1b\\\x1b]4;5;?\x1b\\\x1b]4;6;?\x1b\\\x1b]4;7;?\x1b\\"
+    "\x1b]4;8;?\x1b\\\x1b]4;9;?\x1b\\\x1b]4;10;?\x1b\\\x1b]4;11;?\x1b\\"
+    "\x1b]4;12;?\x1b\\\x1b]4;13;?\x1b\\\x1b]4;14;?\x1b\\\x1b]4;15;?\x1b\\"
+    "\x1b[>0q\x1b[?u";
 constexpr std::string_view kTrueColourQuestion = "\x1b[38;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m";
 constexpr std::string_view kDeviceAttributesQuery = "\x1b[c";
 
@@ -128,8 +133,25 @@ bool IsHexDigits(std::string_view text, size_t count) {
   return true;
 }
 
-// "4;n;rgb:rr/gg/bb" for entries 0-15, as the palette path writes it.
+// Three fields of 1 to 4 hex digits, as a terminal reports a colour.
+bool IsReportedColour(std::string_view fields) {
+  int count = 0;
+  while (count < 3) {
+    const size_t slash = fields.find('/');
+    const std::string_view field = fields.substr(0, slash);
+    if (field.empty() || field.size() > 4 || !IsHexDigits(field, field.size())) return false;
+    ++count;
+    if (slash == std::string_view::npos) break;
+    fields.remove_prefix(slash + 1);
+  }
+  return count == 3 && fields.find('/') == std::string_view::npos;
+}
+
+// "4;n;rgb:rr/gg/bb" for entries 0-15, as the palette path writes it; at
+// the end "4;n;rgb:..." in the form the terminal reported the entry's own
+// colour, or "104;n" for an entry it did not report.
 bool IsOwnPaletteEntry(std::string_view body) {
+  if (body.substr(0, 4) == "104;") return InRange(Number(body.substr(4)), 0, 15);
   if (body.substr(0, 2) != "4;") return false;
   const size_t semicolon = body.find(';', 2);
   if (semicolon == std::string_view::npos ||
@@ -137,9 +159,7 @@ bool IsOwnPaletteEntry(std::string_view body) {
     return false;
   }
   const std::string_view rgb = body.substr(semicolon + 1);
-  return rgb.size() == 12 && rgb.substr(0, 4) == "rgb:" && rgb[6] == '/' && rgb[9] == '/' &&
-         IsHexDigits(rgb.substr(4, 2), 2) && IsHexDigits(rgb.substr(7, 2), 2) &&
-         IsHexDigits(rgb.substr(10, 2), 2);
+  return rgb.substr(0, 4) == "rgb:" && IsReportedColour(rgb.substr(4));
 }
 
 struct Csi {
@@ -239,6 +259,13 @@ class Splitter {
   }
 
   void TakeEscape() {
+    // The way out's erase of what lies under the prompt, just before the
+    // cursor is shown.
+    constexpr std::string_view kEraseUnderPrompt = "\x1b[J\x1b[?25h";
+    if (raw_.substr(at_, kEraseUnderPrompt.size()) == kEraseUnderPrompt) {
+      Add(3, PieceKind::kSequence);
+      return;
+    }
     const char next = at_ + 1 < raw_.size() ? raw_[at_ + 1] : '\0';
     if (next == '[') {
       Csi csi;
@@ -350,6 +377,12 @@ class Splitter {
   }
 
   void TakeCharacter() {
+    // The way out's new line below the last picture.
+    constexpr std::string_view kLineBelow = "\n\x1b[J";
+    if (raw_.substr(at_, kLineBelow.size()) == kLineBelow) {
+      Add(1, PieceKind::kSequence);
+      return;
+    }
     if (raw_.substr(at_, 2) == "\r\n") {
       const std::string_view rest = raw_.substr(at_ + 2);
       if (rest.empty() || rest == kShowCursor) {

@@ -24,9 +24,16 @@ struct RawCase {
 // Names the case in test listings.
 void PrintTo(const RawCase& c, std::ostream* out) { *out << c.name; }
 
-const std::string kProbe = "\x1b[?2026$p\x1b]4;1;?\x1b\\\x1b[>0q\x1b[?u\x1b[c";
-const std::string kProbeAskingTrueColour =
-    "\x1b[?2026$p\x1b]4;1;?\x1b\\\x1b[>0q\x1b[?u\x1b[38;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m\x1b[c";
+// The queries of the 16 palette entries, one each.
+std::string PaletteQueries() {
+  std::string out;
+  for (int entry = 0; entry < 16; ++entry) out += "\x1b]4;" + std::to_string(entry) + ";?\x1b\\";
+  return out;
+}
+
+const std::string kProbe = "\x1b[?2026$p" + PaletteQueries() + "\x1b[>0q\x1b[?u\x1b[c";
+const std::string kProbeAskingTrueColour = "\x1b[?2026$p" + PaletteQueries() +
+                                           "\x1b[>0q\x1b[?u\x1b[38;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m\x1b[c";
 
 // clang-format off
 const RawCase kRaw[] = {
@@ -61,17 +68,24 @@ const RawCase kRaw[] = {
     {"PaletteEntry16", "\x1b]4;16;rgb:ff/00/00\x1b\\", "ESC sequence"},
     {"PaletteEntryEndedByBell", "\x1b]4;1;rgb:ff/00/00\x07", "ESC sequence"},
     {"PaletteEntryNotHex", "\x1b]4;1;rgb:fg/00/00\x1b\\", "ESC sequence"},
-    {"PaletteEntryTooLong", "\x1b]4;1;rgb:ff/00/000\x1b\\", "ESC sequence"},
+    {"PaletteEntryTooLong", "\x1b]4;1;rgb:ff/00/00000\x1b\\", "ESC sequence"},
+    {"PaletteEntrySetBackAsReported", "\x1b]4;1;rgb:cdcd/0/00a\x1b\\", ""},
+    {"PaletteEntryOfTwoFields", "\x1b]4;1;rgb:cdcd/0000\x1b\\", "ESC sequence"},
     {"PaletteQueryLater", "x\x1b]4;1;?\x1b\\", "ESC sequence"},
-    {"PaletteResetOfOneEntry", "\x1b]104;1\x1b\\", "ESC sequence"},
+    {"PaletteResetOfOneEntry", "\x1b]104;1\x1b\\\x1b]104;15\x1b\\", ""},
+    {"PaletteResetOfEntry16", "\x1b]104;16\x1b\\", "ESC sequence"},
     {"CursorShapes", "\x1b[3 q\x1b[4 q\x1b[0 q", ""},
     {"KeyboardFlagPopped", "\x1b[<u", ""},
     {"OtherKeyboardFlags", "\x1b[>3u", "CSI"},
     {"KeyboardQueryLater", "x\x1b[?u", "CSI"},
     {"DeviceAttributesLater", "x\x1b[c", "CSI"},
-    {"GiveBack", "\x1b[0m\x1b[?7h\x1b[3;5H\r\n\x1b[?25h", ""},
+    {"GiveBack", "\x1b[0m\x1b[?7h\x1b[25H\n\x1b[J\x1b[?25h", ""},
     {"GiveBackUndoingModes",
-     "\x1b[0m\x1b[r\x1b[?2026l\x1b[<u\x1b]104\x1b\\\x1b[0 q\x1b[?7h\x1b[3;5H\r\n\x1b[?25h", ""},
+     "\x1b[0m\x1b[r\x1b[?2026l\x1b[<u\x1b]4;1;rgb:cdcd/0000/0000\x1b\\\x1b]104;2\x1b\\"
+     "\x1b[0 q\x1b[?7h\x1b[25H\n\x1b[J\x1b[?25h", ""},
+    {"GiveBackOfAClearedScreen", "\x1b[0m\x1b[?7h\x1b[H\x1b[J\x1b[?25h", ""},
+    {"EraseBelowAnywhereElse", "\x1b[5H\x1b[Jx", "CSI"},
+    {"LineFeedAnywhereElse", "\x1b[5H\nx", "C0 control"},
     {"EmergencyGiveBack", "\x1b[0m\x1b[?7h\x1b[?25h\r\n", ""},
     {"EmergencyUndoingModes",
      "\x1b[0m\x1b[r\x1b[?2026l\x1b[<u\x1b]104\x1b\\\x1b[0 q\x1b[?7h\x1b[?25h\r\n", ""},

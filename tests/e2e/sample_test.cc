@@ -83,9 +83,10 @@ TEST_P(SampleTest, PlaysFromIntroToTheEnd) {
   ASSERT_TRUE(result.exited) << result.Describe() << "\n" << screen.Dump();
   EXPECT_EQ(result.status, 0);
 
-  // The last picture is the cleared screen the closing page left, over all
-  // that the terminal held before; the cursor where the player's was.
-  EXPECT_TRUE(ClearedPcScreen(screen));
+  // The last picture is the cleared screen the closing page left: the
+  // terminal is cleared in its own colours, with no trace of what it held
+  // before, and the prompt at the top.
+  EXPECT_TRUE(ErasedInTerminalColours(screen));
   EXPECT_EQ(screen.Cursor(), (CursorPos{0, 0})) << screen.Dump();
   EXPECT_TRUE(NoForeignControls(session));
   EXPECT_TRUE(TerminalRestored(session));

@@ -198,7 +198,9 @@ TEST(WalkTest, SubmenuFramedPageAndExports) {
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(show.dir.path())) ++files;
   EXPECT_EQ(files, 5);  // SHOW.DAT, the program, three exports
 
-  EXPECT_TRUE(ClearedPcScreen(screen));
+  // The player cleared its screen on the way out: the terminal is cleared in
+  // its own colours, the prompt at the top.
+  EXPECT_TRUE(ErasedInTerminalColours(screen));
   EXPECT_EQ(screen.Cursor(), (CursorPos{0, 0}));
   EXPECT_TRUE(TerminalRestored(session));
 }

@@ -1,0 +1,81 @@
+// A terminal whose palette the player may set: the text colours go through
+// its 16 entries, set from the DAC. Whenever the terminal is given back (a
+// stop from outside, the end) every entry is set back to the colour the
+// terminal reported for it at the start, and once the player has the
+// terminal again every entry is set anew: the give-back changed them all.
+
+#include <signal.h>
+
+#include <chrono>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "tests/e2e/interrupt_fixture.h"
+#include "tests/e2e/process_probe.h"
+
+namespace cellshow::e2e {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The entries set from the DAC (two hex digits a component) in `raw`.
+int DacEntriesSet(const std::string& raw) {
+  static const std::regex kSet("\x1b\\]4;([0-9]+);rgb:[0-9a-f]{2}/[0-9a-f]{2}/[0-9a-f]{2}\x1b\\\\");
+  return static_cast<int>(std::distance(std::sregex_iterator(raw.begin(), raw.end(), kSet),
+                                        std::sregex_iterator()));
+}
+
+// Every entry set back, in order, to the colour the terminal reported.
+bool AllSetBack(const std::string& raw) {
+  std::string want;
+  for (int entry = 0; entry < 16; ++entry) {
+    want += "\x1b]4;" + std::to_string(entry) + ";" + ReportedPaletteColour(entry) + "\x1b\\";
+  }
+  return raw.find(want) != std::string::npos;
+}
+
+::testing::AssertionResult Stopped(pid_t pid) {
+  const auto deadline = Clock::now() + kPromptly;
+  while (Clock::now() < deadline) {
+    if (ProcessState(pid) == 'T') return ::testing::AssertionSuccess();
+    std::this_thread::sleep_for(milliseconds(5));
+  }
+  return ::testing::AssertionFailure() << "the player did not stop";
+}
+
+TEST(PalettePathTest, EntriesAreSetBackWheneverTheTerminalIsGivenBack) {
+  ShowDir show(InterruptShow());
+  PtyOptions options = show.Options(/*truecolor=*/true);
+  options.job_control = true;
+  options.answers_palette = true;
+  PtySession session(options);
+  ASSERT_TRUE(session.WaitForText(">Open page<"));
+  ASSERT_TRUE(session.WaitQuiet(milliseconds(100)));
+  EXPECT_EQ(DacEntriesSet(session.raw()), 16);
+  EXPECT_FALSE(AllSetBack(session.raw()));
+
+  size_t from = session.raw().size();
+  session.Signal(SIGTSTP);
+  ASSERT_TRUE(Stopped(session.pid()));
+  ASSERT_TRUE(session.WaitQuiet(milliseconds(100)));
+  EXPECT_TRUE(AllSetBack(session.raw().substr(from)));
+
+  from = session.raw().size();
+  session.Signal(SIGCONT);
+  ASSERT_TRUE(session.WaitQuiet(milliseconds(200)));
+  EXPECT_EQ(DacEntriesSet(session.raw().substr(from)), 16);
+
+  from = session.raw().size();
+  session.Send(kEsc);
+  const ExitResult result = session.WaitExit();
+  EXPECT_TRUE(result.exited && result.status == 0) << result.Describe();
+  EXPECT_TRUE(AllSetBack(session.raw().substr(from)));
+  EXPECT_TRUE(NoForeignControls(session));
+  EXPECT_TRUE(TerminalRestored(session));
+}
+
+}  // namespace
+}  // namespace cellshow::e2e
