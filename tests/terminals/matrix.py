@@ -1,0 +1,766 @@
+#!/usr/bin/python3
+"""The real-terminal matrix: the real player in the terminals people use,
+each under its own X server, driven with real key presses and read back from
+screenshots.
+
+  matrix.py --cellshow PATH --out DIR [--jobs N] [TERMINAL ...]
+
+Per terminal it checks, in one run that plays the matrix's show (show.py):
+  picture    the first picture's cells: every swatch in the DAC's colours
+             (exactly, or as the 256-colour palette's nearest entries where
+             the player draws in those), full blocks solid in their colour
+  stray key  the intro is still up after a while: no key the user did not
+             press (a terminal's reply taken for one, say) closed it
+  fade       Enter fades the intro out: the window's brightness falls through
+             several levels to black, and the menu comes back through several
+             levels to the exact colours
+  exports    B and T in the menu, T in the page: the files hold the page
+  exit       status 0, the line settings as before, and from the prompt's
+             row down and beside the picture the terminal's own colours
+  palette    the terminal's 16 colours (OSC 4) as they were before, where the
+             terminal answers the query
+  cursor     the cursor visible at the prompt
+and in a second run:
+  ctrl-c     Ctrl-C at the intro: status 255, and the same checks as exit,
+             palette and cursor.
+It prints a table terminal x check, and the colour mode the player chose and
+its bytes per fade step (from strace, in the first run). A terminal that does
+not start fails; nothing is passed that was not seen.
+"""
+
+import argparse
+import concurrent.futures
+import json
+import os
+import re
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+# No bytecode left in the source tree.
+sys.dont_write_bytecode = True
+
+import screen as scr  # noqa: E402
+import show  # noqa: E402
+import terminals  # noqa: E402
+
+SESSION = os.path.join(HERE, "session.py")
+PYTHON = "/usr/bin/python3"
+START_TIMEOUT_S = 40
+PICTURE_TIMEOUT_S = 20
+STRAY_KEY_WAIT_S = 1.5
+FADE_TIMEOUT_S = 20
+EXIT_TIMEOUT_S = 15
+# "Several levels": distinct twentieths of full brightness seen on the way.
+FADE_LEVELS_NEEDED = 3
+
+COLUMNS = ["picture", "stray key", "fade", "exports", "exit", "palette", "cursor", "ctrl-c"]
+
+
+class Outcome:
+    def __init__(self, status, detail=""):
+        self.status = status  # "ok", "FAIL" or "n/a"
+        self.detail = detail
+
+    def __str__(self):
+        return self.status + (": " + self.detail if self.detail else "")
+
+
+def ok(detail=""):
+    return Outcome("ok", detail)
+
+
+def fail(detail):
+    return Outcome("FAIL", detail)
+
+
+def not_applicable(detail):
+    return Outcome("n/a", detail)
+
+
+class StartFailure(Exception):
+    pass
+
+
+class XServer:
+    """An Xvfb on a display it picks itself."""
+
+    def __init__(self, log):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x640x24", "-nolisten",
+             "tcp", "-noreset"],
+            pass_fds=[write_end], stdout=log, stderr=log)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 20
+        os.set_blocking(read_end, False)
+        while not number.endswith(b"\n") and time.monotonic() < deadline:
+            try:
+                chunk = os.read(read_end, 16)
+            except BlockingIOError:
+                time.sleep(0.02)
+                continue
+            if not chunk:
+                break
+            number += chunk
+        os.close(read_end)
+        if not number.strip().isdigit():
+            self.stop()
+            raise StartFailure("Xvfb gave no display")
+        self.display = ":" + number.strip().decode()
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
+class Session:
+    """One terminal running session.py in a run folder, in its own X server."""
+
+    def __init__(self, terminal, run_dir, player_dir, trace):
+        self.terminal = terminal
+        self.run_dir = run_dir
+        self.log_path = os.path.join(run_dir, "terminal.log")
+        self.xserver = None
+        self.process = None
+        self.window = None
+        self.trace = trace
+        shutil.rmtree(run_dir, ignore_errors=True)
+        os.makedirs(run_dir)
+        for name in (show.DATA_NAME, show.PROGRAM_NAME):
+            shutil.copy2(os.path.join(player_dir, name), run_dir)
+        self.work = os.path.join(run_dir, "work")
+        for sub in ("config", "cache", "data", "runtime", "screens"):
+            os.makedirs(os.path.join(self.work, sub), mode=0o700)
+
+    def environment(self):
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("TERM", "COLORTERM", "TMUX", "STY", "WINDOWID", "VTE_VERSION",
+                            "KITTY_WINDOW_ID", "TERM_PROGRAM", "LINES", "COLUMNS")}
+        env.update({
+            "DISPLAY": self.xserver.display,
+            "XDG_CONFIG_HOME": os.path.join(self.work, "config"),
+            "XDG_CACHE_HOME": os.path.join(self.work, "cache"),
+            "XDG_DATA_HOME": os.path.join(self.work, "data"),
+            "XDG_RUNTIME_DIR": os.path.join(self.work, "runtime"),
+            "TMUX_TMPDIR": self.work,
+            "SCREENDIR": os.path.join(self.work, "screens"),
+            "NO_AT_BRIDGE": "1",
+        })
+        if self.terminal.software_gl:
+            env["LIBGL_ALWAYS_SOFTWARE"] = "1"
+        return env
+
+    def start(self):
+        self.log = open(self.log_path, "ab")
+        self.xserver = XServer(self.log)
+        inner = [PYTHON, SESSION, self.run_dir]
+        if self.trace:
+            inner.append("--trace")
+        if self.terminal.theme_by_osc:
+            inner += ["--theme", terminals.BACKGROUND, terminals.FOREGROUND]
+        self.process = subprocess.Popen(self.terminal.argv(inner, self.work), env=self.environment(),
+                                        stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log,
+                                        start_new_session=True, cwd=self.run_dir)
+        deadline = time.monotonic() + START_TIMEOUT_S
+        while not os.path.exists(self.path("ready")):
+            if self.process.poll() is not None:
+                raise StartFailure("exited with status %d; %s" % (self.process.returncode,
+                                                                   self.log_tail()))
+            if time.monotonic() > deadline:
+                raise StartFailure("nothing ran in it within %d s; %s" % (START_TIMEOUT_S,
+                                                                           self.log_tail()))
+            time.sleep(0.05)
+        self.window = self.find_window()
+        self.xdotool("windowfocus", self.window)
+        time.sleep(0.3)
+        before = scr.grab(self.xserver.display)
+        before.save(self.path("before.png"))
+        self.default_background = scr.most_common_colour(before.crop(self.window_box()))
+        open(self.path("go"), "w").close()
+
+    def log_tail(self):
+        try:
+            with open(self.log_path, "rb") as f:
+                lines = f.read().decode("utf-8", "replace").strip().splitlines()
+            return " / ".join(lines[-3:]) or "no output"
+        except OSError:
+            return "no log"
+
+    def path(self, name):
+        return os.path.join(self.run_dir, name)
+
+    def xdotool(self, *args):
+        return subprocess.run(["xdotool"] + [str(a) for a in args], env=self.environment(),
+                              capture_output=True, text=True, timeout=10).stdout
+
+    def find_window(self):
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            found = self.xdotool("search", "--onlyvisible", "--maxdepth", "1", "--name", "")
+            windows = [w for w in found.split() if w.isdigit()]
+            if windows:
+                return windows[-1]
+            time.sleep(0.1)
+        raise StartFailure("no window appeared")
+
+    def window_box(self):
+        shell = self.xdotool("getwindowgeometry", "--shell", self.window)
+        values = dict(line.split("=", 1) for line in shell.split() if "=" in line)
+        x, y = int(values.get("X", 0)), int(values.get("Y", 0))
+        return (x, y, x + int(values.get("WIDTH", 1)), y + int(values.get("HEIGHT", 1)))
+
+    def key(self, name):
+        self.xdotool("windowfocus", self.window)
+        self.xdotool("key", "--clearmodifiers", name)
+
+    def grab(self):
+        return scr.grab(self.xserver.display)
+
+    def result(self, timeout_s):
+        deadline = time.monotonic() + timeout_s
+        while time.monotonic() < deadline:
+            if os.path.exists(self.path("result.json")):
+                with open(self.path("result.json")) as f:
+                    return json.load(f)
+            time.sleep(0.05)
+        return None
+
+    def stop(self):
+        open(self.path("quit"), "w").close()
+        if self.terminal.multiplexer == "tmux":
+            subprocess.run(["tmux", "-L", "matrix", "kill-server"], env=self.environment(),
+                           capture_output=True, timeout=10)
+        elif self.terminal.multiplexer == "screen":
+            subprocess.run(["screen", "-S", "matrix", "-X", "quit"], env=self.environment(),
+                           capture_output=True, timeout=10)
+        if self.process is not None and self.process.poll() is None:
+            try:
+                os.killpg(self.process.pid, signal.SIGTERM)
+                self.process.wait(5)
+            except (ProcessLookupError, subprocess.TimeoutExpired):
+                try:
+                    os.killpg(self.process.pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+                self.process.wait()
+        if self.xserver is not None:
+            self.xserver.stop()
+        if getattr(self, "log", None):
+            self.log.close()
+
+
+# ---------------------------------------------------------------- pictures
+
+class Seen:
+    def __init__(self, image, grid, mode):
+        self.image = image
+        self.grid = grid
+        self.mode = mode
+
+
+def find_picture(image, marker):
+    """The picture with `marker` on screen, in the colour mode that explains
+    most of its swatches; None when it is not there."""
+    found = []
+    for mode in scr.MODES:
+        grid = scr.find_grid(image, mode)
+        if grid is None:
+            continue
+        first, last = show.MARKER_COLUMNS
+        if scr.region_matches(image, grid, first, show.MARKER_ROW, last - first + 1, 1,
+                              scr.MODES[mode][marker]):
+            seen = Seen(image, grid, mode)
+            found.append((len(swatch_faults(seen)), len(found), seen))
+    return min(found)[2] if found else None
+
+
+def wait_for_picture(session, marker, timeout_s):
+    deadline = time.monotonic() + timeout_s
+    while time.monotonic() < deadline:
+        seen = find_picture(session.grab(), marker)
+        if seen is not None:
+            # Once more, so that a picture still being drawn is not judged.
+            time.sleep(0.15)
+            again = find_picture(session.grab(), marker)
+            if again is not None:
+                return again
+        time.sleep(0.05)
+    return None
+
+
+def wait_for_first_picture(session):
+    """The intro, or the menu when the intro closed before it was seen."""
+    deadline = time.monotonic() + PICTURE_TIMEOUT_S
+    while time.monotonic() < deadline:
+        image = session.grab()
+        for marker in (show.INTRO_MARKER, show.MENU_MARKER):
+            if find_picture(image, marker) is not None:
+                # Seen twice, so that a picture still being drawn, or one
+                # that is going away, is not judged.
+                time.sleep(0.15)
+                again = find_picture(session.grab(), marker)
+                if again is not None:
+                    return again
+        time.sleep(0.05)
+    return None
+
+
+def swatch_faults(seen):
+    """The swatches that do not show their colour, one line per row kind. A
+    block on another background may go out as its glyph on that background
+    where that takes fewer bytes, so lines of that background may show in
+    the gaps of the terminal's glyph: of no other colour, though."""
+    faults = []
+    rows = {"blank": show.BLANK_ROWS, "block": show.BLOCK_ROWS,
+            "block on another background": show.BLOCK_ON_OTHER_ROWS}
+    colours = scr.MODES[seen.mode]
+    for kind, (top, bottom) in rows.items():
+        wrong = []
+        for colour in range(16):
+            box = seen.grid.box(1 + colour * show.SWATCH_WIDTH, top, show.SWATCH_WIDTH,
+                                bottom - top + 1)
+            swatch = seen.image.crop(box)
+            share = scr.share_of(swatch, colours[colour])
+            if kind == "block on another background" and share >= 0.7:
+                share = scr.share_between(swatch, colours[colour],
+                                          colours[show.other_background(colour)])
+            if share < 0.998:
+                wrong.append("%d (%.1f%% right)" % (colour, 100 * share))
+        if wrong:
+            faults.append("%s swatches %s" % (kind, ", ".join(wrong)))
+    return faults
+
+
+def check_picture(seen):
+    faults = swatch_faults(seen)
+    if faults:
+        return fail("; ".join(faults))
+    return ok("48 swatches in %s colours, %s" % (seen.mode, seen.grid.describe()))
+
+
+def white_swatch_box(grid):
+    left, top, right, bottom = grid.box(1 + 15 * show.SWATCH_WIDTH, show.BLANK_ROWS[0],
+                                        show.SWATCH_WIDTH, 2)
+    return (left + 2, top + 2, right - 2, bottom - 2)
+
+
+# ---------------------------------------------------------------- the fade
+
+def record_fade(session, seen):
+    """Brightness of the white swatch from Enter until the menu is back at full
+    brightness (or the time is up): [(seconds, brightness)], and the menu."""
+    box = white_swatch_box(seen.grid)
+    full = scr.brightness(seen.image, box)
+    samples = []
+    started = time.monotonic()
+    went_dark = False
+    previous = None
+    # Screenshots kept on the way down, for a person to look at.
+    keep = [(2 / 3, "fade-two-thirds.png"), (1 / 3, "fade-one-third.png")]
+    session.key("Return")
+    while time.monotonic() - started < FADE_TIMEOUT_S:
+        image = session.grab()
+        level = scr.brightness(image, box)
+        samples.append((time.monotonic() - started, level))
+        if keep and not went_dark and level < keep[0][0] * full:
+            image.save(session.path(keep.pop(0)[1]))
+        went_dark = went_dark or level < 0.05 * full
+        if went_dark and level >= full - 2:
+            # Bright again; judged once the fade has ended and nothing moves.
+            if previous is not None and image.tobytes() == previous.tobytes():
+                menu = find_picture(image, show.MENU_MARKER)
+                if menu is not None:
+                    return samples, full, menu
+            previous = image
+            time.sleep(0.25)
+            continue
+        time.sleep(0.01)
+    return samples, full, None
+
+
+def levels_between(values, full):
+    return {round(20 * v / full) for v in values if 0.08 * full < v < 0.92 * full}
+
+
+def check_fade(samples, full, menu):
+    if not samples:
+        return fail("no screenshot")
+    values = [v for _, v in samples]
+    darkest = min(range(len(values)), key=lambda i: values[i])
+    down = levels_between(values[:darkest], full)
+    up = levels_between(values[darkest:], full)
+    detail = "down through %d levels, up through %d, darkest %.0f of %.0f, %d shots in %.1f s" % (
+        len(down), len(up), values[darkest], full, len(values), samples[-1][0])
+    if values[darkest] > 0.05 * full:
+        return fail("never black: " + detail)
+    if len(down) < FADE_LEVELS_NEEDED or len(up) < FADE_LEVELS_NEEDED:
+        return fail("jumps instead of fading: " + detail)
+    if menu is None:
+        return fail("the menu never came back at full brightness: " + detail)
+    faults = swatch_faults(menu)
+    if faults:
+        return fail("the menu's colours after the fade: " + "; ".join(faults))
+    return ok(detail)
+
+
+def save_fade_strip(samples, path):
+    with open(path, "w") as f:
+        for t, v in samples:
+            f.write("%.3f %.1f\n" % (t, v))
+
+
+# ---------------------------------------------------------------- exports
+
+def wait_for_file(path, want, timeout_s=5):
+    deadline = time.monotonic() + timeout_s
+    while time.monotonic() < deadline:
+        if os.path.exists(path):
+            with open(path, "rb") as f:
+                got = f.read()
+            if got == want:
+                return None
+        time.sleep(0.05)
+    if not os.path.exists(path):
+        return "%s was not written" % os.path.basename(path)
+    return "%s holds %d bytes that are not the page's %d" % (os.path.basename(path),
+                                                             os.path.getsize(path), len(want))
+
+
+def page_shown(session, grid, timeout_s=5):
+    """The page (light text on black) in place of the menu."""
+    deadline = time.monotonic() + timeout_s
+    while time.monotonic() < deadline:
+        image = session.grab()
+        if scr.region_matches(image, grid, 60, 1, 20, 3, (0, 0, 0)):
+            return True
+        time.sleep(0.05)
+    return False
+
+
+def check_exports(session, menu):
+    page = show.page()
+    binary, text = page.data(), show.exported_text(page)
+    faults = []
+    session.key("b")
+    session.key("t")
+    for name, want in (("MATRIX1.bin", binary), ("MATRIX2.txt", text)):
+        fault = wait_for_file(session.path(name), want)
+        if fault:
+            faults.append(fault)
+    session.key("Return")
+    if not page_shown(session, menu.grid):
+        faults.append("Enter did not open the page")
+    else:
+        session.key("t")
+        fault = wait_for_file(session.path("MATRIX3.txt"), text)
+        if fault:
+            faults.append(fault)
+        session.key("Escape")
+        if wait_for_picture(session, show.MENU_MARKER, 5) is None:
+            faults.append("Esc did not go back to the menu")
+    return fail("; ".join(faults)) if faults else ok("3 files")
+
+
+# ---------------------------------------------------------------- after the end
+
+def check_end_colours(image, grid, background, cursor):
+    """From the prompt's row down, and beside the picture, the terminal's own
+    background; the prompt itself on it."""
+    row, column = cursor
+    faults = []
+    width, height = terminals.COLUMNS, terminals.ROWS
+
+    def default_share(box):
+        return scr.share_of(image.crop(box), background)
+
+    if row < height:
+        below = grid.box(1, row + 1, width, height - row)
+        if default_share(below) < 0.995:
+            faults.append("rows %d-%d are not in the terminal's background (%.0f%%)" % (
+                row + 1, height, 100 * default_share(below)))
+    if column < width:
+        rest = grid.box(column + 1, row, width - column, 1)
+        if default_share(rest) < 0.995:
+            faults.append("the prompt's row is not in the terminal's background")
+    if column > 1:
+        prompt = grid.box(1, row, column - 1, 1)
+        if default_share(prompt) < 0.5:
+            faults.append("the prompt is not on the terminal's background")
+    if row > 1:
+        beside = grid.box(show.COLUMNS + 1, 1, width - show.COLUMNS, row - 1)
+        if default_share(beside) < 0.995:
+            faults.append("beside the picture is not in the terminal's background")
+    return faults
+
+
+def cursor_seen(session, grid, background, cursor):
+    box = grid.box(cursor[1], cursor[0])
+    deadline = time.monotonic() + 2.0
+    while time.monotonic() < deadline:
+        if scr.share_of(session.grab().crop(box), background) < 0.8:
+            return True
+        time.sleep(0.1)
+    return False
+
+
+def check_end(session, grid, result, want_status):
+    """exit, palette and cursor outcomes after the player ended."""
+    if result is None:
+        return {"exit": fail("the player did not end within %d s" % EXIT_TIMEOUT_S)}
+    outcomes = {}
+    faults = []
+    if result["status"] != want_status:
+        faults.append("status %d, not %d" % (result["status"], want_status))
+    if result["stty_after"] != result["stty_before"]:
+        faults.append("line settings changed")
+    cursor = result.get("cursor")
+    time.sleep(0.3)
+    image = session.grab()
+    image.save(session.path("after.png"))
+    if cursor is None:
+        faults.append("no cursor position reply")
+    else:
+        faults += check_end_colours(image, grid, session.default_background, cursor)
+    outcomes["exit"] = fail("; ".join(faults)) if faults else ok("status %d" % want_status)
+
+    before, after = result["palette_before"], result["palette_after"]
+    if all(c is None for c in before):
+        outcomes["palette"] = not_applicable("no reply to OSC 4")
+    elif before == after:
+        outcomes["palette"] = ok("16 colours as before")
+    else:
+        changed = [str(n) for n in range(16) if before[n] != after[n]]
+        outcomes["palette"] = fail("entries %s: %s" % (
+            ", ".join(changed), ", ".join("%s->%s" % (before[int(n)], after[int(n)])
+                                          for n in changed[:3])))
+    if cursor is None:
+        outcomes["cursor"] = fail("no cursor position reply")
+    elif cursor_seen(session, grid, session.default_background, cursor):
+        outcomes["cursor"] = ok("at row %d, column %d" % tuple(cursor))
+    else:
+        outcomes["cursor"] = fail("not seen at row %d, column %d" % tuple(cursor))
+    return outcomes
+
+
+# ---------------------------------------------------------------- strace
+
+CALL_LINE = re.compile(r'^\d+\s+([\d.]+)\s+(read|write)\((\d+), "((?:\\x[0-9a-f]{2})*)"')
+
+
+def unhex(text):
+    return bytes.fromhex(text.replace("\\x", ""))
+
+
+def fade_writes(trace_path):
+    """The player's writes to the terminal between Enter on the intro and the
+    menu's first picture: the steps of the fade out. The terminal's
+    descriptors are told by what goes through them: the input is where the
+    start-up replies came in, the output is where most bytes went."""
+    calls = []
+    with open(trace_path, errors="replace") as f:
+        for line in f:
+            match = CALL_LINE.match(line)
+            if match:
+                calls.append((match.group(2), int(match.group(3)), unhex(match.group(4))))
+    replies = [fd for kind, fd, data in calls if kind == "read" and b"\x1b[?" in data]
+    if not replies:
+        return []
+    written = {}
+    for kind, fd, data in calls:
+        if kind == "write":
+            written[fd] = written.get(fd, 0) + len(data)
+    output = max(written, key=written.get) if written else None
+    writes = []
+    entered = False
+    for kind, fd, data in calls:
+        if kind == "read" and fd == replies[0] and b"\r" in data:
+            entered = True
+        elif kind == "write" and fd == output and entered:
+            writes.append(data)
+    return writes
+
+
+def colour_mode_of(data):
+    if b"\x1b]4;" in data:
+        return "palette"
+    if re.search(rb"[34]8;2;", data):
+        return "24-bit"
+    if re.search(rb"[34]8;5;", data):
+        return "256"
+    return "?"
+
+
+def fade_steps(writes):
+    """The writes of the two fades: after Enter up to the menu's picture (its
+    title holds "menu"), and from there up to the menu's labels."""
+    def first_with(text, start):
+        return next((i for i in range(start, len(writes)) if text in writes[i]), len(writes))
+    menu = first_with(b"menu", 0)
+    labels = first_with(b"Page of known text", menu + 1)
+    return writes[:menu] + writes[menu + 1:labels]
+
+
+def fade_bytes(session):
+    path = session.path("trace.log")
+    if not os.path.exists(path):
+        return "?", None
+    steps = fade_steps(fade_writes(path))
+    if len(steps) < 10:
+        return "?", None
+    modes = {colour_mode_of(w) for w in steps} - {"?"}
+    mode = "/".join(sorted(modes)) or "?"
+    return mode, int(statistics.median(len(w) for w in steps))
+
+
+# ---------------------------------------------------------------- runs
+
+def main_run(terminal, run_dir, player_dir):
+    outcomes = {}
+    extra = {}
+    session = Session(terminal, run_dir, player_dir, trace=True)
+    try:
+        session.start()
+        first = wait_for_first_picture(session)
+        if first is None:
+            session.grab().save(session.path("no-picture.png"))
+            outcomes["picture"] = fail("no picture within %d s" % PICTURE_TIMEOUT_S)
+            return outcomes, extra
+        first.image.save(session.path("first.png"))
+        outcomes["picture"] = check_picture(first)
+        grid = first.grid
+        menu = None
+        if find_picture(first.image, show.INTRO_MARKER) is None:
+            outcomes["stray key"] = fail("the intro closed by itself: the menu came first")
+            outcomes["fade"] = fail("not reached: the intro closed by itself")
+            menu = first
+        else:
+            time.sleep(STRAY_KEY_WAIT_S)
+            later = session.grab()
+            if find_picture(later, show.INTRO_MARKER) is None:
+                later.save(session.path("stray-key.png"))
+                outcomes["stray key"] = fail("the intro went away with no key pressed")
+                outcomes["fade"] = fail("not reached: the intro closed by itself")
+            else:
+                outcomes["stray key"] = ok("intro up after %.1f s" % STRAY_KEY_WAIT_S)
+                samples, full, menu = record_fade(session, first)
+                save_fade_strip(samples, session.path("fade.txt"))
+                outcomes["fade"] = check_fade(samples, full, menu)
+        if menu is None:
+            menu = wait_for_picture(session, show.MENU_MARKER, 10)
+        if menu is None:
+            outcomes["exports"] = fail("no menu")
+            return outcomes, extra
+        menu.image.save(session.path("menu.png"))
+        outcomes["exports"] = check_exports(session, menu)
+        session.key("Escape")
+        outcomes.update(check_end(session, grid, session.result(EXIT_TIMEOUT_S), 0))
+    except StartFailure as e:
+        outcomes["picture"] = fail("did not start: %s" % e)
+    finally:
+        session.stop()
+        extra["mode"], extra["bytes"] = fade_bytes(session)
+    return outcomes, extra
+
+
+def ctrl_c_run(terminal, run_dir, player_dir):
+    session = Session(terminal, run_dir, player_dir, trace=False)
+    try:
+        session.start()
+        intro = wait_for_picture(session, show.INTRO_MARKER, PICTURE_TIMEOUT_S)
+        if intro is None:
+            return fail("no intro within %d s" % PICTURE_TIMEOUT_S)
+        session.key("ctrl+c")
+        outcomes = check_end(session, intro.grid, session.result(EXIT_TIMEOUT_S), 255)
+        faults = ["%s: %s" % (k, v.detail) for k, v in outcomes.items() if v.status == "FAIL"]
+        # The last picture stays above the prompt, in its colours.
+        after = session.grab()
+        kept = find_picture(after, show.INTRO_MARKER)
+        if kept is None or kept.grid.describe() != intro.grid.describe() or swatch_faults(kept):
+            faults.append("the last picture did not stay")
+        return fail("; ".join(faults)) if faults else ok("status 255, all given back")
+    except StartFailure as e:
+        return fail("did not start: %s" % e)
+    finally:
+        session.stop()
+
+
+def run_terminal(terminal, out_dir, player_dir):
+    if shutil.which(terminal.argv([], out_dir)[0]) is None:
+        return {c: fail("not installed (package %s)" % terminal.package) for c in COLUMNS}, {}
+    if terminal.multiplexer and shutil.which(terminal.multiplexer) is None:
+        return {c: fail("not installed (package %s)" % terminal.package) for c in COLUMNS}, {}
+    outcomes, extra = main_run(terminal, os.path.join(out_dir, terminal.name), player_dir)
+    outcomes["ctrl-c"] = ctrl_c_run(terminal, os.path.join(out_dir, terminal.name + "-ctrl-c"),
+                                    player_dir)
+    return outcomes, extra
+
+
+def print_table(results, out):
+    width = max(len(t) for t in list(results) + ["terminal"]) + 2
+    cell = 10
+    out.write("%-*s" % (width, "terminal") + "".join("%-*s" % (cell, c) for c in COLUMNS) +
+              "%-9s %s\n" % ("mode", "bytes/fade step"))
+    for name, (outcomes, extra) in results.items():
+        row = "%-*s" % (width, name)
+        for column in COLUMNS:
+            outcome = outcomes.get(column)
+            row += "%-*s" % (cell, outcome.status if outcome else "-")
+        row += "%-9s %s" % (extra.get("mode", "?"), extra.get("bytes") or "?")
+        out.write(row + "\n")
+    out.write("\n")
+    for name, (outcomes, extra) in results.items():
+        for column in COLUMNS:
+            outcome = outcomes.get(column)
+            if outcome is None:
+                continue
+            if outcome.status != "ok" or os.environ.get("CELLSHOW_MATRIX_VERBOSE"):
+                out.write("%s, %s: %s\n" % (name, column, outcome))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--cellshow", required=True, help="the cellshow tool (packs and binds)")
+    parser.add_argument("--out", required=True, help="folder for the runs and screenshots")
+    parser.add_argument("--jobs", type=int, default=0, help="terminals at once (0: all)")
+    parser.add_argument("terminals", nargs="*", help="names from: " +
+                        " ".join(t.name for t in terminals.ALL))
+    args = parser.parse_args()
+    chosen = args.terminals or [t.name for t in terminals.ALL]
+    unknown = [n for n in chosen if n not in terminals.BY_NAME]
+    if unknown:
+        parser.error("unknown terminal %s" % ", ".join(unknown))
+    out_dir = os.path.abspath(args.out)
+    os.makedirs(out_dir, exist_ok=True)
+    player_dir = os.path.join(out_dir, "show")
+    show.build(player_dir, args.cellshow)
+
+    jobs = args.jobs or len(chosen)
+    started = time.monotonic()
+    with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
+        futures = {n: pool.submit(run_terminal, terminals.BY_NAME[n], out_dir, player_dir)
+                   for n in chosen}
+        results = {n: futures[n].result() for n in chosen}
+    print_table(results, sys.stdout)
+    failed = sum(1 for outcomes, _ in results.values()
+                 for o in outcomes.values() if o.status == "FAIL")
+    passed = sum(1 for outcomes, _ in results.values()
+                 for o in outcomes.values() if o.status == "ok")
+    print("\nterminals: %d passed, %d failed (%d terminals in %.0f s; screenshots in %s)" % (
+        passed, failed, len(chosen), time.monotonic() - started, out_dir))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

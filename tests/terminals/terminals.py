@@ -1,0 +1,111 @@
+"""The terminals of the matrix: how each is started under an X server, with a
+light theme (so that the terminal's own colours cannot be mistaken for the
+PC's black), a 100 x 30 window (room beside and below the 80 x 25 picture)
+and a font whose full block does not always fill its cell.
+"""
+
+import os
+
+BACKGROUND = "#f0ecd8"
+FOREGROUND = "#302820"
+BACKGROUND_RGB = (0xF0, 0xEC, 0xD8)
+FONT = "DejaVu Sans Mono"
+COLUMNS = 100
+ROWS = 30
+
+
+class Terminal:
+    """`argv(inner, work)` starts the terminal running the command `inner`;
+    `work` is a private folder for its configuration. `theme_by_osc`: the
+    terminal takes no colours on its command line, so the session sets them
+    with OSC 10 and 11 before anything else."""
+
+    def __init__(self, name, package, argv, software_gl=False, theme_by_osc=False,
+                 multiplexer=None):
+        self.name = name
+        self.package = package
+        self.argv = argv
+        self.software_gl = software_gl
+        self.theme_by_osc = theme_by_osc
+        self.multiplexer = multiplexer
+
+
+def xterm(inner, work):
+    return ["xterm", "-geometry", "%dx%d" % (COLUMNS, ROWS), "-fa", FONT, "-fs", "10",
+            "-bg", BACKGROUND, "-fg", FOREGROUND, "-cr", FOREGROUND, "+sb", "-e"] + inner
+
+
+def urxvt(inner, work):
+    return ["urxvt", "-geometry", "%dx%d" % (COLUMNS, ROWS), "-fn", "xft:%s:pixelsize=13" % FONT,
+            "-bg", BACKGROUND, "-fg", FOREGROUND, "+sb", "-e"] + inner
+
+
+def st(inner, work):
+    return ["st", "-g", "%dx%d" % (COLUMNS, ROWS), "-f", "%s:pixelsize=13" % FONT, "-e"] + inner
+
+
+def mlterm(inner, work):
+    return ["mlterm", "--geometry=%dx%d" % (COLUMNS, ROWS), "--bg=" + BACKGROUND,
+            "--fg=" + FOREGROUND, "--fontsize=13", "-e"] + inner
+
+
+def xfce4_terminal(inner, work):
+    return ["xfce4-terminal", "--disable-server", "--geometry=%dx%d" % (COLUMNS, ROWS),
+            "--hide-menubar", "--hide-toolbar", "--hide-scrollbar", "--font=%s 10" % FONT,
+            "--color-bg=" + BACKGROUND, "--color-text=" + FOREGROUND, "-x"] + inner
+
+
+def kitty(inner, work):
+    options = {
+        "font_family": FONT, "font_size": "10", "background": BACKGROUND,
+        "foreground": FOREGROUND, "cursor": FOREGROUND, "remember_window_size": "no",
+        "initial_window_width": "%dc" % COLUMNS, "initial_window_height": "%dc" % ROWS,
+        "window_padding_width": "0", "update_check_interval": "0",
+    }
+    argv = ["kitty", "--config", "NONE"]
+    for key, value in options.items():
+        argv += ["-o", "%s=%s" % (key, value)]
+    return argv + inner
+
+
+def alacritty(inner, work):
+    config = os.path.join(work, "alacritty.yml")
+    with open(config, "w") as f:
+        f.write("window:\n  dimensions:\n    columns: %d\n    lines: %d\n"
+                "font:\n  normal:\n    family: %s\n  size: 10\n"
+                "colors:\n  primary:\n    background: '%s'\n    foreground: '%s'\n"
+                % (COLUMNS, ROWS, FONT, BACKGROUND, FOREGROUND))
+    return ["alacritty", "--config-file", config, "-e"] + inner
+
+
+# The multiplexers run in an xterm that says it has 256 colours, as they are
+# set up to be used: told only of xterm's 8, they pass on no more.
+def multiplexer_host(inner, work):
+    return xterm(inner, work)[:1] + ["-tn", "xterm-256color"] + xterm(inner, work)[1:]
+
+
+def tmux(inner, work):
+    # No status line: the pane is the whole window, as the matrix measures it.
+    config = os.path.join(work, "tmux.conf")
+    with open(config, "w") as f:
+        f.write("set -g status off\n")
+    return multiplexer_host(["tmux", "-L", "matrix", "-f", config, "new-session"] + inner, work)
+
+
+def screen(inner, work):
+    return multiplexer_host(["screen", "-c", "/dev/null", "-S", "matrix"] + inner, work)
+
+
+ALL = [
+    Terminal("xterm", "xterm", xterm),
+    Terminal("urxvt", "rxvt-unicode", urxvt),
+    Terminal("st", "stterm", st, theme_by_osc=True),
+    Terminal("mlterm", "mlterm", mlterm),
+    Terminal("vte", "xfce4-terminal", xfce4_terminal),
+    Terminal("kitty", "kitty", kitty, software_gl=True),
+    Terminal("alacritty", "alacritty", alacritty, software_gl=True),
+    Terminal("tmux", "tmux", tmux, multiplexer="tmux"),
+    Terminal("screen", "screen", screen, multiplexer="screen"),
+]
+
+BY_NAME = {t.name: t for t in ALL}
