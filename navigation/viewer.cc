@@ -1,12 +1,12 @@
 #include "navigation/viewer.h"
 
 #include <algorithm>
-#include <cmath>
 #include <span>
 
 #include "console/coded_writer.h"
 #include "console/screen.h"
 #include "navigation/export.h"
+#include "navigation/extended_real.h"
 #include "navigation/key_wait.h"
 #include "navigation/picture.h"
 #include "platform/keys.h"
@@ -155,10 +155,11 @@ void ActOnKey(Player& player, ViewState& view, uint8_t key, int32_t end) {
 
 uint8_t FilledPieces(uint32_t position, uint32_t total, uint8_t length) {
   if (total == 0 || position > total) return length;
-  const long double share = static_cast<long double>(position) / static_cast<long double>(total);
-  // nearbyint rounds half to even in the default rounding mode.
-  const long double filled = std::nearbyint(share * static_cast<long double>(length));
-  return static_cast<uint8_t>(std::clamp<long double>(filled, 0, length));
+  // The quotient first, then the product, each rounded to a 64-bit
+  // significand: the same count in every build (extended_real.h).
+  const uint64_t filled =
+      RoundToInteger(ExtendedProduct(ExtendedQuotient(position, total), length));
+  return static_cast<uint8_t>(std::min<uint64_t>(filled, length));
 }
 
 void DrawPositionBar(Player& player, uint32_t position, uint32_t total, uint8_t length,
