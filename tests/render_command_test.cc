@@ -251,7 +251,13 @@ TEST(RenderCommand, BlinkPhaseAndBrightBackgrounds) {
 
 TEST(RenderCommand, TallPageInBoundedMemory) {
   ScratchDir dir;
+#ifdef CELLSHOW_SANITIZED
+  // The sanitizers slow the render tenfold and their shadow memory says nothing
+  // of ours: a shorter page still checks every row streamed.
+  constexpr int kRows = 500;
+#else
   constexpr int kRows = 8000;  // 128,000 pixel rows; 276 MB as 24-bit pixels
+#endif
   std::vector<uint8_t> page(static_cast<size_t>(kRows) * kRowBytes);
   std::mt19937 random(5);
   for (uint8_t& byte : page) byte = static_cast<uint8_t>(random());
@@ -260,7 +266,9 @@ TEST(RenderCommand, TallPageInBoundedMemory) {
   WriteFile("TALL.DAT", builder.Build());
   const ProgramRun run = Render({"TALL.DAT", "--page", "1.1", "-o", "tall.png", "--quiet"});
   ASSERT_EQ(run.status, 0) << run.err;
+#ifndef CELLSHOW_SANITIZED
   EXPECT_LT(run.max_rss_kb, 40 * 1024) << "peak memory of the render";
+#endif
 
   testing::PngRows rows("tall.png");
   ASSERT_EQ(rows.width(), 720);
