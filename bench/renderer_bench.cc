@@ -103,6 +103,16 @@ class Collector : public benchmark::BenchmarkReporter {
 
 const char* Mark(bool met) { return met ? "met" : "MISSED"; }
 
+size_t Median(std::vector<size_t> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+size_t Largest(const std::vector<size_t>& values) {
+  return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+}
+
 double Ratio(size_t a, size_t b) {
   return b == 0 ? 0.0 : static_cast<double>(a) / static_cast<double>(b);
 }
@@ -146,6 +156,10 @@ int main(int argc, char** argv) {
   size_t fade_step_max = 0;
   size_t fade_steps = 0;
   size_t fade_step_total = 0;
+  // Bytes of each fade step in each colour mode, for their medians.
+  std::vector<size_t> fade_truecolour;
+  std::vector<size_t> fade_256;
+  std::vector<size_t> fade_palette;
   for (const Scenario& s : scenarios) {
     const auto truecolour = OurBytesPerFrame(s, ColourMode::kTrueColour, false);
     const auto palette256 = OurBytesPerFrame(s, ColourMode::kPalette256, false);
@@ -179,6 +193,9 @@ int main(int argc, char** argv) {
         fade_step_max = std::max(fade_step_max, terminal_palette[i - 1]);
         fade_step_total += terminal_palette[i - 1];
         ++fade_steps;
+        fade_truecolour.push_back(truecolour[i - 1]);
+        fade_256.push_back(palette256[i - 1]);
+        fade_palette.push_back(terminal_palette[i - 1]);
       }
     }
   }
@@ -193,5 +210,9 @@ int main(int argc, char** argv) {
               fade_steps ? static_cast<double>(fade_step_total) / static_cast<double>(fade_steps)
                          : 0.0,
               fade_steps, Mark(fade_steps > 0 && fade_step_max < 400));
+  std::printf("  bytes per fade step, median (largest): 24-bit %zu (%zu), 256 colours %zu (%zu), "
+              "palette %zu (%zu)\n",
+              Median(fade_truecolour), Largest(fade_truecolour), Median(fade_256),
+              Largest(fade_256), Median(fade_palette), Largest(fade_palette));
   return 0;
 }
