@@ -286,26 +286,12 @@ def find_picture(image, marker):
     return min(found)[2] if found else None
 
 
-def wait_for_picture(session, marker, timeout_s):
+def wait_for_picture(session, markers, timeout_s):
+    """The first picture on screen with one of `markers`, or None."""
     deadline = time.monotonic() + timeout_s
     while time.monotonic() < deadline:
-        seen = find_picture(session.grab(), marker)
-        if seen is not None:
-            # Once more, so that a picture still being drawn is not judged.
-            time.sleep(0.15)
-            again = find_picture(session.grab(), marker)
-            if again is not None:
-                return again
-        time.sleep(0.05)
-    return None
-
-
-def wait_for_first_picture(session):
-    """The intro, or the menu when the intro closed before it was seen."""
-    deadline = time.monotonic() + PICTURE_TIMEOUT_S
-    while time.monotonic() < deadline:
         image = session.grab()
-        for marker in (show.INTRO_MARKER, show.MENU_MARKER):
+        for marker in markers:
             if find_picture(image, marker) is not None:
                 # Seen twice, so that a picture still being drawn, or one
                 # that is going away, is not judged.
@@ -315,6 +301,11 @@ def wait_for_first_picture(session):
                     return again
         time.sleep(0.05)
     return None
+
+
+def wait_for_first_picture(session):
+    """The intro, or the menu when the intro closed before it was seen."""
+    return wait_for_picture(session, (show.INTRO_MARKER, show.MENU_MARKER), PICTURE_TIMEOUT_S)
 
 
 def swatch_faults(seen):
@@ -468,7 +459,7 @@ def check_exports(session, menu):
         if fault:
             faults.append(fault)
         session.key("Escape")
-        if wait_for_picture(session, show.MENU_MARKER, 5) is None:
+        if wait_for_picture(session, (show.MENU_MARKER,), 5) is None:
             faults.append("Esc did not go back to the menu")
     return fail("; ".join(faults)) if faults else ok("3 files")
 
@@ -658,7 +649,7 @@ def main_run(terminal, run_dir, player_dir):
                 save_fade_strip(samples, session.path("fade.txt"))
                 outcomes["fade"] = check_fade(samples, full, menu)
         if menu is None:
-            menu = wait_for_picture(session, show.MENU_MARKER, 10)
+            menu = wait_for_picture(session, (show.MENU_MARKER,), 10)
         if menu is None:
             outcomes["exports"] = fail("no menu")
             return outcomes, extra
@@ -678,7 +669,7 @@ def ctrl_c_run(terminal, run_dir, player_dir):
     session = Session(terminal, run_dir, player_dir, trace=False)
     try:
         session.start()
-        intro = wait_for_picture(session, show.INTRO_MARKER, PICTURE_TIMEOUT_S)
+        intro = wait_for_picture(session, (show.INTRO_MARKER,), PICTURE_TIMEOUT_S)
         if intro is None:
             return fail("no intro within %d s" % PICTURE_TIMEOUT_S)
         session.key("ctrl+c")
