@@ -24,6 +24,9 @@ PlayFileSystem::PlayFileSystem(const std::filesystem::path& directory)
   if (directory_.get() < 0) {
     throw ToolError("cannot open the directory " + Quoted(directory) + ": " + std::strerror(errno));
   }
+  std::error_code error;
+  directory_path_ = std::filesystem::absolute(directory.empty() ? "." : directory, error).lexically_normal().string();
+  if (!directory_path_.empty() && directory_path_.size() > 1 && directory_path_.back() == '/') directory_path_.pop_back();
 }
 
 void PlayFileSystem::HoldInMemory(const std::string& name, const std::vector<uint8_t>& bytes) {
@@ -45,12 +48,11 @@ int PlayFileSystem::OpenRead(const std::string& path) {
     const std::string self = "/proc/self/fd/" + std::to_string(memory_.get());
     return FdOrErrno(::open(self.c_str(), O_RDONLY | O_CLOEXEC));
   }
-  return FdOrErrno(::openat(directory_.get(), path.c_str(), O_RDONLY | O_CLOEXEC));
+  return OpenRegularFileAt(directory_.get(), path);
 }
 
-int PlayFileSystem::CreateTruncate(const std::string& path) {
-  return FdOrErrno(
-      ::openat(directory_.get(), path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+int PlayFileSystem::CreateNew(const std::string& path) {
+  return CreateNewFileAt(directory_.get(), path);
 }
 
 int64_t PlayFileSystem::Read(int fd, void* buffer, size_t count) {

@@ -24,7 +24,7 @@ class PlayFileSystem final : public FileSystem {
   void HoldInMemory(const std::string& name, const std::vector<uint8_t>& bytes);
 
   int OpenRead(const std::string& path) override;
-  int CreateTruncate(const std::string& path) override;
+  int CreateNew(const std::string& path) override;
   int64_t Read(int fd, void* buffer, size_t count) override;
   int64_t Write(int fd, const void* buffer, size_t count) override;
   int64_t Seek(int fd, int64_t offset) override;
@@ -32,9 +32,11 @@ class PlayFileSystem final : public FileSystem {
   int64_t Tell(int fd) override;
   int Close(int fd) override;
   bool DirectoryExists(const std::string& path) override;
+  std::string CurrentDirectory() override { return directory_path_; }
 
  private:
   UniqueFd directory_;
+  std::string directory_path_;
   std::string memory_name_;
   UniqueFd memory_;  // a memfd holding the bytes
 };

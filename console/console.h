@@ -45,10 +45,12 @@ class Console final : public ReportSink {
   void WriteCodedLn(std::string_view text) override;
   void Flush() override { pc_.Present(); }
 
- private:
   // After Ctrl-Break: empties the keyboard, writes ^C and a line break, and
-  // ends the program with status 255.
+  // ends the program with status 255. Every write and key read starts with
+  // it; a run that ends with no write or read left to come calls it too.
   void CheckBreak();
+
+ private:
   void PutGlyph(uint8_t byte);
   void ScrollUp();
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "files/messages.h"
+#include "platform/cp437.h"
 #include "platform/program_exit.h"
 
 namespace cellshow {
@@ -12,6 +13,40 @@ namespace {
 // CheckIO of the result the last operation left.
 bool CheckLast(Guard guard) {
   return CheckIO(guard.report, Code(guard.files.TakeIoResult()), true);
+}
+
+// Where the file was looked for, in words, for the plain report: a wrong
+// current directory is the usual reason a presentation's file is missing.
+std::string Whereabouts(FileLayer& files, std::string_view doing, std::string_view name) {
+  std::string text = " ";
+  text += doing;
+  text += " \"";
+  text += Cp437AsUtf8(name);
+  text += "\"";
+  const std::string directory = files.fs().CurrentDirectory();
+  if (!name.starts_with('/') && !directory.empty()) {
+    text += " in ";
+    text += directory;
+  }
+  text += ".";
+  return text;
+}
+
+// CheckIO of an open or a create, with the file's name for the plain report.
+void CheckNamed(Guard guard, std::string_view doing, std::string_view name) {
+  const uint8_t code = Code(guard.files.TakeIoResult());
+  if (code != 0) ReportError(guard.report, code, true, Whereabouts(guard.files, doing, name));
+}
+
+// After a create: false when a file of that name exists (nothing reported),
+// true when the file was made; any other failure is reported.
+bool CheckCreated(Guard guard, std::string_view name) {
+  if (guard.files.PeekIoResult() == IoCode::kFileExists) {
+    guard.files.TakeIoResult();
+    return false;
+  }
+  CheckNamed(guard, "Could not create", name);
+  return true;
 }
 
 }  // namespace
@@ -23,26 +58,26 @@ bool CheckIO(ReportSink& report, uint16_t io_result, bool stop) {
   return true;
 }
 
-void ReportError(ReportSink& report, uint8_t code, bool stop) {
+void ReportError(ReportSink& report, uint8_t code, bool stop, std::string_view detail) {
   report.WriteCoded("|12(|07" + std::to_string(code) + "|12)|12 -|07");
   if (const auto message = ErrorMessage(code)) report.WriteCodedLn(*message);
   report.Flush();
-  if (stop) EndProgram(code);
+  if (stop) throw ProgramExit{code, {}, PlainReport(code) + std::string(detail)};
 }
 
 void OpenForRead(Guard guard, File& file, std::string_view name) {
   guard.files.OpenExisting(file, name);
-  CheckLast(guard);
+  CheckNamed(guard, "Looked for", name);
 }
 
-void CreateForWrite(Guard guard, File& file, std::string_view name) {
+bool CreateNewForWrite(Guard guard, File& file, std::string_view name) {
   guard.files.Create(file, name);
-  CheckLast(guard);
+  return CheckCreated(guard, name);
 }
 
-void CreateTextForWrite(Guard guard, TextFile& file, std::string_view name) {
+bool CreateNewTextForWrite(Guard guard, TextFile& file, std::string_view name) {
   guard.files.CreateText(file, name);
-  CheckLast(guard);
+  return CheckCreated(guard, name);
 }
 
 void CloseChecked(Guard guard, File& file) {

@@ -18,12 +18,16 @@ struct Guard {
   ReportSink& report;
 };
 
-// Opens an existing file for reading. The player only ever reads the files it
-// opens this way, so it asks for nothing more: a read-only presentation plays.
+// Opens an existing regular file for reading. The player only ever reads the
+// files it opens this way, so it asks for nothing more: a read-only
+// presentation plays.
 void OpenForRead(Guard guard, File& file, std::string_view name);
-// Creates the file, or empties an existing one; open for writing at position 0.
-void CreateForWrite(Guard guard, File& file, std::string_view name);
-void CreateTextForWrite(Guard guard, TextFile& file, std::string_view name);
+// Creates a new file, open for writing at position 0. A file of that name
+// that exists already (whatever it is: the data file under another name,
+// a link, an earlier session's export) is never touched: false comes back,
+// with nothing reported, for the caller to try another name.
+bool CreateNewForWrite(Guard guard, File& file, std::string_view name);
+bool CreateNewTextForWrite(Guard guard, TextFile& file, std::string_view name);
 void CloseChecked(Guard guard, File& file);
 // Writes out what the buffer still holds and closes; a failure of that last
 // write is reported here.
@@ -37,7 +41,8 @@ void ReadAt(Guard guard, File& file, int32_t position, std::span<uint8_t> destin
 // Returns false for a result whose low 8 bits are 0; otherwise reports.
 bool CheckIO(ReportSink& report, uint16_t io_result, bool stop);
 // Writes "(code) -" and the code's message at the cursor; ends the program
-// with the code as status when stop is set.
-void ReportError(ReportSink& report, uint8_t code, bool stop);
+// with the code as status when stop is set, the report's plain text (and
+// `detail` after it) carried along for a screen that could not show it.
+void ReportError(ReportSink& report, uint8_t code, bool stop, std::string_view detail = {});
 
 }  // namespace cellshow

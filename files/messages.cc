@@ -65,4 +65,19 @@ std::optional<std::string_view> ErrorMessage(uint8_t code) {
   return std::nullopt;
 }
 
+std::string PlainReport(uint8_t code) {
+  std::string text = "(" + std::to_string(code) + ") -";
+  const auto message = ErrorMessage(code);
+  if (!message) return text;
+  // The messages carry no code but a colour ("|" and two characters).
+  for (size_t i = 0; i < message->size(); ++i) {
+    if ((*message)[i] == '|' && i + 2 < message->size()) {
+      i += 2;
+    } else {
+      text += (*message)[i];
+    }
+  }
+  return text;
+}
+
 }  // namespace cellshow

@@ -56,6 +56,10 @@ void Shutdown(Player& player) {
   player.pc.Note("Closing");
   ViewScreen(player, player.config.ClosingScreen());
   FadeInIfFaded(player);
+  // A Ctrl-Break that a fade gave way to (the fade-out of a Quit, or of a
+  // closing screen) ends the run as Ctrl-Break always does, although no
+  // console write or key read is left to notice it.
+  player.console.CheckBreak();
   player.pc.Note("FreePresentation");
   FreePresentation(player);
   player.pc.Note("CloseDataFile");

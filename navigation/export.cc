@@ -1,6 +1,8 @@
 #include "navigation/export.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "console/coded_writer.h"
@@ -35,13 +37,23 @@ uint32_t ReadChunk(Player& player, uint8_t* buffer, uint32_t count, OnShort on_s
 
 void Advance(Player& player) { player.export_counter = static_cast<uint8_t>(player.export_counter + 1); }
 
-// The rule for twelve-character names can give the data file's own name back
-// (PRESENT1.bin exports to PRESENT1.bin). Creating that file would empty the
-// presentation, so it is refused like any file the player may not write.
-void RefuseDataFile(Player& player, const std::string& name) {
-  if (name == player.data_file_name) {
-    ReportError(player.guard().report, Code(IoCode::kAccessDenied), true);
+// Every value of the counter in turn, from where it stands, until a name
+// that no file has: an export never replaces a file (an earlier session's
+// export, or the data file itself reached under another name: the rule for
+// twelve-character names gives PRESENT1.bin for PRESENT1.BIN, which a
+// case-insensitive disk takes as the same file; a link does the same). Each
+// name passed over moves the counter on, as an export does. When every name
+// is taken the export is refused, as a file the player may not write is.
+template <typename OutputFile, typename Create>
+void CreateUnderFreeName(Player& player, std::string_view extension, OutputFile& output,
+                         Create create) {
+  for (int tried = 0; tried <= UINT8_MAX; ++tried) {
+    const std::string name = ExportFileName(player.data_file_name, player.export_counter, extension);
+    if (create(player.guard(), output, name)) return;
+    Advance(player);
   }
+  ReportError(player.guard().report, Code(IoCode::kAccessDenied), true,
+              " Every export name is taken.");
 }
 
 }  // namespace
@@ -58,10 +70,8 @@ std::string ExportFileName(std::string_view data_file_name, uint8_t counter,
 }
 
 void ExportBinary(Player& player, int32_t start, int32_t end) {
-  const std::string name = ExportFileName(player.data_file_name, player.export_counter, ".bin");
-  RefuseDataFile(player, name);
   File output;
-  CreateForWrite(player.guard(), output, name);
+  CreateUnderFreeName(player, ".bin", output, CreateNewForWrite);
   const uint64_t rows = static_cast<uint64_t>(RangeLength(start, end)) / kRowBytes;
   if (rows > 0) {
     MoveTo(player, start);
@@ -84,10 +94,8 @@ void ExportBinary(Player& player, int32_t start, int32_t end) {
 }
 
 void ExportText(Player& player, int32_t start, int32_t end) {
-  const std::string name = ExportFileName(player.data_file_name, player.export_counter, ".txt");
-  RefuseDataFile(player, name);
   TextFile output;
-  CreateTextForWrite(player.guard(), output, name);
+  CreateUnderFreeName(player, ".txt", output, CreateNewTextForWrite);
   const uint64_t cells = static_cast<uint64_t>(RangeLength(start, end)) / 2;
   if (cells > 0) {
     MoveTo(player, start);

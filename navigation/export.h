@@ -1,7 +1,9 @@
 #pragma once
 // Saving a page to a numbered file beside the data file: B as raw screen cells
 // (whole rows), T as text (the character of every cell, CR LF after every 80th).
-// The page is read from the data file, never from the screen.
+// The page is read from the data file, never from the screen. A file that
+// exists is never replaced: a name that is taken is passed over for the
+// counter's next value.
 
 #include <cstdint>
 #include <string>

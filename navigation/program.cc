@@ -1,14 +1,43 @@
 #include "navigation/program.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <exception>
 #include <new>
 
 #include "navigation/driver.h"
 #include "platform/fatal_stop.h"
-#include "platform/program_exit.h"
 #include "platform/virtual_pc.h"
+#include "presentation/palette.h"
 
 namespace cellshow {
+namespace {
+
+// Out of memory anywhere is the platform's heap overflow. Nothing here may
+// ask for memory.
+Outcome OutOfMemory() {
+  Outcome outcome;
+  outcome.status = kHeapOverflowCode;
+  outcome.stdout_text = FatalStopLine(kHeapOverflowCode, 0);
+  outcome.out_of_memory = true;
+  return outcome;
+}
+
+// All of `text` to `file`, past its buffer, which may not have been
+// allocated yet.
+void WriteAll(std::FILE* file, std::string_view text) {
+  std::fflush(file);
+  const int fd = fileno(file);
+  while (!text.empty()) {
+    const ssize_t written = write(fd, text.data(), text.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    text.remove_prefix(static_cast<size_t>(written));
+  }
+}
+
+}  // namespace
 
 Outcome PlayPresentation(Player& player, const PlayerBody& body) {
   Outcome outcome;
@@ -21,11 +50,15 @@ Outcome PlayPresentation(Player& player, const PlayerBody& body) {
   } catch (const ProgramExit& exit) {
     outcome.status = exit.status;
     outcome.stdout_text = exit.stdout_text;
+    outcome.report_text = exit.report_text;
+    if (exit.status == kHeapOverflowCode && !exit.stdout_text.empty()) outcome.out_of_memory = true;
   } catch (const std::bad_alloc&) {
-    // Out of memory anywhere is the platform's heap overflow.
-    outcome.status = kHeapOverflowCode;
-    outcome.stdout_text = FatalStopLine(kHeapOverflowCode, 0);
+    outcome = OutOfMemory();
   }
+  if (outcome.out_of_memory) return outcome;
+  // The stop line is read below a picture in its real colours, not one
+  // faded out to black.
+  if (!outcome.stdout_text.empty()) UnfadeAtOnce(player);
   player.pc.Present();
   return outcome;
 }
@@ -38,6 +71,8 @@ Outcome PlayInFrontend(Frontend& frontend, const PlayerSetUp& set_up, FileSystem
     Player player(pc, fs);
     if (set_up) set_up(player);
     outcome = PlayPresentation(player, body);
+  } catch (const std::bad_alloc&) {
+    outcome = OutOfMemory();
   } catch (const std::exception& e) {
     outcome = {kInternalFailureStatus, {}, e.what()};
   } catch (...) {
@@ -45,7 +80,12 @@ Outcome PlayInFrontend(Frontend& frontend, const PlayerSetUp& set_up, FileSystem
   }
   // The player (and with it the data file) is gone; the front end gives the
   // world back before anything is printed into it.
-  frontend.Finish(pc);
+  if (outcome.out_of_memory) {
+    frontend.Abandon();
+  } else {
+    frontend.Finish(pc);
+  }
+  outcome.picture_shown = frontend.PictureShown();
   return outcome;
 }
 
@@ -55,10 +95,11 @@ int ReportOutcome(const Outcome& outcome, std::string_view program, std::FILE* o
     std::fprintf(err, "%.*s: %s\n", static_cast<int>(program.size()), program.data(),
                  outcome.failure.c_str());
   }
-  if (!outcome.stdout_text.empty()) {
-    std::fwrite(outcome.stdout_text.data(), 1, outcome.stdout_text.size(), out);
-    std::fflush(out);
+  if (!outcome.picture_shown && !outcome.report_text.empty()) {
+    std::fprintf(err, "%s\n", outcome.report_text.c_str());
+    std::fflush(err);
   }
+  if (!outcome.stdout_text.empty()) WriteAll(out, outcome.stdout_text);
   return outcome.status;
 }
 

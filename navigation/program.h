@@ -9,6 +9,7 @@
 
 #include "platform/file_layer.h"
 #include "platform/frontend.h"
+#include "platform/program_exit.h"
 #include "presentation/player.h"
 
 namespace cellshow {
@@ -21,10 +22,18 @@ struct Outcome {
   int status = 0;
   // Due on standard output once the front end is finished: the platform's
   // fatal-error line.
-  std::string stdout_text;
+  StopLine stdout_text;
   // What went wrong inside the program, for standard error; empty when
   // nothing did.
   std::string failure;
+  // The last error report in plain words, for standard error when the front
+  // end could not show the last picture whole; empty when there was none.
+  std::string report_text{};
+  // The run ended for want of memory: what follows asks for none.
+  bool out_of_memory = false;
+  // The front end showed the last picture whole (false: a terminal too
+  // small for it showed a notice instead).
+  bool picture_shown = true;
 };
 
 // What a run does with its player: Run, unless a tool asks for less (one
@@ -33,7 +42,8 @@ using PlayerBody = std::function<void(Player&)>;
 
 // Runs the player (through `body`, Run when empty) to its end: every way the
 // run can end, short of a fault of the program, becomes a status and the text
-// due on standard output. Presents the last picture before returning.
+// due on standard output. Presents the last picture before returning, with
+// the palette set back when a report or a fatal stop ended a faded-out run.
 Outcome PlayPresentation(Player& player, const PlayerBody& body = {});
 
 // Sets a fresh player up before it runs (cellshow play names its data file).
@@ -46,7 +56,9 @@ Outcome PlayInFrontend(Frontend& frontend, const PlayerSetUp& set_up = {},
                        FileSystem& fs = PosixFileSystem(), const PlayerBody& body = {});
 
 // Writes what an outcome leaves for the world (the failure on `err` as
-// "program: failure", the text due on `out`) and returns its exit status.
+// "program: failure", the report on `err` when the screen could not show
+// it, the text due on `out`) and returns its exit status. Asks for no
+// memory for the fatal-error line.
 int ReportOutcome(const Outcome& outcome, std::string_view program, std::FILE* out = stdout,
                   std::FILE* err = stderr);
 

@@ -6,6 +6,8 @@
 // terminal's drawing and the authoring tools' text import both read.
 
 #include <array>
+#include <string>
+#include <string_view>
 
 namespace cellshow {
 
@@ -44,5 +46,27 @@ inline constexpr std::array<char16_t, 256> kCp437Glyphs = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // F0
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8
 };
+
+// Bytes of code page 437 as the UTF-8 of their glyphs, 00h as a blank: for
+// text from a presentation (a file name) that is printed outside the
+// screen, where none of its bytes may act as a control code.
+inline std::string Cp437AsUtf8(std::string_view bytes) {
+  std::string out;
+  for (const char byte : bytes) {
+    char16_t glyph = kCp437Glyphs[static_cast<uint8_t>(byte)];
+    if (glyph == 0) glyph = u' ';
+    if (glyph < 0x80) {
+      out += static_cast<char>(glyph);
+    } else if (glyph < 0x800) {
+      out += static_cast<char>(0xC0 | (glyph >> 6));
+      out += static_cast<char>(0x80 | (glyph & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (glyph >> 12));
+      out += static_cast<char>(0x80 | ((glyph >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (glyph & 0x3F));
+    }
+  }
+  return out;
+}
 
 }  // namespace cellshow

@@ -1,6 +1,5 @@
 #include "platform/fatal_stop.h"
 
-#include <cstdio>
 #include <string_view>
 
 #include "platform/file_layer.h"
@@ -8,11 +7,35 @@
 
 namespace cellshow {
 
-std::string FatalStopLine(uint8_t code, uint32_t place) {
-  char line[64];
-  std::snprintf(line, sizeof line, "Runtime error %03u at %04X:%04X.\r\n", unsigned{code},
-                (place >> 16) & 0xFFFFu, place & 0xFFFFu);
-  return line;
+namespace {
+
+// `count` digits of `value` in base `base`, upper case, leading zeros.
+char* PutDigits(char* out, uint32_t value, uint32_t base, int count) {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  for (int i = count - 1; i >= 0; --i) {
+    out[i] = kDigits[value % base];
+    value /= base;
+  }
+  return out + count;
+}
+
+char* PutText(char* out, std::string_view text) {
+  for (const char c : text) *out++ = c;
+  return out;
+}
+
+}  // namespace
+
+StopLine FatalStopLine(uint8_t code, uint32_t place) {
+  char line[StopLine::kCapacity];
+  char* out = PutText(line, "Runtime error ");
+  out = PutDigits(out, code, 10, 3);
+  out = PutText(out, " at ");
+  out = PutDigits(out, place >> 16, 16, 4);
+  out = PutText(out, ":");
+  out = PutDigits(out, place & 0xFFFFu, 16, 4);
+  out = PutText(out, ".\r\n");
+  return StopLine(std::string_view(line, static_cast<size_t>(out - line)));
 }
 
 uint32_t CheckPlace(const char* file_name, int line) {
@@ -29,7 +52,7 @@ uint32_t CheckPlace(const char* file_name, int line) {
 }
 
 void FatalStop(uint8_t code, const char* file, int line) {
-  throw ProgramExit{code, FatalStopLine(code, CheckPlace(file, line))};
+  throw ProgramExit{code, FatalStopLine(code, CheckPlace(file, line)), {}};
 }
 
 void CheckUnguarded(FileLayer& files, const char* file, int line) {

@@ -5,7 +5,7 @@
 // its source location, stable for a given build.
 
 #include <cstdint>
-#include <string>
+#include "platform/program_exit.h"
 
 namespace cellshow {
 
@@ -14,8 +14,9 @@ class FileLayer;
 // The platform's code for memory that cannot be had.
 inline constexpr uint8_t kHeapOverflowCode = 203;
 
-// The text of the fatal-error line, CR LF included.
-std::string FatalStopLine(uint8_t code, uint32_t place);
+// The text of the fatal-error line, CR LF included. Made without asking for
+// memory: it is also the stop when memory has run out.
+StopLine FatalStopLine(uint8_t code, uint32_t place);
 
 // Place of a check (its file and line), as the 32 bits shown in the
 // fatal-error line. The defaults below take the caller's place.

@@ -39,6 +39,7 @@ IoCode ErrorCodeForErrno(int error, IoDirection direction, FileSystem& fs,
     case EPERM:
     case EROFS:
     case EISDIR:
+    case ENXIO:
     case ETXTBSY:
     case EEXIST:
       return IoCode::kAccessDenied;
@@ -115,7 +116,11 @@ void FileLayer::Create(File& file, std::string_view name) {
     io_result_ = IoCode::kPathNotFound;
     return;
   }
-  const int fd = fs_->CreateTruncate(file.name_);
+  const int fd = fs_->CreateNew(file.name_);
+  if (fd == -EEXIST) {
+    io_result_ = IoCode::kFileExists;
+    return;
+  }
   if (fd < 0) return Fail(-fd, IoDirection::kOpen, file.name_);
   file.fd_ = fd;
 }
@@ -132,7 +137,9 @@ void FileLayer::Seek(File& file, int64_t position) {
   io_result_ = IoCode::kOk;
   if (!CheckOpen(file)) return;
   if (position < 0) {
-    io_result_ = IoCode::kSeekBeforeStart;
+    // Nothing lies before the first byte: a range that starts there is read
+    // outside the file, as one that runs past its end is.
+    io_result_ = IoCode::kDiskRead;
     return;
   }
   if (file.read_ahead_) {

@@ -21,18 +21,21 @@ enum class IoCode : uint8_t {
   kPathNotFound = 3,
   // EMFILE, ENFILE.
   kTooManyOpenFiles = 4,
-  // EACCES, EPERM, EROFS, EISDIR, ETXTBSY, EEXIST.
+  // EACCES, EPERM, EROFS, EISDIR, ETXTBSY, EEXIST; a data file that is not
+  // a regular file (a directory, a FIFO, a device).
   kAccessDenied = 5,
   // EBADF.
   kInvalidHandle = 6,
-  // A read that got fewer bytes than asked; EIO on a read.
+  // A file that exists, met where a new one was to be made. Never reported:
+  // whoever creates files tries another name (DOS's own number for it).
+  kFileExists = 80,
+  // A read that got fewer bytes than asked, or that would start before the
+  // first byte of the file; EIO on a read.
   kDiskRead = 100,
   // A write that wrote fewer; ENOSPC, EDQUOT, EFBIG; EIO on a write.
   kDiskWrite = 101,
   // An operation on a file that is not open.
   kFileNotOpened = 103,
-  // A move before the start of the file, which DOS refuses.
-  kSeekBeforeStart = 131,
   // Any other OS error.
   kHardwareFailure = 162,
 };
@@ -46,8 +49,14 @@ constexpr uint8_t Code(IoCode code) { return static_cast<uint8_t>(code); }
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
+  // Opens an existing regular file for reading, never waiting (a FIFO with
+  // no writer would hold it for ever): anything else is refused, a
+  // directory with -EISDIR, a FIFO, device or socket with -ENXIO.
   virtual int OpenRead(const std::string& path) = 0;
-  virtual int CreateTruncate(const std::string& path) = 0;
+  // Creates a new file for reading and writing; -EEXIST when anything
+  // (a file, a link, a dangling link) is there already, which is left as
+  // it is.
+  virtual int CreateNew(const std::string& path) = 0;
   virtual int64_t Read(int fd, void* buffer, size_t count) = 0;
   virtual int64_t Write(int fd, const void* buffer, size_t count) = 0;
   virtual int64_t Seek(int fd, int64_t offset) = 0;
@@ -55,9 +64,18 @@ class FileSystem {
   virtual int64_t Tell(int fd) = 0;
   virtual int Close(int fd) = 0;
   virtual bool DirectoryExists(const std::string& path) = 0;
+  // The directory relative names are looked up in, for messages; empty when
+  // there is none to tell.
+  virtual std::string CurrentDirectory() { return {}; }
 };
 
 FileSystem& PosixFileSystem();
+
+// The real file system's two opens, with names looked up from the directory
+// `dir_fd` (AT_FDCWD: the current one), for file systems that keep their
+// files elsewhere: OpenRead's and CreateNew's rules; -errno on failure.
+int OpenRegularFileAt(int dir_fd, const std::string& path);
+int CreateNewFileAt(int dir_fd, const std::string& path);
 
 enum class IoDirection { kOpen, kRead, kWrite, kOther };
 
@@ -118,12 +136,16 @@ class FileLayer {
     io_result_ = IoCode::kOk;
     return result;
   }
+  IoCode PeekIoResult() const { return io_result_; }
 
   // Record files. A name is a byte string; one that is empty or holds a NUL
   // byte names no file.
   void OpenExisting(File& file, std::string_view name);
+  // A new file; a name that exists leaves kFileExists and the file closed.
   void Create(File& file, std::string_view name);
   void Close(File& file);
+  // A position before the file's first byte leaves 100, as a read past its
+  // end does.
   void Seek(File& file, int64_t position);
   // Reads up to count bytes; fewer than count leaves 100.
   uint32_t Read(File& file, uint8_t* buffer, uint32_t count);

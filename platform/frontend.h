@@ -16,9 +16,11 @@ class Frontend {
   virtual ~Frontend() = default;
 
   // A key test: move any keys that have arrived into the PC's keyboard buffer.
-  // May wait briefly when nothing is pending (about a millisecond, and up to
-  // one frame once many polls in a row have found nothing; a key still ends
-  // the wait at once), so that a busy key loop does not spin a core.
+  // May wait briefly when nothing is pending (about a millisecond); one that
+  // follows a key test or a release with nothing in between (nothing drawn,
+  // no retrace, no delay) is a player with nothing to do but wait for a key,
+  // and may sleep until a key, a signal or the front end's own next deadline.
+  // A key ends any such wait at once.
   virtual void PollKeys(VirtualPc& pc) = 0;
   // Returns once at least one key byte is in the keyboard buffer (or Ctrl-Break
   // is pending).
@@ -27,7 +29,8 @@ class Frontend {
   virtual void WaitRetrace(VirtualPc& pc) = 0;
   // Returns after the given time.
   virtual void Delay(VirtualPc& pc, uint32_t microseconds) = 0;
-  // Gives up the processor until a key arrives or one frame has passed.
+  // Gives up the processor until a key arrives or one frame has passed; after
+  // a key test or release with nothing in between, as a key test may.
   virtual void ReleaseTimeSlice(VirtualPc& pc) = 0;
   // Microseconds since midnight, for seeding the random generator.
   virtual uint64_t TimeOfDayMicroseconds() = 0;
@@ -38,6 +41,14 @@ class Frontend {
   // program prints afterwards lands in the world as it was. Safe to call
   // more than once.
   virtual void Finish(const VirtualPc& pc) { Present(pc); }
+  // The run is over for want of memory: gives back what the front end took
+  // over as Finish does, but at once and without asking for any memory; the
+  // picture last shown stays as it is.
+  virtual void Abandon() {}
+  // Whether the last picture was shown whole (a terminal too small for the
+  // PC screen shows a notice of the size it needs instead). Read after
+  // Finish or Abandon.
+  virtual bool PictureShown() const { return true; }
   // A named step of the player, for tests that check the order of operations.
   virtual void Note(std::string_view /*step*/) {}
 };

@@ -22,8 +22,9 @@ int MemoryFileSystem::OpenRead(const std::string& path) {
   return next_fd_++;
 }
 
-int MemoryFileSystem::CreateTruncate(const std::string& path) {
-  files_[path].clear();
+int MemoryFileSystem::CreateNew(const std::string& path) {
+  if (files_.count(path) != 0) return -EEXIST;
+  files_[path];
   open_[next_fd_] = Open{path, 0};
   return next_fd_++;
 }

@@ -21,7 +21,7 @@ class MemoryFileSystem final : public FileSystem {
   void set_file_cap(size_t bytes) { file_cap_ = bytes; }
 
   int OpenRead(const std::string& path) override;
-  int CreateTruncate(const std::string& path) override;
+  int CreateNew(const std::string& path) override;
   int64_t Read(int fd, void* buffer, size_t count) override;
   int64_t Write(int fd, const void* buffer, size_t count) override;
   int64_t Seek(int fd, int64_t offset) override;

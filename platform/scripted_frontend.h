@@ -77,6 +77,7 @@ class ScriptedFrontend final : public Frontend {
   size_t retraces() const { return retraces_; }
   size_t releases() const { return releases_; }
   size_t finishes() const { return finishes_; }
+  size_t abandons() const { return abandons_; }
   bool script_done() const { return next_key_ >= script_.size(); }
 
   void PollKeys(VirtualPc& pc) override;
@@ -90,6 +91,7 @@ class ScriptedFrontend final : public Frontend {
     ++finishes_;
     Record(pc);
   }
+  void Abandon() override { ++abandons_; }
   void Note(std::string_view step) override { trace_.emplace_back(step); }
 
  private:
@@ -109,6 +111,7 @@ class ScriptedFrontend final : public Frontend {
   size_t retraces_ = 0;
   size_t releases_ = 0;
   size_t finishes_ = 0;
+  size_t abandons_ = 0;
   size_t idle_polls_ = 0;
   size_t max_frames_ = 1'000'000;
   size_t max_waits_ = SIZE_MAX;

@@ -21,4 +21,10 @@ void FadeInIfFaded(Player& player) {
   player.palette.faded_ = false;
 }
 
+void UnfadeAtOnce(Player& player) {
+  if (!player.palette.faded_) return;
+  SetPaletteLevel(player.pc, player.palette.saved_, kFadeSteps - 1);
+  player.palette.faded_ = false;
+}
+
 }  // namespace cellshow

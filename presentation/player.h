@@ -16,6 +16,7 @@
 #include "platform/virtual_pc.h"
 #include "presentation/palette.h"
 #include "presentation/records.h"
+#include "presentation/screen_report.h"
 
 namespace cellshow {
 
@@ -28,9 +29,11 @@ struct LoadedMenu {
 
 struct Player {
   explicit Player(VirtualPc& machine, FileSystem& fs = PosixFileSystem())
-      : pc(machine), console(machine), files(fs) {}
+      : pc(machine), console(machine), files(fs), report(*this) {}
+  Player(const Player&) = delete;
+  Player& operator=(const Player&) = delete;
 
-  Guard guard() { return Guard{files, console}; }
+  Guard guard() { return Guard{files, report}; }
 
   // Menu `number` (1-based) if it was loaded, else null.
   const LoadedMenu* Menu(int number) const {
@@ -49,6 +52,7 @@ struct Player {
   VirtualPc& pc;
   Console console;
   FileLayer files;
+  ScreenReport report;  // the console, with the palette put back first
 
   // Where the name trailer is read from: the running program file.
   std::string program_path = "/proc/self/exe";

@@ -8,6 +8,7 @@
 
 #include "authoring/data_file_builder.h"
 #include "platform/keys.h"
+#include "platform/program_exit.h"
 #include "tests/support/player_harness.h"
 
 namespace cellshow {
@@ -33,6 +34,8 @@ struct Shape {
   uint8_t idle = 0;
   uint8_t bright = 0;
   uint8_t fade_on_select = 0;
+  uint8_t closing_fades = 0;  // the closing screen fades out when left
+  uint8_t fade_delay_ms = 0;
 };
 
 std::vector<uint8_t> Presentation(const Shape& s) {
@@ -40,6 +43,12 @@ std::vector<uint8_t> Presentation(const Shape& s) {
   b.config().SetCursorVisible(s.cursor_visible);
   b.config().SetIdleRelease(s.idle);
   b.config().SetBrightBack(s.bright);
+  b.config().SetFadeDelay(s.fade_delay_ms);
+  if (s.closing_fades != 0) {
+    ItemRecord closing = b.config().ClosingScreen();
+    closing.SetFadeOnClose(s.closing_fades);
+    b.config().SetClosingScreen(closing);
+  }
   if (s.intro) b.SetIntro(b.AddPicture(Page("intro")));
   if (s.closing) b.SetClosing(b.AddPicture(Page("closing")));
   MenuRecord m;
@@ -278,6 +287,45 @@ TEST(Driver, EachFlagOfIntroAndClosingReachesTheViewer) {
       EXPECT_EQ(scrolled, flag == Flag::kScrollIn);
       EXPECT_EQ(faded, flag == Flag::kFadeOnClose);
     }
+  }
+}
+
+TEST(Driver, MissingDataFileSaysWhatItLookedForAndWhere) {
+  Harness h(Presentation({}), "GONE.DAT");
+  const Outcome outcome = h.Play();
+  EXPECT_EQ(outcome.status, 2);
+  // The screen keeps the report's own words; the plain text, for a screen
+  // that could not show it, says where the file was looked for.
+  EXPECT_EQ(Harness::RowText(h.pc.Text(), 1).substr(0, 21), "(2) - File not found!");
+  EXPECT_EQ(outcome.report_text, "(2) - File not found! Looked for \"GONE.DAT\" in " +
+                                     h.dir.path().string() + ".");
+}
+
+// A Ctrl-Break that a fade gives way to ends the run with ^C and 255, also
+// when no console write or key read is left to come: the fade-out of a Quit,
+// or of a closing screen that fades on close.
+TEST(Driver, CtrlBreakInTheLastFadeEndsWith255) {
+  struct Case {
+    const char* name;
+    bool closing;
+  };
+  for (const Case& c : {Case{"Quit", false}, Case{"ClosingScreen", true}}) {
+    SCOPED_TRACE(c.name);
+    Shape s;
+    s.intro = false;
+    s.closing = c.closing;
+    s.fade_on_select = c.closing ? 0 : 1;
+    s.closing_fades = c.closing ? 1 : 0;
+    s.fade_delay_ms = 10;  // 64 steps of more than 10 ms
+    Harness h(Presentation(s));
+    h.frontend.Key(key::kEnter);                 // Quit
+    if (c.closing) h.frontend.Key(key::kEnter);  // leave the closing screen
+    h.frontend.CtrlBreak(300'000);               // in the middle of the fade
+    const Outcome outcome = h.Play();
+    EXPECT_EQ(outcome.status, kCtrlBreakStatus);
+    EXPECT_EQ(Harness::RowText(h.pc.Text(), 1).substr(0, 2), "^C") << Harness::ScreenText(h.pc.Text());
+    EXPECT_EQ(h.pc.CursorRow(), 2) << "a line break after ^C";
+    EXPECT_NE(h.pc.Dac(), h.player.palette.saved()) << "the fade gave way half way";
   }
 }
 

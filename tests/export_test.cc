@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <regex>
@@ -145,7 +146,7 @@ TEST(ExportNames, CarryTheCounterInDecimal) {
 // ---------------------------------------------------------------------------
 // The counter.
 
-TEST(ExportCounter, IsSharedAndWrapsAfter255ReplacingTheFirstFile) {
+TEST(ExportCounter, IsSharedAndWrapsAfter255NeverReplacingAFile) {
   Harness h(Presentation(PageBytes(160)));
   Load(h.player);
   const int32_t start = PageStart(h.player);
@@ -162,10 +163,22 @@ TEST(ExportCounter, IsSharedAndWrapsAfter255ReplacingTheFirstFile) {
   EXPECT_EQ(ReadFile(h.dir / "SHOW0.bin").size(), 0u);
   EXPECT_FALSE(std::filesystem::exists(h.dir / "SHOW256.bin"));
   EXPECT_EQ(h.player.export_counter, 1);
-  EXPECT_EQ(ReadFile(h.dir / "SHOW1.bin").size(), 160u);
+  // Number 1 is taken: the first file stays, the export takes 2, the one
+  // number a raw file does not have yet.
   ExportBinary(h.player, start, start);
-  EXPECT_EQ(ReadFile(h.dir / "SHOW1.bin").size(), 0u) << "number 1 again replaces the first file";
-  EXPECT_EQ(h.player.export_counter, 2);
+  EXPECT_EQ(ReadFile(h.dir / "SHOW1.bin").size(), 160u) << "the first file was replaced";
+  EXPECT_EQ(ReadFile(h.dir / "SHOW2.bin").size(), 0u);
+  EXPECT_EQ(h.player.export_counter, 3);
+  // Every raw name is taken now: refused, nothing written, nothing replaced.
+  const ProgramExit stop = FailingExport(h.player, Kind::kBinary, start, end);
+  EXPECT_EQ(stop.status, 5);
+  EXPECT_EQ(ReportLine(h), "(5) - File access denied!");
+  EXPECT_EQ(stop.report_text, "(5) - File access denied! Every export name is taken.");
+  EXPECT_EQ(ReadFile(h.dir / "SHOW3.bin").size(), 0u);
+  EXPECT_EQ(ReadFile(h.dir / "SHOW1.bin").size(), 160u);
+  // The text names are another matter.
+  ExportText(h.player, start, end);
+  EXPECT_EQ(ReadFile(h.dir / "SHOW3.txt").size(), 82u);
 }
 
 // B and T in the intro, in the menu and in the viewer share one counter, and
@@ -227,15 +240,21 @@ INSTANTIATE_TEST_SUITE_P(Export, ExportContents,
                                            ContentCase{4001, 4000, 2050}),
                          [](const auto& p) { return "Bytes" + std::to_string(p.param.bytes); });
 
-TEST(ExportContents, AnExistingFileIsEmptiedFirst) {
+// The files an earlier session saved (its counter also began at 1) are
+// passed over, never emptied.
+TEST(ExportContents, AFileOfAnEarlierSessionSurvives) {
   Harness h(Presentation(PageBytes(160)));
-  testing::WriteFile(h.dir / "SHOW1.bin", std::vector<uint8_t>(10'000, 'x'));
-  testing::WriteFile(h.dir / "SHOW2.txt", std::vector<uint8_t>(10'000, 'x'));
+  const std::vector<uint8_t> earlier(10'000, 'x');
+  testing::WriteFile(h.dir / "SHOW1.bin", earlier);
+  testing::WriteFile(h.dir / "SHOW2.txt", earlier);
   Load(h.player);
   ExportBinary(h.player, PageStart(h.player), PageEnd(h.player));
   ExportText(h.player, PageStart(h.player), PageEnd(h.player));
-  EXPECT_EQ(ReadFile(h.dir / "SHOW1.bin"), PageBytes(160));
-  EXPECT_EQ(ReadFile(h.dir / "SHOW2.txt").size(), 82u);
+  EXPECT_EQ(ReadFile(h.dir / "SHOW1.bin"), earlier);
+  EXPECT_EQ(ReadFile(h.dir / "SHOW2.txt"), earlier);
+  EXPECT_EQ(ReadFile(h.dir / "SHOW2.bin"), PageBytes(160));
+  EXPECT_EQ(ReadFile(h.dir / "SHOW3.txt").size(), 82u);
+  EXPECT_EQ(h.player.export_counter, 4);
 }
 
 TEST(ExportContents, AReversedRangeGivesAnEmptyFileAndTheCounterAdvances) {
@@ -268,78 +287,106 @@ TEST(ExportContents, APageOfMoreThan65535RowsIsExportedWhole) {
 
 TEST(ExportFailure, AFileThatCannotBeCreatedGivesCode5) {
   for (const Kind kind : {Kind::kBinary, Kind::kText}) {
-    // Root may write a read-only file, so that case is only run for others;
-    // a directory of the name refuses everyone.
-    for (const bool read_only_file : {false, true}) {
-      if (read_only_file && ::geteuid() == 0) continue;
-      SCOPED_TRACE(std::string(kind == Kind::kBinary ? "bin " : "txt ") +
-                   (read_only_file ? "read-only file" : "directory"));
-      Harness h(Presentation(PageBytes(320)));
-      const auto name = h.dir / (kind == Kind::kBinary ? "SHOW1.bin" : "SHOW1.txt");
-      if (read_only_file) {
-        testing::WriteFile(name, {'k', 'e', 'e', 'p'});
-        std::filesystem::permissions(name, std::filesystem::perms::owner_read);
-      } else {
-        std::filesystem::create_directory(name);
-      }
-      Load(h.player);
-      const ProgramExit stop =
-          FailingExport(h.player, kind, PageStart(h.player), PageEnd(h.player));
-      EXPECT_EQ(stop.status, 5);
-      EXPECT_EQ(stop.stdout_text, "");
-      EXPECT_EQ(ReportLine(h), "(5) - File access denied!");
-      EXPECT_EQ(h.player.export_counter, 1);
-      if (read_only_file) {
-        EXPECT_EQ(ReadFile(name), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
-      }
-    }
+    SCOPED_TRACE(kind == Kind::kBinary ? "bin" : "txt");
+    Harness h(Presentation(PageBytes(320)));
+    testing::FaultyFileSystem fs;
+    Player player(h.pc, fs);
+    player.program_path = h.player.program_path;
+    Load(player);
+    fs.FailCreate(EACCES);
+    h.pc.SetCursor(1, 10);
+    const ProgramExit stop = FailingExport(player, kind, PageStart(player), PageEnd(player));
+    EXPECT_EQ(stop.status, 5);
+    EXPECT_EQ(stop.stdout_text, "");
+    EXPECT_EQ(ReportLine(h), "(5) - File access denied!");
+    const std::string name = kind == Kind::kBinary ? "SHOW1.bin" : "SHOW1.txt";
+    EXPECT_EQ(stop.report_text, "(5) - File access denied! Could not create \"" + name + "\" in " +
+                                    std::filesystem::current_path().string() + ".");
+    EXPECT_EQ(player.export_counter, 1);
+    // In the report's colours.
+    const uint8_t expected[] = {12, 7, 12, 12, 12};  // "(", "5", ")", " ", "-"
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(h.pc.AttrAt(1 + i, 10), expected[i]) << "column " << 1 + i;
+    EXPECT_EQ(h.pc.AttrAt(7, 10), player.console.CurrentAttr());
   }
 }
 
-// A twelve-character name can export to the data file's own name; that file
-// is refused with code 5 and the presentation stays whole.
-TEST(ExportFailure, TheDataFileItselfIsNeverOverwritten) {
+// The real file system with every name folded to lower case on the way, as
+// a FAT or exFAT stick (or ext4 with case folding) takes names.
+class CaseFoldingFileSystem final : public FileSystem {
+ public:
+  int OpenRead(const std::string& path) override { return real_.OpenRead(Folded(path)); }
+  int CreateNew(const std::string& path) override { return real_.CreateNew(Folded(path)); }
+  int64_t Read(int fd, void* buffer, size_t count) override { return real_.Read(fd, buffer, count); }
+  int64_t Write(int fd, const void* buffer, size_t count) override {
+    return real_.Write(fd, buffer, count);
+  }
+  int64_t Seek(int fd, int64_t offset) override { return real_.Seek(fd, offset); }
+  int64_t Size(int fd) override { return real_.Size(fd); }
+  int64_t Tell(int fd) override { return real_.Tell(fd); }
+  int Close(int fd) override { return real_.Close(fd); }
+  bool DirectoryExists(const std::string& path) override {
+    return real_.DirectoryExists(Folded(path));
+  }
+  std::string CurrentDirectory() override { return real_.CurrentDirectory(); }
+
+ private:
+  static std::string Folded(std::string path) {
+    for (char& c : path) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return path;
+  }
+  FileSystem& real_ = PosixFileSystem();
+};
+
+// The data file reached under an export's name — its own twelve-character
+// name, the same name in other letters on a disk that does not tell them
+// apart, a hard link, a symbolic link — is passed over like any file that
+// exists: the presentation stays whole and the export takes the next number.
+TEST(ExportFailure, TheDataFileUnderAnyNameIsPassedOver) {
+  enum class Way { kItsOwnName, kCaseFolded, kHardLink, kSymbolicLink };
   struct Case {
-    const char* data_file;
+    const char* name;
+    Way way;
+    const char* trailer;    // the data file's name as the trailer gives it
+    const char* on_disk;    // where its bytes are
+    const char* taken;      // the export name that reaches it
     Kind kind;
     uint8_t counter;
+    const char* exported;  // where the export goes instead, as the disk has it
   };
-  const Case cases[] = {{"PRESENT1.bin", Kind::kBinary, 1},
-                        {"PRESENT1.txt", Kind::kText, 1},
-                        {"PRESEN10.bin", Kind::kBinary, 0}};
+  const Case cases[] = {
+      {"OwnName", Way::kItsOwnName, "PRESENT1.bin", "PRESENT1.bin", "PRESENT1.bin", Kind::kBinary,
+       1, "PRESENT2.bin"},
+      {"OwnNameText", Way::kItsOwnName, "PRESENT1.txt", "PRESENT1.txt", "PRESENT1.txt",
+       Kind::kText, 1, "PRESENT2.txt"},
+      {"OwnNameCounter0", Way::kItsOwnName, "PRESEN10.bin", "PRESEN10.bin", "PRESEN10.bin",
+       Kind::kBinary, 0, "PRESEN11.bin"},
+      {"CaseFolded", Way::kCaseFolded, "PRESENT1.BIN", "present1.bin", "present1.bin",
+       Kind::kBinary, 1, "present2.bin"},
+      {"HardLink", Way::kHardLink, "SHOW.DAT", "SHOW.DAT", "SHOW1.bin", Kind::kBinary, 1,
+       "SHOW2.bin"},
+      {"SymbolicLink", Way::kSymbolicLink, "SHOW.DAT", "SHOW.DAT", "SHOW1.txt", Kind::kText, 1,
+       "SHOW2.txt"},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.data_file);
-    Harness h(Presentation(PageBytes(320)), c.data_file);
-    std::filesystem::copy_file(h.dir / "SHOW.DAT", h.dir / c.data_file);
-    const std::vector<uint8_t> data = ReadFile(h.dir / c.data_file);
-    Load(h.player);
-    h.player.export_counter = c.counter;
-    const ProgramExit stop =
-        FailingExport(h.player, c.kind, PageStart(h.player), PageEnd(h.player));
-    EXPECT_EQ(stop.status, 5);
-    EXPECT_EQ(ReportLine(h), "(5) - File access denied!");
-    EXPECT_EQ(ReadFile(h.dir / c.data_file), data);
-    EXPECT_EQ(h.player.export_counter, c.counter);
+    SCOPED_TRACE(c.name);
+    Harness h(Presentation(PageBytes(320)), c.trailer);
+    if (std::string(c.on_disk) != "SHOW.DAT") {
+      std::filesystem::rename(h.dir / "SHOW.DAT", h.dir / c.on_disk);
+    }
+    if (c.way == Way::kHardLink) std::filesystem::create_hard_link(h.dir / c.on_disk, h.dir / c.taken);
+    if (c.way == Way::kSymbolicLink) std::filesystem::create_symlink(c.on_disk, h.dir / c.taken);
+    const std::vector<uint8_t> data = ReadFile(h.dir / c.on_disk);
+    CaseFoldingFileSystem folding;
+    Player player(h.pc, c.way == Way::kCaseFolded ? static_cast<FileSystem&>(folding)
+                                                  : PosixFileSystem());
+    player.program_path = h.player.program_path;
+    Load(player);
+    player.export_counter = c.counter;
+    Export(player, c.kind, PageStart(player), PageEnd(player));
+    EXPECT_EQ(ReadFile(h.dir / c.on_disk), data) << "the presentation was changed";
+    EXPECT_EQ(ReadFile(h.dir / c.exported).size(), c.kind == Kind::kBinary ? 320u : 164u);
+    EXPECT_EQ(player.export_counter, static_cast<uint8_t>(c.counter + 2));
   }
-  // The next number is free again.
-  Harness h(Presentation(PageBytes(320)), "PRESENT1.bin");
-  std::filesystem::copy_file(h.dir / "SHOW.DAT", h.dir / "PRESENT1.bin");
-  Load(h.player);
-  h.player.export_counter = 2;
-  ExportBinary(h.player, PageStart(h.player), PageEnd(h.player));
-  EXPECT_EQ(ReadFile(h.dir / "PRESENT2.bin"), PageBytes(320));
-}
-
-TEST(ExportFailure, TheReportIsInTheReportColours) {
-  Harness h(Presentation(PageBytes(320)));
-  std::filesystem::create_directory(h.dir / "SHOW1.bin");
-  Load(h.player);
-  h.pc.SetCursor(1, 10);
-  FailingExport(h.player, Kind::kBinary, PageStart(h.player), PageEnd(h.player));
-  EXPECT_EQ(Harness::RowText(h.pc.Text(), 10).substr(0, 25), "(5) - File access denied!");
-  const uint8_t expected[] = {12, 7, 12, 12, 12};  // "(", "5", ")", " ", "-"
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(h.pc.AttrAt(1 + i, 10), expected[i]) << "column " << 1 + i;
-  EXPECT_EQ(h.pc.AttrAt(7, 10), h.player.console.CurrentAttr());
 }
 
 // The page asks for ten rows where the file holds three and a half: the fatal
@@ -354,8 +401,9 @@ TEST(ExportFailure, ARangePastTheEndOfTheFileStopsWithCode100) {
     const int32_t start = file_size - 3 * kRowBytes - 50;
     const ProgramExit stop = FailingExport(h.player, kind, start, start + 10 * kRowBytes);
     EXPECT_EQ(stop.status, 100);
+    const std::string line(stop.stdout_text.view());
     std::smatch match;
-    ASSERT_TRUE(std::regex_match(stop.stdout_text, match, kFatalLine)) << stop.stdout_text;
+    ASSERT_TRUE(std::regex_match(line, match, kFatalLine)) << line;
     EXPECT_EQ(match[1], "100");
     EXPECT_EQ(ReportLine(h), "") << "the fatal stop writes nothing on the screen";
     EXPECT_EQ(h.player.export_counter, 1);
@@ -398,8 +446,9 @@ TEST_P(ExportFaults, EndTheProgramWithCode101AndKeepTheCounter) {
   EXPECT_EQ(stop.status, 101);
   EXPECT_EQ(player.export_counter, 1);
   if (c.fatal) {
+    const std::string line(stop.stdout_text.view());
     std::smatch match;
-    ASSERT_TRUE(std::regex_match(stop.stdout_text, match, kFatalLine)) << stop.stdout_text;
+    ASSERT_TRUE(std::regex_match(line, match, kFatalLine)) << line;
     EXPECT_EQ(match[1], "101");
     EXPECT_EQ(ReportLine(h), "");
   } else {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <string>
@@ -68,7 +69,7 @@ TEST_P(Faults, StopWithTheirReportAndStatus) {
   EXPECT_EQ(reports, *c.report != 0 ? 1u : 0u) << "one report, or none";
   const std::string line = "Runtime error " + std::to_string(c.status) + " at ";
   if (c.fatal_line) {
-    EXPECT_EQ(outcome.stdout_text.rfind(line, 0), 0u) << outcome.stdout_text;
+    EXPECT_EQ(outcome.stdout_text.view().rfind(line, 0), 0u) << outcome.stdout_text;
     EXPECT_EQ(outcome.stdout_text.size(), line.size() + std::string("XXXX:YYYY.\r\n").size());
   } else {
     EXPECT_EQ(outcome.stdout_text, "");
@@ -135,6 +136,66 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_TRUE(h.player.menus.empty()) << "released before the close";
                   }}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// A file error met while the palette is faded out (after a menu's fade on
+// select) is reported in the report's real colours, not black on black.
+TEST(FaultsAfterAFade, AReportIsInItsRealColours) {
+  DataFileBuilder b;
+  MenuRecord m;
+  m.SetNumber(1);
+  m.SetParent(1);
+  m.SetFadeOnSelect(1);
+  const int menu = b.AddMenu(m);
+  ItemRecord page;
+  page.SetAction(ItemAction::kShowPage);
+  page.SetPageStart(100);
+  page.SetPageEnd(1'000'000);  // far past the end of the file
+  b.AddItem(menu, page);
+  Harness h(b.Build());
+  h.frontend.Key(key::kEnter);
+  const Outcome outcome = h.Play();
+  EXPECT_EQ(outcome.status, 100);
+  EXPECT_EQ(Harness::RowText(h.pc.Text(), 1).substr(0, 24), "(100) - Disk read error!");
+  EXPECT_EQ(h.pc.AttrAt(1, 1), 12);
+  ASSERT_FALSE(h.frontend.frames().empty());
+  // The frame that showed the report, and every one after it.
+  const auto& frames = h.frontend.frames();
+  auto shown = std::find_if(frames.begin(), frames.end(), [](const RecordedFrame& f) {
+    return f.CharAt(1, 1) == '(' && f.CharAt(2, 1) == '1';
+  });
+  ASSERT_NE(shown, frames.end());
+  for (; shown != frames.end(); ++shown) EXPECT_EQ(shown->dac, h.player.palette.saved());
+  EXPECT_FALSE(h.player.palette.faded());
+}
+
+// A range that starts before the file's first byte is a read outside the
+// file, as one past its end is: code 100 and its words, shown and exported.
+TEST(FaultsOfRanges, ARangeBeforeTheStartOfTheFileIsAReadOutsideIt) {
+  for (const char key : {'\r', 'B', 'T'}) {
+    SCOPED_TRACE(std::string(1, key == '\r' ? 'E' : key));
+    DataFileBuilder b;
+    MenuRecord m;
+    m.SetNumber(1);
+    m.SetParent(1);
+    const int menu = b.AddMenu(m);
+    ItemRecord page;
+    page.SetPageStart(-10);
+    page.SetPageEnd(4000);
+    b.AddItem(menu, page);
+    Harness h(b.Build());
+    h.frontend.Key(static_cast<uint8_t>(key));
+    const Outcome outcome = h.Play();
+    EXPECT_EQ(outcome.status, 100);
+    if (key == '\r') {
+      EXPECT_EQ(Harness::RowText(h.pc.Text(), 1).substr(0, 24), "(100) - Disk read error!");
+      EXPECT_EQ(outcome.report_text, "(100) - Disk read error!");
+    } else {
+      // The export's move is not guarded: the platform's stop.
+      EXPECT_EQ(outcome.stdout_text.view().rfind("Runtime error 100 at ", 0), 0u)
+          << outcome.stdout_text;
+    }
+  }
+}
 
 // A normal run closes the program file once, after reading its trailer, and
 // the data file once, at shutdown: not left to the end of the process.

@@ -152,7 +152,7 @@ TEST(FatalStop, LineHasThreeDigitsAndTheCheckPlace) {
     FAIL();
   } catch (const ProgramExit& exit) {
     EXPECT_EQ(exit.status, 203);
-    EXPECT_EQ(exit.stdout_text.rfind("Runtime error 203 at ", 0), 0u);
+    EXPECT_EQ(exit.stdout_text.view().rfind("Runtime error 203 at ", 0), 0u);
     EXPECT_EQ(exit.stdout_text.size(), std::string("Runtime error 203 at XXXX:YYYY.\r\n").size());
   }
 }
@@ -184,8 +184,49 @@ TEST_F(FileLayerTest, OpenFailuresMapToThePlayersCodes) {
   EXPECT_EQ(OpenResult("there/below"), IoCode::kPathNotFound);
   EXPECT_EQ(OpenResult(""), IoCode::kFileNotFound);
   EXPECT_EQ(OpenResult(std::string("there\0x", 7)), IoCode::kFileNotFound) << "a NUL must not cut the name";
-  EXPECT_EQ(CreateResult("folder"), IoCode::kAccessDenied);
   EXPECT_EQ(CreateResult("nodir/new"), IoCode::kPathNotFound);
+}
+
+// Only a regular file is opened, and the open never waits: a FIFO with no
+// writer would hold a blocking open for ever.
+TEST_F(FileLayerTest, WhatIsNotARegularFileIsRefusedAtOnce) {
+  std::filesystem::create_directory(dir_ / "folder");
+  ASSERT_EQ(::mkfifo((dir_ / "pipe").c_str(), 0600), 0);
+  WriteFile(dir_ / "there", {1, 2, 3});
+  std::filesystem::create_symlink("there", dir_ / "link");
+  EXPECT_EQ(OpenResult("folder"), IoCode::kAccessDenied);
+  EXPECT_EQ(OpenResult((dir_ / "pipe").string()), IoCode::kAccessDenied);
+  EXPECT_EQ(OpenResult("/dev/null"), IoCode::kAccessDenied);
+  EXPECT_EQ(OpenResult("link"), IoCode::kOk) << "a link to a regular file is one";
+}
+
+// A new file is made only where nothing is: a file, a directory, a link
+// (even one that leads nowhere) is left as it is.
+TEST_F(FileLayerTest, CreateTouchesNothingThatExists) {
+  WriteFile(dir_ / "there", {1, 2, 3});
+  std::filesystem::create_directory(dir_ / "folder");
+  std::filesystem::create_symlink("nowhere", dir_ / "dangling");
+  for (const char* name : {"there", "folder", "dangling"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(CreateResult(name), IoCode::kFileExists);
+  }
+  EXPECT_EQ(testing::ReadFile(dir_ / "there"), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "nowhere"));
+  EXPECT_EQ(CreateResult("new"), IoCode::kOk);
+}
+
+// Nothing lies before the first byte: a move there is a read outside the
+// file, code 100, which has its words ("Disk read error!").
+TEST_F(FileLayerTest, AMoveBeforeTheStartIsAReadOutsideTheFile) {
+  WriteFile(dir_ / "five", {1, 2, 3, 4, 5});
+  File file;
+  files_.OpenExisting(file, "five");
+  ASSERT_EQ(files_.TakeIoResult(), IoCode::kOk);
+  for (const int64_t position : {int64_t{-1}, int64_t{-2'147'483'648}}) {
+    files_.Seek(file, position);
+    EXPECT_EQ(files_.TakeIoResult(), IoCode::kDiskRead) << position;
+  }
+  EXPECT_TRUE(ErrorMessage(Code(IoCode::kDiskRead)).has_value());
 }
 
 // Files are opened for reading only, so a read-only presentation plays. Root

@@ -60,7 +60,7 @@ TEST(PlayInFrontend, TurnsEveryEndIntoAnOutcomeAndFinishesTheFrontEnd) {
       player.program_path = h.player.program_path;
     });
     EXPECT_EQ(outcome.status, c.status);
-    EXPECT_EQ(outcome.stdout_text.rfind(c.stdout_start, 0), 0u) << outcome.stdout_text;
+    EXPECT_EQ(outcome.stdout_text.view().rfind(c.stdout_start, 0), 0u) << outcome.stdout_text;
     EXPECT_EQ(outcome.stdout_text.empty(), std::string(c.stdout_start).empty());
     EXPECT_EQ(outcome.failure, c.failure);
     EXPECT_EQ(h.frontend.finishes(), 1u);
@@ -74,17 +74,32 @@ std::string Contents(std::FILE* file) {
   return text;
 }
 
-TEST(ReportOutcome, PrintsTheFailureAndTheLineAndGivesTheStatus) {
+Outcome Ended(int status, std::string_view stdout_text, std::string failure,
+              std::string report_text = {}, bool picture_shown = true) {
+  Outcome outcome;
+  outcome.status = status;
+  outcome.stdout_text = StopLine(stdout_text);
+  outcome.failure = std::move(failure);
+  outcome.report_text = std::move(report_text);
+  outcome.picture_shown = picture_shown;
+  return outcome;
+}
+
+TEST(ReportOutcome, PrintsTheFailureTheUnseenReportAndTheLineAndGivesTheStatus) {
   std::FILE* out = std::tmpfile();
   std::FILE* err = std::tmpfile();
   ASSERT_NE(out, nullptr);
   ASSERT_NE(err, nullptr);
-  EXPECT_EQ(ReportOutcome({kInternalFailureStatus, "", "it broke"}, "cellshow play", out, err),
+  EXPECT_EQ(ReportOutcome(Ended(kInternalFailureStatus, "", "it broke"), "cellshow play", out, err),
             kInternalFailureStatus);
-  EXPECT_EQ(ReportOutcome({100, "Runtime error 100 at 0000:0001.\r\n", ""}, "x", out, err), 100);
-  EXPECT_EQ(ReportOutcome({0, "", ""}, "x", out, err), 0);
+  EXPECT_EQ(ReportOutcome(Ended(100, "Runtime error 100 at 0000:0001.\r\n", ""), "x", out, err),
+            100);
+  EXPECT_EQ(ReportOutcome(Ended(0, "", ""), "x", out, err), 0);
+  // A report is printed only when the screen could not show it.
+  EXPECT_EQ(ReportOutcome(Ended(5, "", "", "(5) - File access denied!"), "x", out, err), 5);
+  EXPECT_EQ(ReportOutcome(Ended(2, "", "", "(2) - File not found!", false), "x", out, err), 2);
   EXPECT_EQ(Contents(out), "Runtime error 100 at 0000:0001.\r\n");
-  EXPECT_EQ(Contents(err), "cellshow play: it broke\n");
+  EXPECT_EQ(Contents(err), "cellshow play: it broke\n(2) - File not found!\n");
   std::fclose(out);
   std::fclose(err);
 }

@@ -78,5 +78,20 @@ TEST(SizeNoticeTest, FitsAndIsCentred) {
   EXPECT_TRUE(FitsPcScreen(200, 60));
 }
 
+TEST(SizeNoticeTest, SaysWhatIsMissingAndHowToGetIt) {
+  struct Case {
+    int columns;
+    int rows;
+    const char* missing;
+  };
+  for (const Case& c : {Case{80, 24, ", 1 row short."}, Case{79, 25, ", 1 column short."},
+                        Case{60, 20, ", 20 columns and 5 rows short."},
+                        Case{100, 10, ", 15 rows short."}}) {
+    const std::string text = SizeNoticeText(c.columns, c.rows);
+    EXPECT_NE(text.find(c.missing), std::string::npos) << text;
+    EXPECT_NE(text.find("Make the window larger"), std::string::npos) << text;
+  }
+}
+
 }  // namespace
 }  // namespace cellshow::terminal

@@ -1,5 +1,6 @@
 #include "frontends/terminal/size_notice.h"
 
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -39,10 +40,30 @@ bool FitsPcScreen(int columns, int rows) {
   return columns >= kScreenColumns && rows >= kScreenRows;
 }
 
+namespace {
+
+std::string Count(int n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// What the window lacks: "1 row", "3 columns and 2 rows".
+std::string Missing(int columns, int rows) {
+  const int columns_short = std::max(0, kScreenColumns - columns);
+  const int rows_short = std::max(0, kScreenRows - rows);
+  std::string text;
+  if (columns_short > 0) text = Count(columns_short, "column", "columns");
+  if (columns_short > 0 && rows_short > 0) text += " and ";
+  if (rows_short > 0) text += Count(rows_short, "row", "rows");
+  return text;
+}
+
+}  // namespace
+
 std::string SizeNoticeText(int columns, int rows) {
   return "This presentation needs a window of at least " + std::to_string(kScreenColumns) +
          " x " + std::to_string(kScreenRows) + "; this one is " + std::to_string(columns) +
-         " x " + std::to_string(rows) + ".";
+         " x " + std::to_string(rows) + ", " + Missing(columns, rows) +
+         " short. Make the window larger (or its font smaller) and the picture appears.";
 }
 
 std::string SizeNoticeFrame(int columns, int rows) {

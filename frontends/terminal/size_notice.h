@@ -11,7 +11,9 @@ namespace cellshow::terminal {
 // Whether a window of this size can show the PC screen.
 bool FitsPcScreen(int columns, int rows);
 
-// The notice's text for a window of this size (for the lines, see below).
+// The notice's text for a window of this size: the size needed, the size
+// there is, how many columns and rows are missing, and how to get them (for
+// the lines, see below).
 std::string SizeNoticeText(int columns, int rows);
 
 // The bytes that clear the window and show the notice, the cursor hidden.

@@ -226,6 +226,15 @@ class Frontend final : public TerminalFrontend {
     GiveBack();
   }
 
+  void Abandon() override {
+    if (finished_) return;
+    finished_ = true;
+    signals_->DisarmEmergencyRestore();
+    terminal_->GiveBack(emergency_);
+  }
+
+  bool PictureShown() const override { return !too_small_; }
+
  private:
   void Send(const std::string& out) {
     if (out.empty()) return;
@@ -246,8 +255,12 @@ class Frontend final : public TerminalFrontend {
     Send(RenderFrame(pc, direct, shown_));
   }
 
-  // The handler's way out, when it must take it, is the ordinary one.
-  void ArmEmergency() { cellshow::terminal::ArmEmergency(*signals_, *terminal_, GiveBackBytes()); }
+  // The handler's way out, when it must take it, is the ordinary one. Kept
+  // for Abandon too, which must not make it when memory has run out.
+  void ArmEmergency() {
+    emergency_ = GiveBackBytes();
+    cellshow::terminal::ArmEmergency(*signals_, *terminal_, emergency_);
+  }
 
   // The terminal's own modes, and the prompt below the last picture.
   std::string GiveBackBytes() const {
@@ -401,6 +414,8 @@ class Frontend final : public TerminalFrontend {
   Terminal::Size window_;
   std::optional<Terminal::Size> window_size_;  // as last read, none if untold
   SizeRequest size_request_;
+  // The way out that asks for no memory, made while there was some.
+  std::string emergency_;
   bool too_small_ = false;
   // The picture last drawn is a cleared screen.
   bool cleared_screen_shown_ = false;

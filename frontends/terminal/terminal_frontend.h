@@ -6,7 +6,8 @@
 // keys; only changed cells sent (renderer.h). At start-up the terminal is
 // asked, in one round trip of bounded length, what it takes (synchronized
 // output, its palette, 24-bit colour, the keyboard protocol); a window too
-// small for the picture shows a notice of the size needed instead. The
+// small for the picture is asked to grow, and shows a notice of the size
+// needed for as long as it stays too small. The
 // terminal gets its modes, palette, cursor and colours back on every way
 // out, with the last picture left on screen.
 
@@ -26,8 +27,10 @@ class TerminalFrontend : public Frontend {
 
   // Finish draws the last picture, puts the terminal's cursor on a fresh
   // line below it in the terminal's own colours (so nothing written
-  // afterwards stands on or over the picture), and gives the terminal back.
-  // The destructor calls it too.
+  // afterwards stands on or over the picture), asks a window that grew for
+  // the player for its own size again, and gives the terminal back. The
+  // destructor calls it too. Abandon gives the terminal back with the same
+  // bytes, made beforehand.
 };
 
 }  // namespace cellshow

@@ -3,6 +3,7 @@
 // on the screen and the cursor below it.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <ostream>
 #include <string>
 
+#include "authoring/data_file_builder.h"
 #include "tests/e2e/player_fixture.h"
 
 namespace cellshow::e2e {
@@ -53,6 +55,13 @@ const StopCase kStops[] = {
        return std::string("FOLDER.DAT");
      },
      5, " File access denied!", false},
+    // A FIFO with no writer would hold a blocking open for ever.
+    {"Fifo",
+     [](const fs::path& dir) {
+       ::mkfifo((dir / "PIPE.DAT").c_str(), 0600);
+       return std::string("PIPE.DAT");
+     },
+     5, " File access denied!", false},
     {"Unreadable",
      [](const fs::path& dir) {
        testing::WriteFile(dir / "LOCKED.DAT", std::vector<uint8_t>(2000, 0));
@@ -61,6 +70,31 @@ const StopCase kStops[] = {
      },
      5, " File access denied!", true},
 };
+
+// The report's line is on the screen in its colours: brackets and dash
+// light red, the code and the message light grey (the attribute the console
+// found under the cursor), all on black; the shell's prompt below the
+// picture that holds it.
+void ExpectReport(const VtermScreen& screen, int code, const char* message) {
+  const std::string prefix = "(" + std::to_string(code) + ") -";
+  const std::string line = prefix + message;
+  CursorPos at;
+  ASSERT_TRUE(screen.Find(line, &at)) << "no \"" << line << "\"\n" << screen.Dump();
+  EXPECT_EQ(at.col, 0);
+  const Rgb light_red = RgbFromHex(0xFF5555);
+  const Rgb light_grey = RgbFromHex(0xAAAAAA);
+  const int digits = static_cast<int>(std::to_string(code).size());
+  for (int col = 0; col < static_cast<int>(line.size()); ++col) {
+    const bool red = col == 0 || (col > digits && col < static_cast<int>(prefix.size()) &&
+                                  line[static_cast<size_t>(col)] != ' ');
+    const Cell cell = screen.CellAt(at.row, col);
+    if (cell.IsBlank()) continue;
+    EXPECT_TRUE(ColourIs(cell.fg, red ? light_red : light_grey, true))
+        << "column " << col << " '" << line[static_cast<size_t>(col)] << "'";
+    EXPECT_TRUE(ColourIs(cell.bg, Rgb{}, true)) << "column " << col;
+  }
+  EXPECT_EQ(screen.Cursor(), kBelowThePicture) << screen.Dump();
+}
 
 class ErrorStopTest : public ::testing::TestWithParam<StopCase> {};
 
@@ -73,33 +107,39 @@ TEST_P(ErrorStopTest, ReportsInColourAndExitsWithTheCode) {
   const fs::path program = BindPlayer(dir.path(), trailer_name);
   PtySession session(PlayerOptions(program, dir.path(), /*truecolor=*/true));
 
-  const std::string prefix = "(" + std::to_string(c.code) + ") -";
-  const std::string line = prefix + c.message;
   const ExitResult result = session.WaitExit();
   ASSERT_TRUE(result.ended) << result.Describe() << "\n" << session.screen().Dump();
   EXPECT_TRUE(result.exited) << result.Describe();
   EXPECT_EQ(result.status, c.code);
+  ExpectReport(session.screen(), c.code, c.message);
+  EXPECT_TRUE(TerminalRestored(session));
+}
 
-  const VtermScreen& screen = session.screen();
-  CursorPos at;
-  ASSERT_TRUE(screen.Find(line, &at)) << "no \"" << line << "\"\n" << screen.Dump();
-  EXPECT_EQ(at.col, 0);
-  // The report's colours: brackets and dash light red, the code and the
-  // message light grey (the attribute the console found under the cursor).
-  const Rgb light_red = RgbFromHex(0xFF5555);
-  const Rgb light_grey = RgbFromHex(0xAAAAAA);
-  const int digits = static_cast<int>(std::to_string(c.code).size());
-  for (int col = 0; col < static_cast<int>(line.size()); ++col) {
-    const bool red = col == 0 || (col > digits && col < static_cast<int>(prefix.size()) &&
-                                  line[static_cast<size_t>(col)] != ' ');
-    const Cell cell = screen.CellAt(at.row, col);
-    if (cell.IsBlank()) continue;
-    EXPECT_TRUE(ColourIs(cell.fg, red ? light_red : light_grey, true))
-        << "column " << col << " '" << line[static_cast<size_t>(col)] << "'";
-    EXPECT_TRUE(ColourIs(cell.bg, Rgb{}, true)) << "column " << col;
-  }
-  // The shell's prompt comes below the picture that holds the message.
-  EXPECT_EQ(screen.Cursor(), kBelowThePicture) << screen.Dump();
+// A read that fails while the palette is faded out (the menu fades on
+// select) is reported in the report's colours, not black on black.
+TEST(ErrorStopAfterAFadeTest, ReportsInTheReportsRealColours) {
+  DataFileBuilder b;
+  MenuRecord menu;
+  menu.SetNumber(1);
+  menu.SetParent(1);
+  menu.SetFadeOnSelect(1);
+  const int m = b.AddMenu(menu);
+  b.SetBackground(m, b.AddPicture(BlankCells(kScreenRows, 0x1F)));
+  ItemRecord item;
+  item.SetLabelNormal("|07 Broken ");
+  item.SetLabelSelected("|15>Broken<");
+  item.SetLabelCol(30);
+  item.SetLabelRow(10);
+  item.SetPageStart(1'000'000);  // far past the end of the file
+  item.SetPageEnd(2'000'000);
+  b.AddItem(m, item);
+  ShowDir show(b.Build());
+  PtySession session(show.Options(/*truecolor=*/true));
+  ASSERT_TRUE(session.WaitForText(">Broken<"));
+  session.Send(kEnter);
+  const ExitResult result = session.WaitExit();
+  EXPECT_TRUE(result.exited && result.status == 100) << result.Describe();
+  ExpectReport(session.screen(), 100, " Disk read error!");
   EXPECT_TRUE(TerminalRestored(session));
 }
 

@@ -102,7 +102,12 @@ ShowDir::ShowDir(const std::vector<uint8_t>& data, const std::string& trailer_na
 
 std::filesystem::path BindPlayer(const std::filesystem::path& dir,
                                  const std::string& trailer_name) {
-  std::vector<uint8_t> program = testing::ReadFile(CELLSHOW_PLAYER);
+  return BindPlayer(dir, trailer_name, CELLSHOW_PLAYER);
+}
+
+std::filesystem::path BindPlayer(const std::filesystem::path& dir, const std::string& trailer_name,
+                                 const std::filesystem::path& player) {
+  std::vector<uint8_t> program = testing::ReadFile(player);
   const std::vector<uint8_t> trailer = testing::NameTrailer(trailer_name);
   program.insert(program.end(), trailer.begin(), trailer.end());
   const auto path = dir / "show-player";

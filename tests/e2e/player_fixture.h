@@ -41,6 +41,9 @@ void PutText(Cells& cells, int column, int row, std::string_view text, uint8_t a
 // A copy of the real player in `dir` whose trailer names `trailer_name`.
 // Returns the program's path.
 std::filesystem::path BindPlayer(const std::filesystem::path& dir, const std::string& trailer_name);
+// The same, from another build of the player (`program`).
+std::filesystem::path BindPlayer(const std::filesystem::path& dir, const std::string& trailer_name,
+                                 const std::filesystem::path& program);
 
 // A presentation of one screen: `picture` as the intro (not framed, no
 // scroll-in, no fade) and no menus, so Enter on it ends the run.

@@ -1,5 +1,6 @@
 #include "tests/e2e/vterm_screen.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -91,6 +92,13 @@ void VtermScreen::Resize(int rows, int cols) {
   resize_count_ = resizes;
   rows_ = rows;
   cols_ = cols;
+  // Shrinking, the emulator scrolls rows off the top to keep those below,
+  // and can take a cursor on the first row above the screen with them; a
+  // terminal keeps it on the screen.
+  const CursorPos at = Cursor();
+  if (at.row < 0 || at.col < 0) {
+    Feed("\x1b[1;" + std::to_string(std::max(at.col, 0) + 1) + "H");
+  }
 }
 
 int VtermScreen::property_sets(VTermProp prop) const {

@@ -49,9 +49,9 @@ class FaultyFileSystem final : public FileSystem {
     if (fd >= 0) paths_[fd] = path;
     return fd;
   }
-  int CreateTruncate(const std::string& path) override {
+  int CreateNew(const std::string& path) override {
     if (create_error_ != 0) return -create_error_;
-    const int fd = real_.CreateTruncate(path);
+    const int fd = real_.CreateNew(path);
     if (fd >= 0) paths_[fd] = path;
     return fd;
   }
@@ -88,6 +88,7 @@ class FaultyFileSystem final : public FileSystem {
     return error != close_errors_.end() ? -error->second : result;
   }
   bool DirectoryExists(const std::string& path) override { return real_.DirectoryExists(path); }
+  std::string CurrentDirectory() override { return real_.CurrentDirectory(); }
 
  private:
   FileSystem& real_ = PosixFileSystem();

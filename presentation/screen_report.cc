@@ -1,0 +1,20 @@
+#include "presentation/screen_report.h"
+
+#include "presentation/palette.h"
+#include "presentation/player.h"
+
+namespace cellshow {
+
+void ScreenReport::WriteCoded(std::string_view text) {
+  UnfadeAtOnce(player_);
+  player_.console.WriteCoded(text);
+}
+
+void ScreenReport::WriteCodedLn(std::string_view text) {
+  UnfadeAtOnce(player_);
+  player_.console.WriteCodedLn(text);
+}
+
+void ScreenReport::Flush() { player_.console.Flush(); }
+
+}  // namespace cellshow
