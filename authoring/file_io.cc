@@ -179,10 +179,6 @@ void StreamedFile::Write(std::span<const uint8_t> bytes) {
   buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
 }
 
-void StreamedFile::Write(std::string_view text) {
-  Write(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
-}
-
 void StreamedFile::Flush() {
   WriteAll(temp_->file.fd(), path_, buffer_);
   buffer_.clear();

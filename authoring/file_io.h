@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "authoring/byte_sink.h"
+
 namespace cellshow {
 
 // The bytes of `path`. Refuses (ToolError) a missing or unreadable file, a
@@ -31,17 +33,16 @@ void WriteFileAtomically(const std::filesystem::path& path, const std::vector<ui
 // A file written piece by piece and still all or nothing: the pieces go,
 // buffered, to a temporary file beside `path`; Commit() puts it in place.
 // Destroyed without a commit (an error on the way), it leaves nothing.
-class StreamedFile {
+class StreamedFile final : public ByteSink {
  public:
   explicit StreamedFile(const std::filesystem::path& path);
-  ~StreamedFile();
+  ~StreamedFile() override;
   StreamedFile(const StreamedFile&) = delete;
   StreamedFile& operator=(const StreamedFile&) = delete;
 
-  void Write(std::span<const uint8_t> bytes);
-  void Write(std::string_view text);
-  // Bytes written so far.
-  uint64_t size() const { return size_; }
+  using ByteSink::Write;
+  void Write(std::span<const uint8_t> bytes) override;
+  uint64_t size() const override { return size_; }
   void Commit();
 
  private:

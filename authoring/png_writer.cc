@@ -16,7 +16,7 @@ namespace {
 // with a destructor lies between the two. Writes never throw through libpng:
 // a failed write is kept and raised once libpng has returned.
 struct WriteTarget {
-  StreamedFile* file = nullptr;
+  ByteSink* file = nullptr;
   std::string failure;
 };
 
@@ -83,7 +83,7 @@ bool EndImage(png_structp png, png_infop info) {
 
 }  // namespace
 
-PngWriter::PngWriter(StreamedFile& out, int width, int height, const std::vector<Rgb>& palette)
+PngWriter::PngWriter(ByteSink& out, int width, int height, const std::vector<Rgb>& palette)
     : png_(std::make_unique<Library>()), width_(width), height_(height),
       indexed_(!palette.empty()) {
   if (palette.size() > 16) throw std::logic_error("PngWriter: a palette of more than 16 colours");

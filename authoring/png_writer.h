@@ -1,5 +1,5 @@
 #pragma once
-// PNG files written a row at a time through libpng, into a StreamedFile: a
+// PNG files written a row at a time through libpng, into a ByteSink: a
 // picture of any height is never held whole in memory.
 
 #include <cstdint>
@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "authoring/file_io.h"
+#include "authoring/byte_sink.h"
 #include "platform/dac_colour.h"
 
 namespace cellshow {
@@ -21,7 +21,7 @@ class PngWriter {
   // palette of at most 16 colours, of 4-bit indices into it instead (a
   // fraction of the bytes to compress). Throws ToolError for a size PNG
   // cannot hold.
-  PngWriter(StreamedFile& out, int width, int height, const std::vector<Rgb>& palette = {});
+  PngWriter(ByteSink& out, int width, int height, const std::vector<Rgb>& palette = {});
   ~PngWriter();
   PngWriter(const PngWriter&) = delete;
   PngWriter& operator=(const PngWriter&) = delete;

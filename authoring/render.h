@@ -11,7 +11,7 @@
 #include <string>
 
 #include "authoring/cell_rows.h"
-#include "authoring/file_io.h"
+#include "authoring/byte_sink.h"
 #include "pixels/text_cells.h"
 #include "platform/pc_state.h"
 
@@ -55,14 +55,14 @@ struct PixelSize {
 };
 PixelSize PngSize(int64_t rows, const RenderStyle& style);
 
-void RenderPng(RenderSubject& subject, const RenderStyle& style, StreamedFile& out);
-void RenderHtml(RenderSubject& subject, const RenderStyle& style, StreamedFile& out);
+void RenderPng(RenderSubject& subject, const RenderStyle& style, ByteSink& out);
+void RenderHtml(RenderSubject& subject, const RenderStyle& style, ByteSink& out);
 
 struct AnsiReport {
   // Cells whose character ANSI art cannot carry (the bytes that readers take
   // as moves, line ends, escapes or the end of the file), written as blanks.
   int64_t blanked_cells = 0;
 };
-AnsiReport RenderAnsi(RenderSubject& subject, const RenderStyle& style, StreamedFile& out);
+AnsiReport RenderAnsi(RenderSubject& subject, const RenderStyle& style, ByteSink& out);
 
 }  // namespace cellshow

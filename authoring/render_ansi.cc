@@ -91,7 +91,7 @@ class AnsiPen {
 
 }  // namespace
 
-AnsiReport RenderAnsi(RenderSubject& subject, const RenderStyle& style, StreamedFile& out) {
+AnsiReport RenderAnsi(RenderSubject& subject, const RenderStyle& style, ByteSink& out) {
   const int64_t rows = subject.rows->Count();
   if (rows == 0) throw ToolError("there are no rows to write");
   AnsiReport report;

@@ -103,7 +103,7 @@ std::string Head(const RenderSubject& subject, const RenderStyle& style,
 
 }  // namespace
 
-void RenderHtml(RenderSubject& subject, const RenderStyle& style, StreamedFile& out) {
+void RenderHtml(RenderSubject& subject, const RenderStyle& style, ByteSink& out) {
   const int64_t rows = subject.rows->Count();
   if (rows == 0) throw ToolError("there are no rows to write");
   const pixels::TextColours colours = pixels::TextColoursOf(subject.dac);

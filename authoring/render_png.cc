@@ -147,7 +147,7 @@ void WidenRgb(const uint8_t* line, int width, int scale, std::vector<uint8_t>& w
 
 }  // namespace
 
-void RenderPng(RenderSubject& subject, const RenderStyle& style, StreamedFile& out) {
+void RenderPng(RenderSubject& subject, const RenderStyle& style, ByteSink& out) {
   const int64_t rows = subject.rows->Count();
   if (rows == 0) throw ToolError("there are no rows to draw");
   const PixelSize size = PngSize(rows, style);

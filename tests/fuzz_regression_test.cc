@@ -22,6 +22,7 @@ const std::map<std::string, Target>& Targets() {
       {"key_decoder_fuzzer", fuzz::KeyDecoderTarget}, {"ansi_picture_fuzzer", fuzz::AnsiPictureTarget},
       {"check_fuzzer", fuzz::CheckTarget},            {"manifest_fuzzer", fuzz::ManifestTarget},
       {"text_picture_fuzzer", fuzz::TextPictureTarget}, {"bin_picture_fuzzer", fuzz::BinPictureTarget},
+      {"render_fuzzer", fuzz::RenderTarget},
   };
   return targets;
 }

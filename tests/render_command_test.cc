@@ -264,10 +264,17 @@ TEST(RenderCommand, TallPageInBoundedMemory) {
   DataFileBuilder builder = fixtures::SmallBuilder();
   builder.SetPage(1, 1, builder.AddPicture(page));
   WriteFile("TALL.DAT", builder.Build());
+  WriteFile("SHORT.DAT", fixtures::SmallPresentation());
+  // The memory the program takes for a page of 2 rows, and above it for
+  // 8,000: no more than a small fraction of the PNG written (14 MB).
+  const ProgramRun short_run = Render({"SHORT.DAT", "--page", "1.1", "-o", "short.png"});
+  ASSERT_EQ(short_run.status, 0) << short_run.err;
   const ProgramRun run = Render({"TALL.DAT", "--page", "1.1", "-o", "tall.png", "--quiet"});
   ASSERT_EQ(run.status, 0) << run.err;
 #ifndef CELLSHOW_SANITIZED
-  EXPECT_LT(run.max_rss_kb, 40 * 1024) << "peak memory of the render";
+  EXPECT_GT(short_run.max_rss_kb, 0);
+  EXPECT_LT(run.max_rss_kb, short_run.max_rss_kb + 4 * 1024)
+      << "peak memory of the render, beside " << short_run.max_rss_kb << " KB for 2 rows";
 #endif
 
   testing::PngRows rows("tall.png");

@@ -17,5 +17,6 @@ void TextPictureTarget(const uint8_t* data, size_t size);
 void BinPictureTarget(const uint8_t* data, size_t size);
 void CheckTarget(const uint8_t* data, size_t size);
 void ManifestTarget(const uint8_t* data, size_t size);
+void RenderTarget(const uint8_t* data, size_t size);
 
 }  // namespace cellshow::fuzz

@@ -2,11 +2,11 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -16,6 +16,18 @@ extern char** environ;
 
 namespace cellshow::testing {
 namespace {
+
+// The peak resident memory of a running process, from /proc (0 once it is
+// gone). The rusage of a child is no use here: it starts from the parent's
+// own peak, inherited at the spawn.
+long PeakMemoryKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return 0;
+}
 
 std::string Slurp(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -61,17 +73,18 @@ ProgramRun RunProgram(const std::filesystem::path& program, const std::vector<st
     return run;
   }
   int wait_status = 0;
-  struct rusage usage {};
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (::wait4(pid, &wait_status, WNOHANG, &usage) == 0) {
+  // Until it ends, the peak is read every millisecond; it only grows, so the
+  // last reading is within a millisecond of the end.
+  while (::waitpid(pid, &wait_status, WNOHANG) == 0) {
     if (std::chrono::steady_clock::now() > deadline) {
       ::kill(pid, SIGKILL);
-      ::wait4(pid, &wait_status, 0, &usage);
+      ::waitpid(pid, &wait_status, 0);
       break;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    run.max_rss_kb = std::max(run.max_rss_kb, PeakMemoryKb(pid));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  run.max_rss_kb = usage.ru_maxrss;
   run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
   run.out = Slurp(out);
   run.err = Slurp(err);
