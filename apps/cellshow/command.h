@@ -32,6 +32,7 @@ Command AddUnpackCommand(CLI::App& root);
 Command AddPlayCommand(CLI::App& root);
 Command AddViewCommand(CLI::App& root);
 Command AddBuildCommand(CLI::App& root);
+Command AddWebCommand(CLI::App& root);
 Command AddRenderCommand(CLI::App& root);
 
 // "cellshow-player" beside the running cellshow executable.

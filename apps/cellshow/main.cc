@@ -48,6 +48,7 @@ int main(int argc, char** argv) {
       cellshow::tool::AddCheckCommand(root),
       cellshow::tool::AddBindCommand(root),
       cellshow::tool::AddRenderCommand(root),
+      cellshow::tool::AddWebCommand(root),
   };
   try {
     root.parse(argc, argv);
@@ -61,7 +62,7 @@ int main(int argc, char** argv) {
     if (argc > 1 && argv[1][0] != '-' && root.get_subcommands().empty()) {
       std::fprintf(stderr,
                    "cellshow: unknown subcommand '%s'; the subcommands are play, view, pack, "
-                   "build, unpack, check, bind and render (see 'cellshow --help')\n",
+                   "build, unpack, check, bind, render and web (see 'cellshow --help')\n",
                    argv[1]);
       return cellshow::tool::kStatusUsage;
     }

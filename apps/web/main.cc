@@ -1,0 +1,89 @@
+// The web player's entry: the page's script hands it a data file and its
+// name, and it plays that presentation on the browser front end through the
+// same sequence as cellshow-player, then tells the page how the run ended.
+
+#include <emscripten.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "files/messages.h"
+#include "frontends/web/browser/web_frontend.h"
+#include "frontends/web/browser_keys.h"
+#include "frontends/web/download_file_system.h"
+#include "navigation/program.h"
+#include "presentation/player.h"
+
+namespace {
+
+EM_JS(void, HostDownload, (const char* name, const uint8_t* bytes, size_t size), {
+  Module.cellshowHost.download(UTF8ToString(name), HEAPU8.slice(bytes, bytes + size));
+});
+
+EM_JS(void, HostEnded, (int status, const char* report), {
+  Module.cellshowHost.ended(status, UTF8ToString(report));
+});
+
+// The report the PC screen shows, as plain text for the page: the line the
+// player wrote in colour, the platform's stop line, or what went wrong in
+// the program itself.
+std::string ReportText(const cellshow::Outcome& outcome) {
+  if (!outcome.failure.empty()) return "cellshow: " + outcome.failure;
+  if (!outcome.stdout_text.empty()) {
+    std::string line = outcome.stdout_text;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    return line;
+  }
+  if (outcome.status == 0) return {};
+  if (outcome.status == 255) return "^C";
+  std::string line = "(" + std::to_string(outcome.status) + ") -";
+  if (const auto message = cellshow::ErrorMessage(static_cast<uint8_t>(outcome.status))) {
+    // The message's own colour codes are for the screen.
+    std::string text(*message);
+    for (size_t at = text.find('|'); at != std::string::npos; at = text.find('|', at)) {
+      text.erase(at, 3);
+    }
+    line += text;
+  }
+  return line;
+}
+
+}  // namespace
+
+extern "C" {
+
+// Plays the data file `size` bytes at `data`, named `name` (a bare file
+// name, as the player would open it in its folder). Returns the exit status
+// the native player would end with.
+EMSCRIPTEN_KEEPALIVE int cellshow_web_play(const uint8_t* data, size_t size, const char* name) {
+  cellshow::web::DownloadFileSystem files(
+      [](const std::string& file, const std::vector<uint8_t>& bytes) {
+        HostDownload(file.c_str(), bytes.data(), bytes.size());
+      });
+  files.Put(name, std::vector<uint8_t>(data, data + size));
+  cellshow::web::WebFrontend frontend;
+  const std::string data_file_name = name;
+  const cellshow::Outcome outcome = cellshow::PlayInFrontend(
+      frontend,
+      [&](cellshow::Player& player) {
+        player.data_file_name = data_file_name;
+        player.data_file_name_given = true;
+      },
+      files);
+  HostEnded(outcome.status, ReportText(outcome).c_str());
+  return outcome.status;
+}
+
+// A keyboard event as PC key bytes, packed (frontends/web/browser_keys.h);
+// 0 when it is no key of the player's. Bit 0 of `modifiers` is Shift, 1
+// Ctrl, 2 Alt, 3 the Command or Windows key. -1: the full-screen toggle.
+EMSCRIPTEN_KEEPALIVE int cellshow_web_key(const char* key, const char* code, int modifiers) {
+  const cellshow::web::BrowserModifiers held{(modifiers & 1) != 0, (modifiers & 2) != 0,
+                                             (modifiers & 4) != 0, (modifiers & 8) != 0};
+  if (cellshow::web::IsFullScreenToggle(key, held)) return -1;
+  return static_cast<int>(
+      cellshow::web::PackKeyBytes(cellshow::web::PcKeyOfBrowserKey(key, code, held)));
+}
+
+}  // extern "C"

@@ -1,0 +1,48 @@
+#pragma once
+// The browser front end: the exact picture of the PC screen (pixels/) drawn
+// into the page's canvas, keys from the page's keyboard events, and time
+// from the page's clock. Every wait of the player gives the browser back its
+// thread (Asyncify unwinds the player's stack and resumes it later), and a
+// player waiting for a key sleeps until a key comes or something on the
+// screen blinks: an idle page runs nothing.
+//
+// The page's script (apps/web/player_element.js) is the other half: it keeps
+// the keys that arrive, draws the changed rows on the next animation frame,
+// and offers the player's exports as downloads.
+
+#include <cstdint>
+
+#include "pixels/screen_picture.h"
+#include "platform/frontend.h"
+
+namespace cellshow::web {
+
+class WebFrontend final : public Frontend {
+ public:
+  WebFrontend();
+
+  void PollKeys(VirtualPc& pc) override;
+  void WaitForKey(VirtualPc& pc) override;
+  void WaitRetrace(VirtualPc& pc) override;
+  void Delay(VirtualPc& pc, uint32_t microseconds) override;
+  void ReleaseTimeSlice(VirtualPc& pc) override;
+  uint64_t TimeOfDayMicroseconds() override;
+  void Present(const VirtualPc& pc) override;
+
+ private:
+  double ElapsedMs() const;
+  // Moves the keys that have arrived into the PC's buffer; true if any did.
+  bool TakeKeys(VirtualPc& pc);
+  // Sleeps until a key arrives, the screen next changes its look by itself,
+  // or `deadline_ms` (elapsed time; negative: none), whichever comes first.
+  void SleepForKey(VirtualPc& pc, double deadline_ms);
+  bool KeyReady(const VirtualPc& pc) const;
+
+  double epoch_ms_ = 0;
+  pixels::ScreenRenderer renderer_;
+  // A key test that follows a key test or a release with nothing between is
+  // the player waiting with nothing else to do.
+  bool idle_ = false;
+};
+
+}  // namespace cellshow::web

@@ -1,0 +1,113 @@
+#include "frontends/web/browser_keys.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <utility>
+
+namespace cellshow::web {
+namespace {
+
+constexpr std::array<std::pair<std::string_view, PcKey>, 27> kNamedKeys = {{
+    {"Escape", PcKey::kEsc},     {"Enter", PcKey::kEnter},       {"Tab", PcKey::kTab},
+    {"Backspace", PcKey::kBackspace}, {"ArrowUp", PcKey::kUp},   {"ArrowDown", PcKey::kDown},
+    {"ArrowLeft", PcKey::kLeft}, {"ArrowRight", PcKey::kRight},  {"Home", PcKey::kHome},
+    {"End", PcKey::kEnd},        {"PageUp", PcKey::kPgUp},       {"PageDown", PcKey::kPgDn},
+    {"Insert", PcKey::kInsert},  {"Delete", PcKey::kDelete},     {"F1", PcKey::kF1},
+    {"F2", PcKey::kF2},          {"F3", PcKey::kF3},             {"F4", PcKey::kF4},
+    {"F5", PcKey::kF5},          {"F6", PcKey::kF6},             {"F7", PcKey::kF7},
+    {"F8", PcKey::kF8},          {"F9", PcKey::kF9},             {"F10", PcKey::kF10},
+    {"F11", PcKey::kF11},        {"F12", PcKey::kF12},           {"Pause", PcKey::kBreak},
+}};
+
+// The one code point of a key name that types a character; none for names
+// of several (a named key) or for broken UTF-8.
+std::optional<char32_t> SingleCodePoint(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  const auto lead = static_cast<uint8_t>(text[0]);
+  size_t length = 1;
+  char32_t c = lead;
+  if (lead >= 0xF0) {
+    length = 4;
+    c = lead & 0x07;
+  } else if (lead >= 0xE0) {
+    length = 3;
+    c = lead & 0x0F;
+  } else if (lead >= 0xC0) {
+    length = 2;
+    c = lead & 0x1F;
+  } else if (lead >= 0x80) {
+    return std::nullopt;
+  }
+  if (text.size() != length) return std::nullopt;
+  for (size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<uint8_t>(text[i]);
+    if ((next & 0xC0) != 0x80) return std::nullopt;
+    c = (c << 6) | (next & 0x3F);
+  }
+  return c;
+}
+
+// The key's place on a US keyboard from the event's code ("KeyA", "Digit1",
+// "Minus" …), which Alt goes by.
+char UsKeyOfCode(std::string_view code) {
+  if (code.size() == 4 && code.substr(0, 3) == "Key" && code[3] >= 'A' && code[3] <= 'Z') {
+    return static_cast<char>(code[3] - 'A' + 'a');
+  }
+  if (code.size() == 6 && code.substr(0, 5) == "Digit" && code[5] >= '0' && code[5] <= '9') {
+    return code[5];
+  }
+  constexpr std::array<std::pair<std::string_view, char>, 12> kPunctuation = {{
+      {"Minus", '-'}, {"Equal", '='}, {"BracketLeft", '['}, {"BracketRight", ']'},
+      {"Backslash", '\\'}, {"Semicolon", ';'}, {"Quote", '\''}, {"Backquote", '`'},
+      {"Comma", ','}, {"Period", '.'}, {"Slash", '/'}, {"Space", ' '},
+  }};
+  for (const auto& [name, c] : kPunctuation) {
+    if (code == name) return c;
+  }
+  return 0;
+}
+
+char32_t Lower(char32_t c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
+
+}  // namespace
+
+PcKeyBytes PcKeyOfBrowserKey(std::string_view key, std::string_view code,
+                             const BrowserModifiers& modifiers) {
+  if (modifiers.meta) return {};
+  const PcModifiers pc{modifiers.shift, modifiers.ctrl, modifiers.alt};
+  for (const auto& [name, pc_key] : kNamedKeys) {
+    if (key == name) return BytesOfKey(pc_key, pc);
+  }
+  // Ctrl-Break arrives as Cancel in some browsers.
+  if (key == "Cancel") return BytesOfKey(PcKey::kBreak, PcModifiers{false, true, false});
+  const std::optional<char32_t> typed = SingleCodePoint(key);
+  if (!typed) return {};
+  // Ctrl and Alt together are AltGr on most layouts: the character it typed.
+  if (modifiers.ctrl != modifiers.alt) {
+    char us_key = UsKeyOfCode(code);
+    if (us_key == 0 && *typed < 0x80) us_key = static_cast<char>(Lower(*typed));
+    return BytesOfModifiedCharacterKey(us_key, Lower(*typed), pc);
+  }
+  const std::optional<uint8_t> byte = TypedCharacterByte(*typed);
+  return byte ? PcKeyBytes::Character(*byte) : PcKeyBytes{};
+}
+
+bool IsFullScreenToggle(std::string_view key, const BrowserModifiers& modifiers) {
+  return key == "Enter" && modifiers.alt && !modifiers.ctrl && !modifiers.meta;
+}
+
+uint32_t PackKeyBytes(const PcKeyBytes& key) {
+  return uint32_t{key.count} | (key.ctrl_break ? 4u : 0u) | (uint32_t{key.bytes[0]} << 8) |
+         (uint32_t{key.bytes[1]} << 16);
+}
+
+PcKeyBytes UnpackKeyBytes(uint32_t packed) {
+  PcKeyBytes key;
+  key.count = static_cast<uint8_t>(std::min<uint32_t>(packed & 3, 2));
+  key.ctrl_break = (packed & 4) != 0;
+  key.bytes = {static_cast<uint8_t>(packed >> 8), static_cast<uint8_t>(packed >> 16)};
+  return key;
+}
+
+}  // namespace cellshow::web
