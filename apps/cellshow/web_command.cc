@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "apps/cellshow/command.h"
-#include "apps/cellshow/web_page.h"
+#include "authoring/web_page.h"
 #include "authoring/cell_rows.h"
 #include "authoring/file_io.h"
 #include "authoring/play_source.h"

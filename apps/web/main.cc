@@ -31,22 +31,14 @@ EM_JS(void, HostEnded, (int status, const char* report), {
 std::string ReportText(const cellshow::Outcome& outcome) {
   if (!outcome.failure.empty()) return "cellshow: " + outcome.failure;
   if (!outcome.stdout_text.empty()) {
-    std::string line = outcome.stdout_text;
+    std::string line(outcome.stdout_text.view());
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
     return line;
   }
+  if (!outcome.report_text.empty()) return outcome.report_text;
+  if (outcome.status == cellshow::kCtrlBreakStatus) return "^C";
   if (outcome.status == 0) return {};
-  if (outcome.status == 255) return "^C";
-  std::string line = "(" + std::to_string(outcome.status) + ") -";
-  if (const auto message = cellshow::ErrorMessage(static_cast<uint8_t>(outcome.status))) {
-    // The message's own colour codes are for the screen.
-    std::string text(*message);
-    for (size_t at = text.find('|'); at != std::string::npos; at = text.find('|', at)) {
-      text.erase(at, 3);
-    }
-    line += text;
-  }
-  return line;
+  return cellshow::PlainReport(static_cast<uint8_t>(outcome.status));
 }
 
 }  // namespace

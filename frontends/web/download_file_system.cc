@@ -2,8 +2,8 @@
 
 namespace cellshow::web {
 
-int DownloadFileSystem::CreateTruncate(const std::string& path) {
-  const int fd = files_.CreateTruncate(path);
+int DownloadFileSystem::CreateNew(const std::string& path) {
+  const int fd = files_.CreateNew(path);
   if (fd >= 0) names_[fd] = path;
   return fd;
 }
@@ -17,8 +17,8 @@ int DownloadFileSystem::Close(int fd) {
   if (result == 0) {
     if (const std::vector<uint8_t>* bytes = files_.Get(name)) {
       deliver_(name, *bytes);
-      // Handed on: the page keeps no copy (the name still exists, as a
-      // file on disk would).
+      // Handed on: the page keeps no copy, but the name stays taken, as
+      // on disk, so the next export passes over it.
       files_.Put(name, {});
     }
   }

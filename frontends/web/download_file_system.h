@@ -26,7 +26,7 @@ class DownloadFileSystem final : public FileSystem {
   void Put(const std::string& name, std::vector<uint8_t> bytes) { files_.Put(name, std::move(bytes)); }
 
   int OpenRead(const std::string& path) override { return files_.OpenRead(path); }
-  int CreateTruncate(const std::string& path) override;
+  int CreateNew(const std::string& path) override;
   int64_t Read(int fd, void* buffer, size_t count) override { return files_.Read(fd, buffer, count); }
   int64_t Write(int fd, const void* buffer, size_t count) override {
     return files_.Write(fd, buffer, count);

@@ -1,8 +1,8 @@
-#include "apps/cellshow/web_page.h"
+#include "authoring/web_page.h"
 
 #include <string_view>
 
-namespace cellshow::tool {
+namespace cellshow {
 namespace {
 
 std::string Head(const WebPage& page, const std::string& preview_address) {
@@ -122,4 +122,4 @@ std::vector<uint8_t> SingleFilePage(const WebPage& page, const std::vector<uint8
                ScriptText(script) + "\n</script>\n</body>\n</html>\n");
 }
 
-}  // namespace cellshow::tool
+}  // namespace cellshow

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace cellshow::tool {
+namespace cellshow {
 
 inline constexpr const char* kWebPlayerScript = "cellshow-player.js";
 inline constexpr const char* kWebPlayerWasm = "cellshow-player.wasm";
@@ -33,4 +33,4 @@ std::string Base64(const std::vector<uint8_t>& bytes);
 // Text made safe inside an HTML element or a quoted attribute.
 std::string HtmlEscaped(const std::string& text);
 
-}  // namespace cellshow::tool
+}  // namespace cellshow

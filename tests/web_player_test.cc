@@ -1,0 +1,164 @@
+// The browser front end's parts that need no browser: its keys, its clock,
+// its downloads, and the page cellshow web writes around it.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "authoring/web_page.h"
+#include "frontends/web/browser_keys.h"
+#include "frontends/web/download_file_system.h"
+#include "frontends/web/web_clock.h"
+#include "platform/file_layer.h"
+#include "platform/keys.h"
+
+namespace cellshow::web {
+namespace {
+
+TEST(WebKeysTest, KeyboardEventsAsPcKeys) {
+  const BrowserModifiers none;
+  const BrowserModifiers shift{true, false, false, false};
+  const BrowserModifiers ctrl{false, true, false, false};
+  const BrowserModifiers alt{false, false, true, false};
+  const BrowserModifiers alt_gr{false, true, true, false};
+  const BrowserModifiers meta{false, false, false, true};
+  const struct {
+    const char* key;
+    const char* code;
+    BrowserModifiers held;
+    PcKeyBytes bytes;
+  } cases[] = {
+      {"Enter", "Enter", none, PcKeyBytes::Character(key::kEnter)},
+      {"Enter", "NumpadEnter", none, PcKeyBytes::Character(key::kEnter)},
+      {"Escape", "Escape", none, PcKeyBytes::Character(key::kEsc)},
+      {"ArrowDown", "ArrowDown", none, PcKeyBytes::Extended(scan::kDown)},
+      {"ArrowUp", "Numpad8", none, PcKeyBytes::Extended(scan::kUp)},
+      {"PageDown", "PageDown", none, PcKeyBytes::Extended(scan::kPgDn)},
+      {"Home", "Home", none, PcKeyBytes::Extended(scan::kHome)},
+      {"End", "End", none, PcKeyBytes::Extended(scan::kEnd)},
+      {"F10", "F10", none, PcKeyBytes::Extended(scan::kF10)},
+      {"b", "KeyB", none, PcKeyBytes::Character('b')},
+      {"T", "KeyT", shift, PcKeyBytes::Character('T')},
+      {" ", "Space", none, PcKeyBytes::Character(' ')},
+      {"\xC3\xA9", "Digit2", none, PcKeyBytes::Character(0x82)},  // é on a French keyboard
+      {"\xE2\x82\xAC", "KeyE", alt_gr, PcKeyBytes{}},            // € has no glyph
+      {"@", "Digit0", alt_gr, PcKeyBytes::Character('@')},
+      {"c", "KeyC", ctrl, PcKeyBytes::CtrlBreak()},
+      {"Pause", "Pause", ctrl, PcKeyBytes::CtrlBreak()},
+      {"Cancel", "Pause", ctrl, PcKeyBytes::CtrlBreak()},
+      {"a", "KeyA", ctrl, PcKeyBytes::Character(1)},
+      {"q", "KeyA", alt, PcKeyBytes::Extended(0x1E)},  // Alt goes by the key's place
+      {"ArrowLeft", "ArrowLeft", meta, PcKeyBytes{}},  // the browser's own
+      {"Shift", "ShiftLeft", shift, PcKeyBytes{}},
+      {"Dead", "BracketLeft", none, PcKeyBytes{}},
+      {"", "", none, PcKeyBytes{}},
+      {"\xFF", "", none, PcKeyBytes{}},  // not UTF-8
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " / " + c.code);
+    EXPECT_EQ(PcKeyOfBrowserKey(c.key, c.code, c.held), c.bytes);
+    EXPECT_EQ(UnpackKeyBytes(PackKeyBytes(c.bytes)), c.bytes);
+  }
+  EXPECT_TRUE(IsFullScreenToggle("Enter", alt));
+  EXPECT_FALSE(IsFullScreenToggle("Enter", none));
+}
+
+TEST(WebClockTest, FramesAndRetraces) {
+  EXPECT_EQ(FrameAt(0), 0u);
+  EXPECT_EQ(FrameAt(14.2), 0u);
+  EXPECT_EQ(FrameAt(14.3), 1u);
+  EXPECT_EQ(FrameAt(1000), 70u);
+  EXPECT_NEAR(NextRetraceMs(0), kFrameMs, 1e-9);
+  // A wait made at the very start of a retrace waits for the next one.
+  EXPECT_NEAR(NextRetraceMs(kFrameMs), 2 * kFrameMs, 1e-9);
+  EXPECT_NEAR(NextRetraceMs(20), 2 * kFrameMs, 1e-9);
+}
+
+TEST(WebClockTest, WakesOnlyForWhatBlinks) {
+  PcState state;
+  state.cursor_shape = 0x2607;  // hidden
+  EXPECT_EQ(NextLookChange(state, 5), std::nullopt);
+  state.text[1] = 0x87;  // a blinking character
+  EXPECT_EQ(NextLookChange(state, 5), 16u);
+  EXPECT_EQ(NextLookChange(state, 16), 32u);
+  state.bright_background = true;  // bit 7 no longer blinks
+  EXPECT_EQ(NextLookChange(state, 5), std::nullopt);
+  state.cursor_shape = 0x0506;  // visible: on and off every 8 frames
+  EXPECT_EQ(NextLookChange(state, 5), 8u);
+  EXPECT_EQ(NextLookChange(state, 8), 16u);
+}
+
+TEST(WebDownloadsTest, ClosedExportsAreHandedOnWholeAndTheirNamesStayTaken) {
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> delivered;
+  DownloadFileSystem files([&](const std::string& name, const std::vector<uint8_t>& bytes) {
+    delivered.emplace_back(name, bytes);
+  });
+  files.Put("SHOW.DAT", {1, 2, 3});
+  FileLayer layer(files);
+  File data;
+  layer.OpenExisting(data, "SHOW.DAT");
+  ASSERT_EQ(layer.TakeIoResult(), IoCode::kOk);
+  layer.Close(data);
+  EXPECT_TRUE(delivered.empty());  // a file read is no download
+
+  File out;
+  layer.Create(out, "SHOW1.bin");
+  ASSERT_EQ(layer.TakeIoResult(), IoCode::kOk);
+  const uint8_t row[3] = {'A', 7, 'B'};
+  layer.Write(out, row, 2);
+  layer.Write(out, row + 2, 1);
+  EXPECT_TRUE(delivered.empty());  // not before it is closed
+  layer.Close(out);
+  ASSERT_EQ(delivered.size(), 1u);
+  EXPECT_EQ(delivered[0].first, "SHOW1.bin");
+  EXPECT_EQ(delivered[0].second, (std::vector<uint8_t>{'A', 7, 'B'}));
+  EXPECT_EQ(files.OpenRead("SHOW1.bin") >= 0, true);
+  EXPECT_LT(files.CreateNew("SHOW1.bin"), 0);
+}
+
+}  // namespace
+}  // namespace cellshow::web
+
+namespace cellshow {
+namespace {
+
+std::string Text(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+
+TEST(WebPageTest, Base64AndEscaping) {
+  EXPECT_EQ(Base64({}), "");
+  EXPECT_EQ(Base64({'M'}), "TQ==");
+  EXPECT_EQ(Base64({'M', 'a'}), "TWE=");
+  EXPECT_EQ(Base64({'M', 'a', 'n'}), "TWFu");
+  EXPECT_EQ(Base64({0xFF, 0xFE, 0x00, 0x3E}), "//4APg==");
+  EXPECT_EQ(HtmlEscaped("<a href=\"x\">Tom & 'Jerry'</a>"),
+            "&lt;a href=&quot;x&quot;&gt;Tom &amp; &#39;Jerry&#39;&lt;/a&gt;");
+}
+
+TEST(WebPageTest, FolderPageNamesItsFilesAndItsPreview) {
+  const std::string page = Text(FolderPage({"Show <1>", "SHOW.DAT", ""}));
+  EXPECT_NE(page.find("<title>Show &lt;1&gt;</title>"), std::string::npos);
+  EXPECT_NE(page.find("<cellshow-player src=\"SHOW.DAT\"></cellshow-player>"), std::string::npos);
+  EXPECT_NE(page.find("<script src=\"cellshow-player.js\"></script>"), std::string::npos);
+  EXPECT_NE(page.find("<meta property=\"og:image\" content=\"preview.png\">"), std::string::npos);
+  const std::string served = Text(FolderPage({"Show", "SHOW.DAT", "https://example.org/show/index.html"}));
+  EXPECT_NE(served.find("content=\"https://example.org/show/preview.png\""), std::string::npos);
+  const std::string folder = Text(FolderPage({"Show", "SHOW.DAT", "https://example.org/show"}));
+  EXPECT_NE(folder.find("content=\"https://example.org/show/preview.png\""), std::string::npos);
+}
+
+TEST(WebPageTest, SingleFilePageInlinesEverythingAndKeepsItsScriptsClosed) {
+  const std::vector<uint8_t> script = {'a', '=', '"', '<', '/', 's', 'c', 'r', 'i', 'p', 't', '>', '"'};
+  const std::string page =
+      Text(SingleFilePage({"T", "A.DAT", ""}, script, {0, 1, 2}, {'D', 'A', 'T'}, {0x89, 'P'}));
+  EXPECT_NE(page.find("id=\"cellshow-wasm\">AAEC</script>"), std::string::npos);
+  EXPECT_NE(page.find("id=\"cellshow-data\">REFU</script>"), std::string::npos);
+  EXPECT_NE(page.find("<cellshow-player data=\"cellshow-data\" name=\"A.DAT\">"), std::string::npos);
+  EXPECT_NE(page.find("content=\"data:image/png;base64,iVA=\""), std::string::npos);
+  EXPECT_NE(page.find("a=\"<\\/script>\""), std::string::npos);
+  // The data holders come before the script that reads them.
+  EXPECT_LT(page.find("cellshow-data\">"), page.find("a=\""));
+}
+
+}  // namespace
+}  // namespace cellshow
