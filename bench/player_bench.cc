@@ -2,9 +2,9 @@
 // demo, and the largest presentation the format allows: 255 menus of 255
 // items), the B and T exports of a 100 MB page beside cp of the same bytes,
 // peak memory (the player's VmHWM) with a 4 KB and a 100 MB page, and the
-// processor time used while waiting at a menu, with idle release on and
-// off. One table, each figure with the reference it is held against from
-// the same run.
+// processor time and the wake-ups a second while waiting 10 s at a menu
+// (medians of three), with idle release on and off. One table, each figure
+// with the reference it is held against from the same run.
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "authoring/data_file_builder.h"
@@ -38,6 +40,7 @@ constexpr milliseconds kWait{20000};
 constexpr size_t kBigPageBytes = 100'000'000;
 constexpr size_t kSmallPageBytes = kScreenBytes;
 constexpr milliseconds kIdleSpan{10000};
+constexpr int kIdleRuns = 3;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -231,20 +234,40 @@ long PeakMemoryKb(const ShowDir& show) {
   return *peak_kb;
 }
 
-// Share of one processor used while the player waits at its menu.
-double IdleShare(const ShowDir& show) {
+// How often the kernel has put the process to sleep at its own request
+// (a poll, a wait): each is a wake-up later.
+std::optional<long long> VoluntarySwitches(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  constexpr std::string_view kKey = "voluntary_ctxt_switches:";
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(kKey, 0) == 0) return std::atoll(line.c_str() + kKey.size());
+  }
+  return std::nullopt;
+}
+
+struct Idle {
+  double share = 0;             // of one processor
+  double wakeups_per_s = 0;
+};
+
+// What the player costs while it waits at its menu for kIdleSpan.
+Idle IdleCost(const ShowDir& show) {
   PtyPlayer player(show.program, show.dir, TerminalEnvironment());
   if (!player.WaitForFrames(1, kWait)) throw std::runtime_error("the player did not start");
   Settle(player, milliseconds(300));
   const auto before = player.CpuNs();
+  const auto switches_before = VoluntarySwitches(player.pid());
   const Clock::time_point start = Clock::now();
   player.Pump(kIdleSpan);
   const auto after = player.CpuNs();
+  const auto switches_after = VoluntarySwitches(player.pid());
   const double wall_ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
   player.Send("\x1b");
   player.WaitExit(kWait);
   if (!before || !after) throw std::runtime_error("cannot read the player's processor time");
-  return static_cast<double>(*after - *before) / wall_ns;
+  if (!switches_before || !switches_after) throw std::runtime_error("cannot read the player's wake-ups");
+  return Idle{static_cast<double>(*after - *before) / wall_ns,
+              static_cast<double>(*switches_after - *switches_before) / (wall_ns / 1e9)};
 }
 
 void Row(const std::string& figure, const std::string& ours, const std::string& reference,
@@ -320,9 +343,20 @@ int main() {
     for (const int idle_release : {1, 0}) {
       const ShowDir menu(root, "idle" + std::to_string(idle_release),
                          OnePageShow(cellshow::kScreenBytes, static_cast<uint8_t>(idle_release)), player);
-      const double share = IdleShare(menu);
-      Row(std::string("CPU waiting 10 s at a menu, idle release ") + (idle_release ? "on" : "off"),
-          Fixed(share * 100.0, "%", 3), "", "", "< 1% of a core", Verdict(share < 0.01));
+      std::vector<double> shares;
+      std::vector<double> wakeups;
+      for (int run = 0; run < kIdleRuns; ++run) {
+        const Idle idle = IdleCost(menu);
+        shares.push_back(idle.share);
+        wakeups.push_back(idle.wakeups_per_s);
+      }
+      const std::string mode = idle_release ? "on" : "off";
+      const double share = Median(shares);
+      const double per_s = Median(wakeups);
+      Row("CPU waiting 10 s at a menu, idle release " + mode, Fixed(share * 100.0, "%", 3), "", "",
+          "< 1% of a core", Verdict(share < 0.01));
+      Row("wake-ups a second at a menu, idle release " + mode, Fixed(per_s, "/s", 1), "", "",
+          "a few; <= 70 (a frame)", Verdict(per_s <= 5));
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "player_bench: %s\n", e.what());

@@ -361,6 +361,48 @@ TEST(TerminalFrontendTest, EndingWhileTooSmallPutsThePromptBelowTheNotice) {
   EXPECT_EQ(session.pty.Output(), GiveBackSequence(11, Caps()));
 }
 
+// A window smaller than 80 x 25 is asked to grow; at the end it is asked
+// for its own size back only when it did grow (in the wait, or later to the
+// size asked for) and is still that size: a size its user chose stays.
+TEST(TerminalFrontendTest, AWindowThatGrewIsAskedForItsSizeBack) {
+  struct Case {
+    const char* name;
+    int columns_later;  // 0: never resized
+    int rows_later;
+    bool asked_back;
+  };
+  const Case cases[] = {{"GrowsLate", 80, 25, true},
+                        {"UserMadeItOtherwise", 100, 40, false},
+                        {"NeverGrows", 0, 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    pty.Resize(80, 24);
+    TerminalOptions options;
+    options.in_fd = pty.slave();
+    options.out_fd = pty.slave();
+    options.capabilities = Caps();
+    options.resize_wait_ns = 20'000'000;
+    std::string error;
+    auto frontend = OpenTerminalFrontend(options, &error);
+    ASSERT_NE(frontend, nullptr) << error;
+    VirtualPc pc(*frontend);
+    EXPECT_EQ(pty.Output().rfind(WindowSizeRequest(80, 25), 0), 0u) << "asked first";
+    if (c.columns_later != 0) {
+      pty.Resize(c.columns_later, c.rows_later);
+      raise(SIGWINCH);
+    }
+    pc.Present();
+    frontend->Finish(pc);
+    const std::string out = pty.Output();
+    const std::string back = WindowSizeRequest(80, 24);
+    EXPECT_EQ(out.size() >= back.size() && out.substr(out.size() - back.size()) == back,
+              c.asked_back)
+        << out;
+  }
+}
+
 // A terminal on the far side of the pseudo-terminal that answers the
 // start-up queries as `answers` says, once it has seen them all, typing
 // `typed` first; what it read is kept in `queries`.

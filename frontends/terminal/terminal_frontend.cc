@@ -60,7 +60,9 @@ class PresentedState {
 struct SizeRequest {
   bool asked = false;
   Terminal::Size before;
-  // What it grew to, when it did within the wait; none otherwise.
+  Terminal::Size wanted;
+  // What it grew to, when it did: within the wait, or later (a slow link)
+  // to just the size asked for; none otherwise.
   std::optional<Terminal::Size> granted;
 };
 
@@ -72,9 +74,10 @@ SizeRequest AskForRoom(Terminal& terminal, SignalWatch& signals, uint64_t wait_n
   if (!size || FitsPcScreen(size->columns, size->rows)) return request;
   request.asked = true;
   request.before = *size;
-  const Terminal::Size want{std::max(size->columns, kScreenColumns),
-                            std::max(size->rows, kScreenRows)};
-  if (!terminal.Write(WindowSizeRequest(want.columns, want.rows))) return request;
+  request.wanted = {std::max(size->columns, kScreenColumns), std::max(size->rows, kScreenRows)};
+  if (!terminal.Write(WindowSizeRequest(request.wanted.columns, request.wanted.rows))) {
+    return request;
+  }
   const uint64_t deadline_ns = MonotonicNowNs() + wait_ns;
   while (!signals.EndSignalPending()) {
     const uint64_t now_ns = MonotonicNowNs();
@@ -307,6 +310,9 @@ class Frontend final : public TerminalFrontend {
   void TakeWindowSize(bool clear) {
     const auto size = terminal_->WindowSize();
     window_size_ = size;
+    if (size_request_.asked && !size_request_.granted && size == size_request_.wanted) {
+      size_request_.granted = size;
+    }
     // A terminal that does not tell its size is taken as large enough.
     too_small_ = size && !FitsPcScreen(size->columns, size->rows);
     if (size) window_ = *size;
