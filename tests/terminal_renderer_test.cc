@@ -626,6 +626,11 @@ TEST(RendererTest, PaletteDacChangeSendsOnlyTheChangedEntries) {
   rig.pc.Dac()[1 * 3 + 1] = 30;
   rig.Put(5, 2, 'c', 0x17);
   EXPECT_FALSE(rig.Frame().ends_with("\x1b[?25h\x1b[?25h"));
+  // Synchronized output ends every frame outside the palette sequences.
+  Rig synchronized(ColourMode::kTerminalPalette, /*synchronized=*/true);
+  synchronized.Frame();
+  synchronized.pc.Dac()[1 * 3 + 1] = 40;
+  EXPECT_EQ(synchronized.Frame(), "\x1b[?2026h\x1b]4;4;rgb:00/a2/aa\x1b\\\x1b[?2026l");
 }
 
 TEST(RendererTest, AttributeBitSevenBlinksOrBrightensTheBackground) {

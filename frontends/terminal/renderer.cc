@@ -221,9 +221,9 @@ std::string RenderFrame(const VirtualPc& pc, const TerminalCapabilities& caps, S
   // the palette sequences: a frame made of them alone (a fade step) would
   // not be seen at all. The cursor's visibility, sent again as it is, is
   // the shortest sequence that changes nothing. (The Linux console repaints
-  // at once.)
-  if (caps.palette == PaletteControl::kOsc4 && out.size() == palette_end &&
-      palette_end != palette_start) {
+  // at once; the end of synchronized output is such a byte already.)
+  if (caps.palette == PaletteControl::kOsc4 && !caps.synchronized_output &&
+      out.size() == palette_end && palette_end != palette_start) {
     out += shown.cursor_visible ? kShowCursor : kHideCursor;
   }
   shown.last_text = pc.Text();
