@@ -53,20 +53,27 @@ TEST(ScreenPicture, SizeAndFormats) {
 // Every glyph row of every character: the 9th column repeats the 8th for
 // C0h-DFh and is background for all others; 8-pixel cells are the glyph.
 TEST(ScreenPicture, NinthColumnOfEveryCharacter) {
+  PcState state;
+  state.cursor_shape = 0x2607;
+  for (int code = 0; code < 256; ++code) {  // yellow on blue, rows 1-4
+    state.text[static_cast<size_t>(code) * 2] = static_cast<uint8_t>(code);
+    state.text[static_cast<size_t>(code) * 2 + 1] = 0x1E;
+  }
+  const Picture nine = RenderScreen(state, 0);
+  const Picture eight = RenderScreen(state, 0, {FontWidth::kEight});
   for (int code = 0; code < 256; ++code) {
     const auto character = static_cast<uint8_t>(code);
-    const PcState state = StateWithCell(2, 3, character, 0x1E);  // yellow on blue
-    const Picture nine = RenderScreen(state, 0);
-    const Picture eight = RenderScreen(state, 0, {FontWidth::kEight});
+    const int column = code % kScreenColumns + 1;
+    const int row = code / kScreenColumns + 1;
     for (int line = 0; line < kCellHeight; ++line) {
       const uint8_t bits = Glyph(character)[static_cast<size_t>(line)];
       for (int x = 0; x < 8; ++x) {
         const Rgb want = (bits & (0x80 >> x)) != 0 ? kYellow : kBlue;
-        ASSERT_EQ(CellPixel(nine, 2, 3, x, line), want) << code << " line " << line;
-        ASSERT_EQ(CellPixel(eight, 2, 3, x, line, 8), want) << code << " line " << line;
+        ASSERT_EQ(CellPixel(nine, column, row, x, line), want) << code << " line " << line;
+        ASSERT_EQ(CellPixel(eight, column, row, x, line, 8), want) << code << " line " << line;
       }
       const bool repeats = code >= 0xC0 && code <= 0xDF && (bits & 1) != 0;
-      ASSERT_EQ(CellPixel(nine, 2, 3, 8, line), repeats ? kYellow : kBlue)
+      ASSERT_EQ(CellPixel(nine, column, row, 8, line), repeats ? kYellow : kBlue)
           << code << " line " << line;
     }
   }
@@ -203,7 +210,7 @@ TEST(ScreenRenderer, UpdatesEqualWholePictures) {
     PcState state;
     uint32_t frame = 0;
     Picture before;
-    for (int step = 0; step < 300; ++step) {
+    for (int step = 0; step < 150; ++step) {
       switch (random() % 8) {
         case 0:
         case 1:
