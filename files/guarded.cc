@@ -15,6 +15,37 @@ bool CheckLast(Guard guard) {
   return CheckIO(guard.report, Code(guard.files.TakeIoResult()), true);
 }
 
+// A path as it may be printed to a terminal: UTF-8 kept, every control
+// character (C0, DEL, C1) and every byte that is not UTF-8 shown as "?", so
+// that no name can act on the terminal as a control sequence.
+std::string Printable(std::string_view path) {
+  std::string out;
+  size_t i = 0;
+  while (i < path.size()) {
+    const auto lead = static_cast<unsigned char>(path[i]);
+    size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                                  : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    uint32_t code_point = length == 1 ? lead : lead & (0x3F >> (length - 1));
+    for (size_t k = 1; length != 0 && k < length; ++k) {
+      const auto next = i + k < path.size() ? static_cast<unsigned char>(path[i + k]) : 0;
+      if ((next & 0xC0) != 0x80) {
+        length = 0;
+        break;
+      }
+      code_point = (code_point << 6) | (next & 0x3F);
+    }
+    const bool control = code_point < 0x20 || (code_point >= 0x7F && code_point <= 0x9F);
+    if (length == 0 || control) {
+      out += '?';
+      i += length == 0 ? 1 : length;
+    } else {
+      out.append(path.substr(i, length));
+      i += length;
+    }
+  }
+  return out;
+}
+
 // Where the file was looked for, in words, for the plain report: a wrong
 // current directory is the usual reason a presentation's file is missing.
 std::string Whereabouts(FileLayer& files, std::string_view doing, std::string_view name) {
@@ -26,7 +57,7 @@ std::string Whereabouts(FileLayer& files, std::string_view doing, std::string_vi
   const std::string directory = files.fs().CurrentDirectory();
   if (!name.starts_with('/') && !directory.empty()) {
     text += " in ";
-    text += directory;
+    text += Printable(directory);
   }
   text += ".";
   return text;

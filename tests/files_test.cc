@@ -187,6 +187,28 @@ TEST_F(FileLayerTest, OpenFailuresMapToThePlayersCodes) {
   EXPECT_EQ(CreateResult("nodir/new"), IoCode::kPathNotFound);
 }
 
+// The plain report of a failed open names the file and the directory it was
+// looked in, with nothing in either that could act on a terminal: the name's
+// bytes as their code page 437 glyphs, the directory's controls as "?".
+TEST_F(FileLayerTest, TheReportOfAFailedOpenSaysWhereInPrintableWords) {
+  const std::filesystem::path odd = dir_ / "in\x1b]0;title\x07 caf\xc3\xa9 \xc2\x9b x\xff";
+  std::filesystem::create_directory(odd);
+  const std::filesystem::path back = std::filesystem::current_path();
+  std::filesystem::current_path(odd);
+  ScreenRig rig;
+  File file;
+  std::string report;
+  try {
+    OpenForRead(Guard{files_, rig.console}, file, "NO\x1b[2J\x82.DAT");
+  } catch (const ProgramExit& stop) {
+    EXPECT_EQ(stop.status, 2);
+    report = stop.report_text;
+  }
+  std::filesystem::current_path(back);
+  EXPECT_EQ(report, "(2) - File not found! Looked for \"NO\u2190[2J\u00e9.DAT\" in " + dir_.path().string() +
+                        "/in?]0;title? caf\u00e9 ? x?.");
+}
+
 // Only a regular file is opened, and the open never waits: a FIFO with no
 // writer would hold a blocking open for ever.
 TEST_F(FileLayerTest, WhatIsNotARegularFileIsRefusedAtOnce) {

@@ -103,16 +103,21 @@ void Terminal::CloseWriteFd() {
 }
 
 bool Terminal::WaitForRoom() {
+  // The wake pipe ends the wait on any signal; what it holds is left for the
+  // front end (a resize must still reach it). Once it has been seen, the
+  // wait goes on without it, in short steps, so that an ending signal that
+  // comes later is still noticed at once (it interrupts the poll) or within
+  // a step.
+  constexpr int kStepMs = 100;
+  bool woken = false;
   for (;;) {
     if (signals_ != nullptr && signals_->EndSignalPending()) return false;
-    std::array<pollfd, 2> fds = {pollfd{write_fd_, POLLOUT, 0},
-                                 pollfd{signals_ != nullptr ? signals_->wake_fd() : -1, POLLIN, 0}};
-    const int ready = poll(fds.data(), fds.size(), -1);
+    const int wake_fd = signals_ != nullptr && !woken ? signals_->wake_fd() : -1;
+    std::array<pollfd, 2> fds = {pollfd{write_fd_, POLLOUT, 0}, pollfd{wake_fd, POLLIN, 0}};
+    const int ready = poll(fds.data(), fds.size(), woken ? kStepMs : -1);
     if (ready < 0 && errno != EINTR) return true;  // let the write tell what is wrong
     if (ready <= 0) continue;
-    // Any signal wakes the wait; each keeps its own flag, so the pipe can be
-    // emptied here without losing one.
-    if (fds[1].revents != 0 && signals_ != nullptr) signals_->Drain();
+    if (fds[1].revents != 0) woken = true;
     if (fds[0].revents != 0) return true;
   }
 }
