@@ -29,7 +29,7 @@ void DataFileBuilder::SetPage(int menu, int item, PictureId picture) {
   menus_[menu - 1].pages[item - 1] = picture;
 }
 
-std::vector<uint8_t> DataFileBuilder::Build() const {
+std::vector<int32_t> DataFileBuilder::PictureStarts() const {
   size_t offset = kMenuSequenceOffset;
   for (const Menu& m : menus_) offset += kMenuRecordBytes + kItemRecordBytes * m.items.size();
   std::vector<int32_t> starts;
@@ -37,38 +37,54 @@ std::vector<uint8_t> DataFileBuilder::Build() const {
     starts.push_back(static_cast<int32_t>(offset));
     offset += picture.size();
   }
-  auto set_range = [&](PictureId id, auto&& set_start, auto&& set_end) {
-    if (id < 0) return;
-    set_start(starts[id]);
-    set_end(static_cast<int32_t>(starts[id] + pictures_[id].size()));
-  };
+  return starts;
+}
 
+template <typename SetStart, typename SetEnd>
+void DataFileBuilder::SetRange(const std::vector<int32_t>& starts, PictureId id,
+                               SetStart set_start, SetEnd set_end) const {
+  if (id < 0) return;
+  set_start(starts[id]);
+  set_end(static_cast<int32_t>(starts[id] + pictures_[id].size()));
+}
+
+ConfigRecord DataFileBuilder::BuiltConfig(const std::vector<int32_t>& starts) const {
   ConfigRecord config = config_;
   config.SetMenuCount(static_cast<uint8_t>(menus_.size()));
-  set_range(frame_, [&](int32_t v) { config.SetFrameStart(v); },
-            [&](int32_t v) { config.SetFrameEnd(v); });
+  SetRange(starts, frame_, [&](int32_t v) { config.SetFrameStart(v); },
+           [&](int32_t v) { config.SetFrameEnd(v); });
   for (auto [id, closing] : {std::pair{intro_, false}, std::pair{closing_, true}}) {
     ItemRecord screen = closing ? config.ClosingScreen() : config.IntroScreen();
-    set_range(id, [&](int32_t v) { screen.SetPageStart(v); },
-              [&](int32_t v) { screen.SetPageEnd(v); });
+    SetRange(starts, id, [&](int32_t v) { screen.SetPageStart(v); },
+             [&](int32_t v) { screen.SetPageEnd(v); });
     closing ? config.SetClosingScreen(screen) : config.SetIntroScreen(screen);
   }
+  return config;
+}
 
-  std::vector<uint8_t> out(1, 0);
-  out.insert(out.end(), config.bytes.begin(), config.bytes.end());
-  for (const Menu& m : menus_) {
-    MenuRecord record = m.record;
-    record.SetItemCount(static_cast<uint8_t>(m.items.size()));
-    set_range(m.background, [&](int32_t v) { record.SetBackStart(v); },
-              [&](int32_t v) { record.SetBackEnd(v); });
-    out.insert(out.end(), record.bytes.begin(), record.bytes.end());
-    for (size_t j = 0; j < m.items.size(); ++j) {
-      ItemRecord item = m.items[j];
-      set_range(m.pages[j], [&](int32_t v) { item.SetPageStart(v); },
-                [&](int32_t v) { item.SetPageEnd(v); });
-      out.insert(out.end(), item.bytes.begin(), item.bytes.end());
-    }
+void DataFileBuilder::AppendMenu(const Menu& m, const std::vector<int32_t>& starts,
+                                 std::vector<uint8_t>& out) const {
+  MenuRecord record = m.record;
+  record.SetItemCount(static_cast<uint8_t>(m.items.size()));
+  SetRange(starts, m.background, [&](int32_t v) { record.SetBackStart(v); },
+           [&](int32_t v) { record.SetBackEnd(v); });
+  out.insert(out.end(), record.bytes.begin(), record.bytes.end());
+  for (size_t j = 0; j < m.items.size(); ++j) {
+    ItemRecord item = m.items[j];
+    SetRange(starts, m.pages[j], [&](int32_t v) { item.SetPageStart(v); },
+             [&](int32_t v) { item.SetPageEnd(v); });
+    out.insert(out.end(), item.bytes.begin(), item.bytes.end());
   }
+}
+
+std::vector<uint8_t> DataFileBuilder::Build() const {
+  const std::vector<int32_t> starts = PictureStarts();
+  const ConfigRecord config = BuiltConfig(starts);
+  std::vector<uint8_t> out;
+  out.reserve(static_cast<size_t>(kMenuSequenceOffset));
+  out.push_back(0);  // the reserved byte
+  out.insert(out.end(), config.bytes.begin(), config.bytes.end());
+  for (const Menu& m : menus_) AppendMenu(m, starts, out);
   for (const auto& picture : pictures_) out.insert(out.end(), picture.begin(), picture.end());
   return out;
 }

@@ -40,6 +40,18 @@ class DataFileBuilder {
     std::vector<PictureId> pages;
   };
 
+  // Where each picture lands: right after the menu sequence, in the order added.
+  std::vector<int32_t> PictureStarts() const;
+  // Points a range at picture `id`, when there is one.
+  template <typename SetStart, typename SetEnd>
+  void SetRange(const std::vector<int32_t>& starts, PictureId id, SetStart set_start,
+                SetEnd set_end) const;
+  // The settings with the menu count and the frame, intro and closing ranges.
+  ConfigRecord BuiltConfig(const std::vector<int32_t>& starts) const;
+  // A menu's record, then its items, with their ranges and item count.
+  void AppendMenu(const Menu& m, const std::vector<int32_t>& starts,
+                  std::vector<uint8_t>& out) const;
+
   ConfigRecord config_;
   std::vector<Menu> menus_;
   std::vector<std::vector<uint8_t>> pictures_;

@@ -91,6 +91,10 @@ class Reader {
   void ReadMenus(const toml::node* node);
   void ReadMenu(const toml::table& table, int number);
   ItemModel ReadItem(const toml::table& table, const std::string& context);
+  // The item's action: named, numbered, or told by a page or menu key.
+  uint8_t ReadAction(Fields& fields, const toml::table& table);
+  // The page of a page item; for any other item, a failure for each page key.
+  std::optional<ScreenModel> ReadPageKeys(Fields& fields, bool page);
   uint8_t MenuNumber(Fields& fields, const char* key, const toml::node& node);
   std::optional<Cells> Picture(Fields& fields, const char* key, Fit fit);
   std::pair<uint8_t, uint8_t> Position(Fields& fields, const char* key);
@@ -317,8 +321,8 @@ std::pair<uint8_t, uint8_t> Reader::Position(Fields& fields, const char* key) {
     fields.FailHere(std::string("'") + key + "' is missing (a table such as { column = 3, row = 2 })");
   }
   Fields position(*this, *table, fields.context() + ", " + key);
-  const auto column = static_cast<uint8_t>(position.Integer("column", 1, 80, std::nullopt));
-  const auto row = static_cast<uint8_t>(position.Integer("row", 1, 25, std::nullopt));
+  const auto column = static_cast<uint8_t>(position.Integer("column", 1, kScreenColumns, std::nullopt));
+  const auto row = static_cast<uint8_t>(position.Integer("row", 1, kScreenRows, std::nullopt));
   position.Finish();
   return {column, row};
 }
@@ -334,8 +338,8 @@ void Reader::ReadFrame(const toml::table& table) {
   if (const toml::table* bar_table = fields.Table("bar")) {
     Fields bar(*this, *bar_table, "[frame.bar]");
     BarModel model;
-    model.column = static_cast<uint8_t>(bar.Integer("column", 1, 80, std::nullopt));
-    model.row = static_cast<uint8_t>(bar.Integer("row", 1, 25, std::nullopt));
+    model.column = static_cast<uint8_t>(bar.Integer("column", 1, kScreenColumns, std::nullopt));
+    model.row = static_cast<uint8_t>(bar.Integer("row", 1, kScreenRows, std::nullopt));
     model.length = static_cast<uint8_t>(bar.Integer("length", 0, 255, std::nullopt));
     model.filled = bar.Text("filled", kBarPieceCapacity, "");
     model.empty = bar.Text("empty", kBarPieceCapacity, "");
@@ -409,52 +413,45 @@ std::string ActionList() {
   return list + kNoActionName;
 }
 
+uint8_t Reader::ReadAction(Fields& fields, const toml::table& table) {
+  const toml::node* action = fields.Find("action");
+  if (action == nullptr) {
+    if (table.contains("page")) return static_cast<uint8_t>(ItemAction::kShowPage);
+    if (table.contains("menu")) return static_cast<uint8_t>(ItemAction::kOpenMenu);
+    fields.FailHere("'action' is missing (one of " + ActionList() + ")");
+  }
+  const auto* name = action->as_string();
+  if (name == nullptr) return static_cast<uint8_t>(fields.Integer("action", 0, 255, std::nullopt));
+  if (name->get() == kNoActionName) return kNoAction;
+  for (const ActionName& entry : kActionNames) {
+    if (name->get() == entry.name) return static_cast<uint8_t>(entry.action);
+  }
+  fields.Fail(action, "unknown action '" + name->get() + "' (use one of " + ActionList() + ")");
+}
+
+std::optional<ScreenModel> Reader::ReadPageKeys(Fields& fields, bool page) {
+  if (page) return ReadScreen(fields, false);
+  for (const char* key : {"page", "title1", "title2", "framed", "scroll_in", "fade_on_close"}) {
+    if (const toml::node* node = fields.Find(key)) {
+      fields.Fail(node, std::string("'") + key + "' applies only to page items");
+    }
+  }
+  return std::nullopt;
+}
+
 ItemModel Reader::ReadItem(const toml::table& table, const std::string& context) {
   Fields fields(*this, table, context);
   ItemModel item;
   item.label_normal = fields.Text("label", kLabelCapacity, "");
   item.label_selected = fields.Text("selected_label", kLabelCapacity, item.label_normal);
-  item.column = static_cast<uint8_t>(fields.Integer("column", 1, 80, std::nullopt));
-  item.row = static_cast<uint8_t>(fields.Integer("row", 1, 25, std::nullopt));
-
-  const toml::node* action = fields.Find("action");
-  if (action == nullptr) {
-    if (table.contains("page")) {
-      item.action = static_cast<uint8_t>(ItemAction::kShowPage);
-    } else if (table.contains("menu")) {
-      item.action = static_cast<uint8_t>(ItemAction::kOpenMenu);
-    } else {
-      fields.FailHere("'action' is missing (one of " + ActionList() + ")");
-    }
-  } else if (const auto* name = action->as_string()) {
-    bool known = name->get() == kNoActionName;
-    if (known) item.action = kNoAction;
-    for (const ActionName& entry : kActionNames) {
-      if (name->get() == entry.name) {
-        item.action = static_cast<uint8_t>(entry.action);
-        known = true;
-      }
-    }
-    if (!known) {
-      fields.Fail(action, "unknown action '" + name->get() + "' (use one of " + ActionList() + ")");
-    }
-  } else {
-    item.action = static_cast<uint8_t>(fields.Integer("action", 0, 255, std::nullopt));
-  }
-
-  const bool page = item.action == static_cast<uint8_t>(ItemAction::kShowPage);
-  const bool opens_menu = item.action == static_cast<uint8_t>(ItemAction::kOpenMenu);
-  if (page) {
-    item.page = ReadScreen(fields, false);
-  } else {
-    for (const char* key : {"page", "title1", "title2", "framed", "scroll_in", "fade_on_close"}) {
-      if (const toml::node* node = fields.Find(key)) {
-        fields.Fail(node, std::string("'") + key + "' applies only to page items");
-      }
-    }
+  item.column = static_cast<uint8_t>(fields.Integer("column", 1, kScreenColumns, std::nullopt));
+  item.row = static_cast<uint8_t>(fields.Integer("row", 1, kScreenRows, std::nullopt));
+  item.action = ReadAction(fields, table);
+  if (auto page = ReadPageKeys(fields, item.action == static_cast<uint8_t>(ItemAction::kShowPage))) {
+    item.page = *page;
   }
   const toml::node* target = fields.Find("menu");
-  if (opens_menu) {
+  if (item.action == static_cast<uint8_t>(ItemAction::kOpenMenu)) {
     if (target == nullptr) fields.FailHere("'menu' is missing: name the menu this item opens");
     item.target_menu = MenuNumber(fields, "target", *target);
   } else if (target != nullptr) {

@@ -27,32 +27,24 @@ const std::map<std::string, Target>& Targets() {
   return targets;
 }
 
+// Every input kept under fuzz/<folder>/<target>/, replayed through its
+// target: the reproducers of past findings, and the seed corpora.
 TEST(FuzzRegressions, EveryKeptInputStillPasses) {
-  const std::filesystem::path root = std::filesystem::path(CELLSHOW_SOURCE_DIR) / "fuzz" / "regressions";
-  int replayed = 0;
-  for (const auto& dir : std::filesystem::directory_iterator(root)) {
-    const auto target = Targets().find(dir.path().filename().string());
-    ASSERT_NE(target, Targets().end()) << "no fuzz target named " << dir.path().filename();
-    for (const auto& file : std::filesystem::directory_iterator(dir.path())) {
-      SCOPED_TRACE(file.path().string());
-      const auto bytes = testing::ReadFile(file.path());
-      target->second(bytes.data(), bytes.size());
-      ++replayed;
+  for (const char* folder : {"regressions", "corpus"}) {
+    SCOPED_TRACE(folder);
+    const std::filesystem::path root = std::filesystem::path(CELLSHOW_SOURCE_DIR) / "fuzz" / folder;
+    int replayed = 0;
+    for (const auto& dir : std::filesystem::directory_iterator(root)) {
+      const auto target = Targets().find(dir.path().filename().string());
+      ASSERT_NE(target, Targets().end()) << "no fuzz target named " << dir.path().filename();
+      for (const auto& file : std::filesystem::directory_iterator(dir.path())) {
+        SCOPED_TRACE(file.path().string());
+        const auto bytes = testing::ReadFile(file.path());
+        target->second(bytes.data(), bytes.size());
+        ++replayed;
+      }
     }
-  }
-  EXPECT_GT(replayed, 0);
-}
-
-TEST(FuzzRegressions, SeedCorporaPassToo) {
-  const std::filesystem::path root = std::filesystem::path(CELLSHOW_SOURCE_DIR) / "fuzz" / "corpus";
-  for (const auto& dir : std::filesystem::directory_iterator(root)) {
-    const auto target = Targets().find(dir.path().filename().string());
-    ASSERT_NE(target, Targets().end()) << "no fuzz target named " << dir.path().filename();
-    for (const auto& file : std::filesystem::directory_iterator(dir.path())) {
-      SCOPED_TRACE(file.path().string());
-      const auto bytes = testing::ReadFile(file.path());
-      target->second(bytes.data(), bytes.size());
-    }
+    EXPECT_GT(replayed, 0);
   }
 }
 

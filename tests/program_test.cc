@@ -11,7 +11,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "authoring/data_file_builder.h"
 #include "platform/keys.h"
 #include "tests/support/player_harness.h"
 
@@ -19,20 +18,6 @@ namespace cellshow {
 namespace {
 
 using testing::Harness;
-
-// One menu whose item pages a range that runs past the end of the file.
-std::vector<uint8_t> Presentation() {
-  DataFileBuilder b;
-  MenuRecord m;
-  m.SetNumber(1);
-  m.SetParent(1);
-  const int menu = b.AddMenu(m);
-  ItemRecord item;
-  item.SetPageStart(100);
-  item.SetPageEnd(1'000'000);
-  b.AddItem(menu, item);
-  return b.Build();
-}
 
 TEST(PlayInFrontend, TurnsEveryEndIntoAnOutcomeAndFinishesTheFrontEnd) {
   struct Case {
@@ -53,7 +38,7 @@ TEST(PlayInFrontend, TurnsEveryEndIntoAnOutcomeAndFinishesTheFrontEnd) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Harness h(Presentation());
+    Harness h(testing::ShowWithAPagePastTheEnd());
     h.frontend.Keys(c.keys);
     const Outcome outcome = PlayInFrontend(h.frontend, [&](Player& player) {
       if (c.set_up_throws) throw std::invalid_argument("no such player");

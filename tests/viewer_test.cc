@@ -612,7 +612,8 @@ TEST(ViewerBar, RedrawDrawsItBeforeTheWindowAndTheScrollInAfter) {
     if (scroll_in) {
       EXPECT_EQ(BarAt(retrace->state.text, 20, 10), 11) << "22 of 40 rows: 11 of 20 pieces";
     } else {
-      EXPECT_EQ(PageRowAt(retrace->state.text, 10), 8) << "the window covers the bar";
+      EXPECT_EQ(BarAt(retrace->state.text, 20, 10), -1) << "the window covers the bar";
+      EXPECT_EQ(Harness::RowText(retrace->state.text, 10).substr(29, 20), std::string(20, 'a' + 8));
     }
   }
 }

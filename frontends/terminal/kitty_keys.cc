@@ -77,47 +77,63 @@ KittyKey ControlKey(int code) {
   }
 }
 
-}  // namespace
+// A key event's code and modifiers (the protocol's number less one); none
+// for malformed parameters and for key releases.
+struct KeyEvent {
+  int code = 0;
+  int modifiers = 0;
+};
 
-KittyKey DecodeKittyKey(std::string_view params) {
+std::optional<KeyEvent> ParseKeyEvent(std::string_view params) {
   size_t at = 0;
   const std::optional<int> code = Number(params, &at);
-  if (!code) return KittyKey{};
+  if (!code) return std::nullopt;
   // Alternate key codes (only with further flags) are not needed.
   while (at < params.size() && params[at] != ';') ++at;
-  int modifiers = 0;
-  if (at < params.size()) {
-    ++at;  // ';'
-    if (at < params.size() && params[at] != ';' && params[at] != ':') {
-      const std::optional<int> sent = Number(params, &at);
-      if (!sent || *sent < 1) return KittyKey{};
-      modifiers = *sent - 1;
-    }
-    if (at < params.size() && params[at] == ':') {
-      ++at;
-      const std::optional<int> event = Number(params, &at);
-      if (event && *event == kKeyRelease) return KittyKey{};
-    }
+  KeyEvent event{*code, 0};
+  if (at == params.size()) return event;
+  ++at;  // ';'
+  if (at < params.size() && params[at] != ';' && params[at] != ':') {
+    const std::optional<int> sent = Number(params, &at);
+    if (!sent || *sent < 1) return std::nullopt;
+    event.modifiers = *sent - 1;
   }
-  modifiers &= ~(kCapsLock | kNumLock);
-  const int other = modifiers & ~(kShift | kCtrl);
-  // Alt, Super, Hyper and Meta with a key: no key the player knows, as Alt
-  // with a key is not on the legacy path either.
-  if (other != 0) return KittyKey{};
-  switch (*code) {
+  if (at < params.size() && params[at] == ':') {
+    ++at;
+    const std::optional<int> type = Number(params, &at);
+    if (type && *type == kKeyRelease) return std::nullopt;
+  }
+  return event;
+}
+
+// The PC key for a code with at most Shift and Ctrl held.
+KittyKey KeyFor(int code, bool ctrl) {
+  switch (code) {
     case 27: return Character(key::kEsc);
-    case 13: return Character((modifiers & kCtrl) != 0 ? key::kCtrlEnter : key::kEnter);
+    case 13: return Character(ctrl ? key::kCtrlEnter : key::kEnter);
     case 9: return Character(key::kTab);
     case 127: case 8: return Character(key::kBackspace);
     default: break;
   }
-  if (*code >= 57344 && *code <= 63743) return KeypadKey(*code);  // private use
-  if ((modifiers & kCtrl) != 0) return ControlKey(*code);
-  if (*code >= 0x20 && *code < 0x7F) return Character(static_cast<uint8_t>(*code));
-  if (*code >= 0x80) {
-    if (const auto byte = Cp437UpperHalfByte(static_cast<char32_t>(*code))) return Character(*byte);
+  if (code >= 57344 && code <= 63743) return KeypadKey(code);  // private use
+  if (ctrl) return ControlKey(code);
+  if (code >= 0x20 && code < 0x7F) return Character(static_cast<uint8_t>(code));
+  if (code >= 0x80) {
+    if (const auto byte = Cp437UpperHalfByte(static_cast<char32_t>(code))) return Character(*byte);
   }
   return KittyKey{};
+}
+
+}  // namespace
+
+KittyKey DecodeKittyKey(std::string_view params) {
+  const std::optional<KeyEvent> event = ParseKeyEvent(params);
+  if (!event) return KittyKey{};
+  const int modifiers = event->modifiers & ~(kCapsLock | kNumLock);
+  // Alt, Super, Hyper and Meta with a key: no key the player knows, as Alt
+  // with a key is not on the legacy path either.
+  if ((modifiers & ~(kShift | kCtrl)) != 0) return KittyKey{};
+  return KeyFor(event->code, (modifiers & kCtrl) != 0);
 }
 
 }  // namespace cellshow::terminal

@@ -61,6 +61,48 @@ int Sum(const Sums& sums, int first, int last) {
   return sums[static_cast<size_t>(last)] - sums[static_cast<size_t>(first - 1)];
 }
 
+// What moving each row's new content from `distance` rows away (in
+// `direction`) gains: the cells it would have cost in place, or, when it does
+// not match, a row taken as drawn in full. None when no changed row matches.
+std::optional<PerRow> MovedGains(const TextScreen& before, const TextScreen& after,
+                                 const RowHashes& before_hashes, const RowHashes& after_hashes,
+                                 const PerRow& in_place, int direction, int distance) {
+  PerRow moved{};
+  bool any_match = false;
+  for (int row = 1; row <= kRows; ++row) {
+    const auto r = static_cast<size_t>(row);
+    const int source = row + direction * distance;
+    const bool matches = source >= 1 && source <= kRows &&
+                         after_hashes[r] == before_hashes[static_cast<size_t>(source)] &&
+                         std::memcmp(Row(after, row), Row(before, source), kRowBytes) == 0;
+    any_match = any_match || (matches && in_place[r] != 0);
+    moved[r] = matches ? in_place[r] : -(kScreenColumns - in_place[r]);
+  }
+  if (!any_match) return std::nullopt;
+  return moved;
+}
+
+struct Candidate {
+  int gain = kScrollCostCells;  // a scroll must gain more than it costs
+  std::optional<BandScroll> band;
+};
+
+// Tries every band for one scroll; keeps the best in `best`.
+void TryBands(const Sums& moved_sums, const Sums& came_in_sums, int direction, int distance,
+              Candidate& best) {
+  for (int top = 1; top <= kRows; ++top) {
+    for (int bottom = top + distance; bottom <= kRows; ++bottom) {
+      // Up: rows top..bottom-distance move, the last `distance` come in.
+      // Down: the first `distance` come in, the rest move.
+      const int gain = direction > 0 ? Sum(moved_sums, top, bottom - distance) +
+                                           Sum(came_in_sums, bottom - distance + 1, bottom)
+                                     : Sum(came_in_sums, top, top + distance - 1) +
+                                           Sum(moved_sums, top + distance, bottom);
+      if (gain > best.gain) best = Candidate{gain, BandScroll{top, bottom, direction * distance}};
+    }
+  }
+}
+
 }  // namespace
 
 std::optional<BandScroll> FindBandScroll(const TextScreen& before, const TextScreen& after) {
@@ -80,45 +122,15 @@ std::optional<BandScroll> FindBandScroll(const TextScreen& before, const TextScr
   for (size_t row = 1; row <= kRows; ++row) came_in[row] = -(kScreenColumns - in_place[row]);
   const Sums came_in_sums = RunningSums(came_in);
 
-  int best_gain = kScrollCostCells;
-  std::optional<BandScroll> best;
+  Candidate best;
   for (int distance = 1; distance < kRows; ++distance) {
     for (const int direction : {1, -1}) {
-      // What moving each row's new content from `distance` rows away gains:
-      // the cells it would have cost, or, when it does not match, a row
-      // taken as drawn in full.
-      PerRow moved{};
-      bool any_match = false;
-      for (int row = 1; row <= kRows; ++row) {
-        const auto r = static_cast<size_t>(row);
-        const int source = row + direction * distance;
-        const bool matches = source >= 1 && source <= kRows &&
-                             after_hashes[r] == before_hashes[static_cast<size_t>(source)] &&
-                             std::memcmp(Row(after, row), Row(before, source), kRowBytes) == 0;
-        any_match = any_match || (matches && in_place[r] != 0);
-        moved[r] = matches ? in_place[r] : -(kScreenColumns - in_place[r]);
-      }
-      if (!any_match) continue;
-      const Sums moved_sums = RunningSums(moved);
-      for (int top = 1; top <= kRows; ++top) {
-        for (int bottom = top + distance; bottom <= kRows; ++bottom) {
-          // Up: rows top..bottom-distance move, the last `distance` come in.
-          // Down: the first `distance` come in, the rest move.
-          const int gain =
-              direction > 0
-                  ? Sum(moved_sums, top, bottom - distance) +
-                        Sum(came_in_sums, bottom - distance + 1, bottom)
-                  : Sum(came_in_sums, top, top + distance - 1) +
-                        Sum(moved_sums, top + distance, bottom);
-          if (gain > best_gain) {
-            best_gain = gain;
-            best = BandScroll{top, bottom, direction * distance};
-          }
-        }
-      }
+      const std::optional<PerRow> moved = MovedGains(before, after, before_hashes, after_hashes,
+                                                     in_place, direction, distance);
+      if (moved) TryBands(RunningSums(*moved), came_in_sums, direction, distance, best);
     }
   }
-  return best;
+  return best.band;
 }
 
 }  // namespace cellshow::terminal

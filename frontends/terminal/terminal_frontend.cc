@@ -389,24 +389,36 @@ class Frontend final : public TerminalFrontend {
       ExpireKeys(pc, now_ns);
       if (until_key && KeyReady(pc)) return;
       if (deadline_ns && now_ns >= *deadline_ns) return;
-      std::optional<uint64_t> wake_ns = deadline_ns;
-      if (const auto esc_us = decoder_.DeadlineUs()) {
-        const uint64_t esc_ns = *esc_us * kNsPerUs + kNsPerUs;
-        if (!wake_ns || esc_ns < *wake_ns) wake_ns = esc_ns;
-      }
-      std::array<pollfd, 2> fds = {pollfd{terminal_->in_fd(), POLLIN, 0},
-                                   pollfd{signals_->wake_fd(), POLLIN, 0}};
-      timespec timeout{};
-      if (wake_ns) timeout = ToTimespec(*wake_ns > now_ns ? *wake_ns - now_ns : 0);
-      const int ready = ppoll(fds.data(), fds.size(), wake_ns ? &timeout : nullptr, nullptr);
-      if (ready <= 0) continue;  // timed out, or interrupted by a signal
-      if (fds[1].revents != 0) {
-        signals_->Drain();
-        Present(pc);  // a resize, a stop or a continue redraws at once
-      }
-      if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) hung_up_ = true;
-      if ((fds[0].revents & POLLIN) != 0) ReadKeys(pc);
+      AwaitInput(pc, WakeNs(deadline_ns), now_ns);
     }
+  }
+
+  // When to look again: the deadline, or sooner when a lone Esc must be
+  // told from the start of a sequence; none to wait for input alone.
+  std::optional<uint64_t> WakeNs(std::optional<uint64_t> deadline_ns) const {
+    std::optional<uint64_t> wake_ns = deadline_ns;
+    if (const auto esc_us = decoder_.DeadlineUs()) {
+      const uint64_t esc_ns = *esc_us * kNsPerUs + kNsPerUs;
+      if (!wake_ns || esc_ns < *wake_ns) wake_ns = esc_ns;
+    }
+    return wake_ns;
+  }
+
+  // Sleeps until the terminal sends something, a signal comes, or `wake_ns`;
+  // then takes what came.
+  void AwaitInput(VirtualPc& pc, std::optional<uint64_t> wake_ns, uint64_t now_ns) {
+    std::array<pollfd, 2> fds = {pollfd{terminal_->in_fd(), POLLIN, 0},
+                                 pollfd{signals_->wake_fd(), POLLIN, 0}};
+    timespec timeout{};
+    if (wake_ns) timeout = ToTimespec(*wake_ns > now_ns ? *wake_ns - now_ns : 0);
+    const int ready = ppoll(fds.data(), fds.size(), wake_ns ? &timeout : nullptr, nullptr);
+    if (ready <= 0) return;  // timed out, or interrupted by a signal
+    if (fds[1].revents != 0) {
+      signals_->Drain();
+      Present(pc);  // a resize, a stop or a continue redraws at once
+    }
+    if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) hung_up_ = true;
+    if ((fds[0].revents & POLLIN) != 0) ReadKeys(pc);
   }
 
   std::unique_ptr<SignalWatch> signals_;

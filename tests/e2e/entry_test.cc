@@ -7,7 +7,6 @@
 #include <regex>
 #include <string>
 
-#include "authoring/data_file_builder.h"
 #include "tests/e2e/player_fixture.h"
 
 namespace cellshow::e2e {
@@ -40,20 +39,7 @@ TEST(Entry, TheCommandLineIsIgnored) {
 // B on an item whose page runs past the end of the data file: the export's
 // read is unguarded, so the platform's own stop ends the run.
 TEST(Entry, TheFatalStopLineComesOnStandardOutputAfterTheTerminalIsBack) {
-  DataFileBuilder b;
-  MenuRecord m;
-  m.SetNumber(1);
-  m.SetParent(1);
-  const int menu = b.AddMenu(m);
-  ItemRecord item;
-  item.SetLabelNormal("the page");
-  item.SetLabelSelected("the page");
-  item.SetLabelCol(1);
-  item.SetLabelRow(1);
-  item.SetPageStart(2000);
-  item.SetPageEnd(2000 + 100 * kRowBytes);
-  b.AddItem(menu, item);
-  ShowDir show(b.Build());
+  ShowDir show(testing::ShowWithAPagePastTheEnd());
   PtySession session(show.Options(true));
   ASSERT_TRUE(session.WaitForText("the page"));
   session.Send("B");

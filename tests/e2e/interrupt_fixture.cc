@@ -9,16 +9,6 @@
 namespace cellshow::e2e {
 namespace {
 
-ItemRecord Label(const std::string& text, uint8_t row, ItemAction action) {
-  ItemRecord item;
-  item.SetLabelNormal("|07 " + text + " ");
-  item.SetLabelSelected("|15|B1>" + text + "<");
-  item.SetLabelCol(30);
-  item.SetLabelRow(row);
-  item.SetAction(action);
-  return item;
-}
-
 Cells Screen(const std::string& text, uint8_t attr) {
   Cells cells = BlankCells(kScreenRows, 0x07);
   PutText(cells, 30, 12, text, attr);
@@ -69,15 +59,15 @@ std::vector<uint8_t> InterruptShow(uint8_t idle_release) {
   Cells background = BlankCells(kScreenRows, 0x17);
   PutText(background, 30, 5, "MENU SCREEN", 0x1E);
   b.SetBackground(m, b.AddPicture(background));
-  const int page = b.AddItem(m, Label("Open page", 10, ItemAction::kShowPage));
+  const int page = b.AddItem(m, MenuLabel("Open page", 10, ItemAction::kShowPage));
   b.SetPage(m, page, b.AddPicture(Screen("PAGE SCREEN", 0x0F)));
-  ItemRecord scroll = Label("Scroll page", 11, ItemAction::kShowPage);
+  ItemRecord scroll = MenuLabel("Scroll page", 11, ItemAction::kShowPage);
   scroll.SetScrollIn(1);
   b.SetPage(m, b.AddItem(m, scroll), b.AddPicture(ScrollPage()));
-  ItemRecord fade = Label("Fade page", 12, ItemAction::kShowPage);
+  ItemRecord fade = MenuLabel("Fade page", 12, ItemAction::kShowPage);
   fade.SetFadeOnClose(1);
   b.SetPage(m, b.AddItem(m, fade), b.AddPicture(Screen("FADING PAGE", 0x0F)));
-  b.AddItem(m, Label("Quit", 13, ItemAction::kQuit));
+  b.AddItem(m, MenuLabel("Quit", 13, ItemAction::kQuit));
   return b.Build();
 }
 

@@ -86,6 +86,16 @@ void PutText(Cells& cells, int column, int row, std::string_view text, uint8_t a
   }
 }
 
+ItemRecord MenuLabel(const std::string& text, uint8_t row, ItemAction action) {
+  ItemRecord item;
+  item.SetLabelNormal("|07 " + text + " ");
+  item.SetLabelSelected("|15|B1>" + text + "<");
+  item.SetLabelCol(30);
+  item.SetLabelRow(row);
+  item.SetAction(action);
+  return item;
+}
+
 std::vector<uint8_t> IntroOnlyShow(const Cells& picture, uint8_t cursor_visible,
                                    uint8_t bright_back) {
   DataFileBuilder builder;

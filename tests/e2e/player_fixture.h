@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/pc_state.h"
+#include "presentation/records.h"
 #include "tests/e2e/pty_session.h"
 #include "tests/e2e/vterm_screen.h"
 #include "tests/support/player_harness.h"
@@ -44,6 +45,10 @@ std::filesystem::path BindPlayer(const std::filesystem::path& dir, const std::st
 // The same, from another build of the player (`program`).
 std::filesystem::path BindPlayer(const std::filesystem::path& dir, const std::string& trailer_name,
                                  const std::filesystem::path& program);
+
+// An item whose label stands at column 30 of `row`: " text " in light grey,
+// and ">text<" in white on blue when selected.
+ItemRecord MenuLabel(const std::string& text, uint8_t row, ItemAction action);
 
 // A presentation of one screen: `picture` as the intro (not framed, no
 // scroll-in, no fade) and no menus, so Enter on it ends the run.

@@ -21,16 +21,6 @@ constexpr uint8_t kWindowTop = 3;  // the window holds rows 3-24: 22 rows
 constexpr int kWindowRows = kScreenRows - kWindowTop;
 constexpr uint8_t kBarLength = 10;
 
-ItemRecord Label(const std::string& text, uint8_t row, ItemAction action) {
-  ItemRecord item;
-  item.SetLabelNormal("|07 " + text + " ");
-  item.SetLabelSelected("|15|B1>" + text + "<");
-  item.SetLabelCol(30);
-  item.SetLabelRow(row);
-  item.SetAction(action);
-  return item;
-}
-
 Cells Background(const std::string& title) {
   Cells cells = BlankCells(kScreenRows, 0x17);
   PutText(cells, 30, 4, title, 0x1E);
@@ -71,22 +61,22 @@ std::vector<uint8_t> Show() {
   main.SetParent(1);
   const int top = b.AddMenu(main);
   b.SetBackground(top, b.AddPicture(Background("MAIN MENU")));
-  ItemRecord chapters = Label("Chapters", 10, ItemAction::kOpenMenu);
+  ItemRecord chapters = MenuLabel("Chapters", 10, ItemAction::kOpenMenu);
   b.AddItem(top, chapters);
-  b.AddItem(top, Label("Quit", 12, ItemAction::kQuit));
+  b.AddItem(top, MenuLabel("Quit", 12, ItemAction::kQuit));
 
   MenuRecord sub;
   sub.SetNumber(2);
   sub.SetParent(1);
   const int second = b.AddMenu(sub);
   b.SetBackground(second, b.AddPicture(Background("CHAPTER MENU")));
-  ItemRecord page = Label("Long page", 10, ItemAction::kShowPage);
+  ItemRecord page = MenuLabel("Long page", 10, ItemAction::kShowPage);
   page.SetFramed(1);
   page.SetTitle1("|14First title");
   page.SetTitle2("|11Second title");
   const int page_item = b.AddItem(second, page);
   b.SetPage(second, page_item, b.AddPicture(Page()));
-  b.AddItem(second, Label("Back", 12, ItemAction::kParentMenu));
+  b.AddItem(second, MenuLabel("Back", 12, ItemAction::kParentMenu));
   // An OpenMenu item names its menu in the first byte of its range.
   b.item(top, 1).SetTargetMenu(static_cast<uint8_t>(second));
   return b.Build();

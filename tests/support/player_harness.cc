@@ -7,6 +7,8 @@
 #include <random>
 #include <stdexcept>
 
+#include "authoring/data_file_builder.h"
+
 namespace cellshow::testing {
 
 ScratchDir::ScratchDir() {
@@ -54,6 +56,23 @@ std::vector<uint8_t> NameTrailer(const std::string& name) {
   trailer[0] = static_cast<uint8_t>(length);
   std::copy_n(name.begin(), length, trailer.begin() + 1);
   return trailer;
+}
+
+std::vector<uint8_t> ShowWithAPagePastTheEnd() {
+  DataFileBuilder b;
+  MenuRecord m;
+  m.SetNumber(1);
+  m.SetParent(1);
+  const int menu = b.AddMenu(m);
+  ItemRecord item;
+  item.SetLabelNormal("the page");
+  item.SetLabelSelected("the page");
+  item.SetLabelCol(1);
+  item.SetLabelRow(1);
+  item.SetPageStart(2000);
+  item.SetPageEnd(2000 + 100 * kRowBytes);
+  b.AddItem(menu, item);
+  return b.Build();
 }
 
 Harness::Harness(const std::vector<uint8_t>& data, const std::string& trailer_name,

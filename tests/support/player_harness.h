@@ -38,6 +38,11 @@ std::vector<uint8_t> ReadFile(const std::filesystem::path& path);
 // The 21-byte trailer naming `name`.
 std::vector<uint8_t> NameTrailer(const std::string& name);
 
+// One top menu whose only item, labelled "the page" at the top-left corner,
+// pages 100 rows from offset 2000: past the end of the file, so that showing
+// or exporting it fails.
+std::vector<uint8_t> ShowWithAPagePastTheEnd();
+
 struct Harness {
   // Writes `data` as SHOW.DAT and a program file "player" whose trailer names
   // it (or `trailer_name`).
