@@ -6,16 +6,10 @@
 #include <string>
 
 #include "apps/cellshow/command.h"
+#include "apps/cellshow/player_location.h"
 #include "authoring/bind.h"
 
 namespace cellshow::tool {
-
-std::string DefaultPlayerPath() {
-  std::error_code error;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return "cellshow-player";
-  return (self.parent_path() / "cellshow-player").string();
-}
 
 Command AddBindCommand(CLI::App& root) {
   auto request = std::make_shared<BindRequest>();
@@ -40,11 +34,12 @@ Command AddBindCommand(CLI::App& root) {
                   "dot and a three-letter extension at its end.")
       ->type_name("NAME");
   app->add_option("--player", *player,
-                  "the player program to copy (default: cellshow-player beside cellshow)")
+                  "the player program to copy (default: the cellshow-player installed with cellshow, "
+                  "as 'cellshow --version' shows)")
       ->type_name("PATH");
   return {app, [request, player] {
             BindRequest bind = *request;
-            bind.player = player->empty() ? DefaultPlayerPath() : *player;
+            bind.player = player->empty() ? InstalledPlayer() : std::filesystem::path(*player);
             const std::string name = BindProgram(bind);
             for (const std::string& warning : BindWarnings(bind, name)) {
               std::fprintf(stderr, "cellshow bind: warning: %s\n", warning.c_str());

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "apps/cellshow/command.h"
+#include "apps/cellshow/player_location.h"
 #include "authoring/bind.h"
 #include "authoring/file_io.h"
 #include "authoring/pack.h"
@@ -39,7 +40,8 @@ Command AddBuildCommand(CLI::App& root) {
   app->add_option("--program", options->program, "the program to write instead")
       ->type_name("PROGRAM");
   app->add_option("--player", options->player,
-                  "the player program to copy (default: cellshow-player beside cellshow)")
+                  "the player program to copy (default: the cellshow-player installed with cellshow, "
+                  "as 'cellshow --version' shows)")
       ->type_name("PATH");
   app->add_flag("-q,--quiet", options->quiet, "print no warnings and no summary");
   return {app, [options] {
@@ -55,7 +57,7 @@ Command AddBuildCommand(CLI::App& root) {
             BindRequest bind;
             bind.data_file = data_file;
             bind.output = program;
-            bind.player = options->player.empty() ? DefaultPlayerPath() : options->player;
+            bind.player = options->player.empty() ? InstalledPlayer() : std::filesystem::path(options->player);
             // Every refusal before the first byte is written.
             RequireReplaceable(data_file);
             CheckBindRequest(bind);

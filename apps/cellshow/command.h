@@ -35,9 +35,6 @@ Command AddBuildCommand(CLI::App& root);
 Command AddWebCommand(CLI::App& root);
 Command AddRenderCommand(CLI::App& root);
 
-// "cellshow-player" beside the running cellshow executable.
-std::string DefaultPlayerPath();
-
 // What pack writes, shared with build (pack_command.cc).
 std::filesystem::path BesideManifest(const std::string& manifest, const std::string& name);
 // Refuses an output that is the manifest or one of its pictures.

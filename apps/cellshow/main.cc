@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "apps/cellshow/command.h"
+#include "apps/cellshow/player_location.h"
 #include "authoring/tool_error.h"
 #include "platform/program_exit.h"
 
@@ -24,6 +25,24 @@ std::string ChosenName(const CLI::App& root) {
   return name;
 }
 
+// "play, pack, unpack, check and bind": every subcommand, as the help lists them.
+std::string SubcommandList(const CLI::App& root) {
+  std::vector<std::string> names;
+  for (const CLI::App* sub : root.get_subcommands({})) names.push_back(sub->get_name());
+  std::string list;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) list += i + 1 == names.size() ? " and " : ", ";
+    list += names[i];
+  }
+  return list;
+}
+
+std::string VersionLines() {
+  std::string text = cellshow::tool::VersionText();
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
 int Usage(const CLI::App& root, const CLI::ParseError& error) {
   const std::string name = ChosenName(root);
   std::fprintf(stderr, "%s: %s (see '%s --help')\n", name.c_str(), error.what(), name.c_str());
@@ -37,6 +56,8 @@ int main(int argc, char** argv) {
       "cellshow: write, inspect and play text-mode presentations.\n"
       "Exit status: 0 success, 1 failure (or problems found by check), 2 a wrong command line.",
       "cellshow"};
+  root.set_version_flag("--version", VersionLines,
+                         "Print the versions of cellshow and of the player it binds, and exit");
   root.require_subcommand(1);
   root.fallthrough(false);
   const std::vector<Command> commands = {
@@ -56,14 +77,16 @@ int main(int argc, char** argv) {
     return root.exit(help);
   } catch (const CLI::CallForAllHelp& help) {
     return root.exit(help);
+  } catch (const CLI::CallForVersion& version) {
+    return root.exit(version);
   } catch (const CLI::ParseError& error) {
     // A word that names no subcommand reads better as such than as a
     // missing subcommand.
     if (argc > 1 && argv[1][0] != '-' && root.get_subcommands().empty()) {
       std::fprintf(stderr,
-                   "cellshow: unknown subcommand '%s'; the subcommands are play, view, pack, "
-                   "build, unpack, check, bind, render and web (see 'cellshow --help')\n",
-                   argv[1]);
+                   "cellshow: unknown subcommand '%s'; the subcommands are %s (see 'cellshow "
+                   "--help')\n",
+                   argv[1], SubcommandList(root).c_str());
       return cellshow::tool::kStatusUsage;
     }
     return Usage(root, error);

@@ -66,12 +66,12 @@ Command AddPackCommand(CLI::App& root) {
   app->footer(
       "The manifest is a TOML file that names the settings, the frame, the intro and\n"
       "closing screens and the menus with their items; pictures are .bin, .ans, .txt,\n"
-      ".asc, .nfo or .diz files beside it (see docs/manifest.md). Without -o the data\n"
-      "file goes beside the manifest, under the name its data_file key gives (SHOW.DAT\n"
-      "when it gives none). The result is checked as 'cellshow check' would; nothing is\n"
-      "written unless the whole pack succeeds, and never over the manifest, a picture\n"
-      "or a read-only file. Problems name the manifest's line and column. Exit status:\n"
-      "0 packed, 1 a problem, 2 a wrong command line.");
+      ".asc, .nfo or .diz files beside it (see cellshow-manifest(5)). Without -o the\n"
+      "data file goes beside the manifest, under the name its data_file key gives\n"
+      "(SHOW.DAT when it gives none). The result is checked as 'cellshow check' would;\n"
+      "nothing is written unless the whole pack succeeds, and never over the manifest,\n"
+      "a picture or a read-only file. Problems name the manifest's line and column.\n"
+      "Exit status: 0 packed, 1 a problem, 2 a wrong command line.");
   app->add_option("MANIFEST", options->manifest, "the manifest (.toml)")->required()->type_name("");
   app->add_option("-o,--output", options->output,
                   "the data file to write (default: the manifest's data_file, beside it)")

@@ -94,3 +94,25 @@ ProgramRun RunProgram(const std::filesystem::path& program, const std::vector<st
 }
 
 }  // namespace cellshow::testing
+
+namespace cellshow::testing {
+
+ProgramRun RunCommand(const std::vector<std::string>& words, const std::vector<std::string>& env) {
+  std::vector<std::string> line = env;
+  line.insert(line.end(), words.begin(), words.end());
+  std::string program = env.empty() ? words.at(0) : "env";
+  if (program.find('/') == std::string::npos) {
+    const std::optional<std::filesystem::path> found = FindOnPath(program);
+    if (!found) {
+      ProgramRun missing;
+      missing.status = 127;
+      missing.err = program + ": not found on PATH";
+      return missing;
+    }
+    program = found->string();
+  }
+  const std::vector<std::string> args(line.begin() + (env.empty() ? 1 : 0), line.end());
+  return RunProgram(program, args);
+}
+
+}  // namespace cellshow::testing

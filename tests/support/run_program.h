@@ -27,3 +27,14 @@ ProgramRun RunProgram(const std::filesystem::path& program, const std::vector<st
                       std::chrono::seconds timeout = std::chrono::seconds(120));
 
 }  // namespace cellshow::testing
+
+namespace cellshow::testing {
+
+// A command as a shell runs it: the first word is the program, looked up on
+// PATH when it holds no slash, the rest its arguments; "NAME=value" words in
+// `env` go before it through env(1). A program that is not found gives status
+// 127 and says so on `err`.
+ProgramRun RunCommand(const std::vector<std::string>& words,
+                      const std::vector<std::string>& env = {});
+
+}  // namespace cellshow::testing
