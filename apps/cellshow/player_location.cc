@@ -52,6 +52,18 @@ std::optional<fs::path> FindPlayer() {
   return std::nullopt;
 }
 
+fs::path WebPlayerDirectory() {
+  const std::optional<fs::path> folder = OwnFolder();
+  if (!folder) return "web";
+  const std::vector<fs::path> candidates = {
+      *folder / "web", (*folder / CELLSHOW_PLAYER_FROM_BINDIR / "web").lexically_normal()};
+  for (const fs::path& candidate : candidates) {
+    std::error_code error;
+    if (fs::is_regular_file(candidate / "cellshow-player.js", error)) return candidate;
+  }
+  return candidates.front();
+}
+
 fs::path InstalledPlayer() {
   if (std::optional<fs::path> found = FindPlayer()) return *found;
   std::string places;

@@ -21,6 +21,11 @@ std::optional<std::filesystem::path> FindPlayer();
 // that says where it was looked for.
 std::filesystem::path InstalledPlayer();
 
+// The folder of the web player's files (cellshow-player.js and .wasm) that
+// `cellshow web` copies: "web" beside cellshow in a build, or in the player's
+// folder of an install; the first that holds them, else the first to try.
+std::filesystem::path WebPlayerDirectory();
+
 // The version that a player's program file (or a program bound from one)
 // carries; none when the file cannot be read or carries none.
 std::optional<std::string> PlayerVersion(const std::filesystem::path& player);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "apps/cellshow/command.h"
+#include "apps/cellshow/player_location.h"
 #include "authoring/web_page.h"
 #include "authoring/cell_rows.h"
 #include "authoring/file_io.h"
@@ -36,10 +37,11 @@ struct WebOptions {
 };
 
 // Where the web player's two files are: --player-dir, else the folder
-// "web" beside this program (where the build puts them).
+// "web" beside this program (where the build puts them) or in the folder an
+// install puts the player in.
 fs::path PlayerDirectory(const WebOptions& options) {
   if (!options.player_dir.empty()) return options.player_dir;
-  return fs::path(DefaultPlayerPath()).parent_path() / "web";
+  return WebPlayerDirectory();
 }
 
 std::vector<uint8_t> ReadPlayerFile(const fs::path& directory, const char* name) {
@@ -182,7 +184,7 @@ Command AddWebCommand(CLI::App& root) {
       ->type_name("URL");
   app->add_option("--player-dir", options->player_dir,
                   "the folder holding cellshow-player.js and cellshow-player.wasm (default: web "
-                  "beside this program)")
+                  "beside this program, or in the folder an install puts cellshow-player in)")
       ->type_name("DIR");
   return {app, [options] { return WriteWebPage(*options); }};
 }

@@ -146,6 +146,18 @@ void CheckInstalledTree(const fs::path& prefix) {
     EXPECT_TRUE(end.exited && end.status == 255) << end.Describe();
     EXPECT_TRUE(TerminalRestored(session));
   }
+  // The web player, when the build made it: installed beside the player,
+  // where the installed cellshow web finds it.
+  if (fs::exists(kBuild / "web/cellshow-player.js")) {
+    SCOPED_TRACE("cellshow web with the installed web player");
+    EXPECT_EQ(ReadFile(prefix / "lib/cellshow/web/cellshow-player.wasm"),
+              ReadFile(kBuild / "web/cellshow-player.wasm"));
+    const auto web = RunCommand({tool.string(), "web", "DEMO.DAT", "-o", "site"});
+    EXPECT_EQ(web.status, 0) << Told(web);
+    for (const char* file : {"index.html", "cellshow-player.js", "cellshow-player.wasm"}) {
+      EXPECT_TRUE(fs::is_regular_file(work / "site" / file)) << file;
+    }
+  }
   {
     SCOPED_TRACE("the installed player itself, which names no data file");
     PtySession session(InTerminal({player.string()}, work.path()));
