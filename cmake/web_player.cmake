@@ -4,9 +4,6 @@
 # player's exceptions (its way out of a run) work as they do natively.
 #   emcmake cmake -S . -B build-web && ninja -C build-web   (scripts/web-build)
 
-add_compile_options(-fexceptions)
-add_link_options(-fexceptions)
-
 file(GLOB cellshow_browser_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/frontends/web/browser/*.cc)
 add_executable(cellshow-player ${CMAKE_SOURCE_DIR}/apps/web/main.cc ${cellshow_browser_srcs})
 target_link_libraries(cellshow-player PRIVATE cellshow_navigation cellshow_web)

@@ -13,7 +13,8 @@
 (function () {
   'use strict';
   const factory = CellshowPlayerModule;
-  const here = document.currentScript ? document.currentScript.src : location.href;
+  // An inline script (the one-file page) has no address of its own.
+  const here = (document.currentScript && document.currentScript.src) || location.href;
   const kWidth = 720;
   const kHeight = 400;
 
@@ -75,6 +76,7 @@
       this.firstDrawTime = null;
       this.drawTimes = [];
       this.exitStatus = null;
+      this.waiting = false;  // the player waits for a key
       this.pending = null;  // rows to draw on the next animation frame
       this.keys = [];
       this.wake = null;
@@ -183,6 +185,7 @@
     // and any report as text below it.
     Ended(status, report) {
       this.playing = false;
+      this.waiting = false;
       this.exitStatus = status;
       this.Report(report, status !== 0);
       this.endCover.classList.add('shown');
@@ -302,13 +305,16 @@
             return;
           }
           let timer = null;
+          this.waiting = true;
           this.wake = () => {
             if (timer !== null) clearTimeout(timer);
+            this.waiting = false;
             resolve();
           };
           if (timeout >= 0) {
             timer = setTimeout(() => {
               this.wake = null;
+              this.waiting = false;
               resolve();
             }, timeout);
           }

@@ -1,0 +1,448 @@
+#!/usr/bin/env python3
+"""The web player in Debian's chromium, headless, as a visitor uses it.
+
+Pages made by `cellshow web` are served from 127.0.0.1 (or opened from disk)
+and played with keys typed through the browser. At chosen moments the canvas
+is read back and compared, pixel for pixel, with the native player's picture
+of the same moment (tests/web/web_reference.cc renders the state the native
+player reaches with the same keys, in the same blink phase). Exports are
+downloaded and compared byte for byte with the files the real player writes
+in a pseudo-terminal. Ends with "N passed, N failed".
+
+  browser_test.py --build BUILD_DIR
+"""
+
+import argparse
+import base64
+import fcntl
+import functools
+import http.server
+import os
+import pty
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from browser import Browser, BrowserError  # noqa: E402
+
+WIDTH, HEIGHT = 720, 400
+
+# What CDP needs to type each key as a keyboard would.
+KEYS = {
+    "enter": ("Enter", "Enter", "\r", 13), "esc": ("Escape", "Escape", None, 27),
+    "up": ("ArrowUp", "ArrowUp", None, 38), "down": ("ArrowDown", "ArrowDown", None, 40),
+    "left": ("ArrowLeft", "ArrowLeft", None, 37), "right": ("ArrowRight", "ArrowRight", None, 39),
+    "home": ("Home", "Home", None, 36), "end": ("End", "End", None, 35),
+    "pgup": ("PageUp", "PageUp", None, 33), "pgdn": ("PageDown", "PageDown", None, 34),
+}
+
+PLAYER = "document.querySelector('cellshow-player')"
+
+
+class Failure(Exception):
+    pass
+
+
+class Suite:
+    def __init__(self, build, work):
+        self.build = build
+        self.work = work
+        self.tool = os.path.join(build, "cellshow")
+        self.reference_tool = os.path.join(build, "tests", "web-reference")
+        self.passed = 0
+        self.failed = 0
+
+    def check(self, name, function):
+        started = time.monotonic()
+        try:
+            function()
+        except (Failure, BrowserError, subprocess.CalledProcessError, OSError) as error:
+            self.failed += 1
+            print("FAIL %s: %s" % (name, error), flush=True)
+            return
+        self.passed += 1
+        print("ok   %s (%.1f s)" % (name, time.monotonic() - started), flush=True)
+
+    # ---------------------------------------------------------------- pages
+
+    def web_page(self, data, name, single_file=False):
+        out = os.path.join(self.work, name)
+        if single_file:
+            out = os.path.join(out, "show.html")
+        command = [self.tool, "web", data, "-o", out]
+        if single_file:
+            command.append("--single-file")
+        subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
+        return out
+
+    def reference(self, data, keys, frame=0, match=None):
+        out = os.path.join(self.work, "reference.rgba")
+        command = [self.reference_tool, data, ",".join(keys), out, "--frame", str(frame)]
+        if match is not None:
+            candidate = os.path.join(self.work, "candidate.rgba")
+            with open(candidate, "wb") as f:
+                f.write(match)
+            command += ["--match", candidate]
+        lines = subprocess.run(command, check=True, capture_output=True, text=True).stdout
+        with open(out, "rb") as f:
+            pixels = f.read()
+        info = {"match": None, "status": None, "report": ""}
+        for line in lines.splitlines():
+            if line.startswith("match"):
+                info["match"] = line[len("match"):].strip()
+            elif line.startswith("status "):
+                info["status"] = int(line.split()[1])
+            elif line.startswith("report "):
+                info["report"] = line[len("report "):]
+        return pixels, info
+
+    # ------------------------------------------------------------- browsing
+
+    def type_keys(self, browser, keys):
+        for key in keys:
+            if key in KEYS:
+                name, code, text, key_code = KEYS[key]
+            else:
+                name, code, text, key_code = key, "Key" + key.upper(), key, ord(key.upper())
+            browser.press(name, code, text, key_code=key_code)
+
+    def wait_idle(self, browser, timeout=20):
+        """Until the player waits for a key with everything drawn."""
+        deadline = time.monotonic() + timeout
+        last = None
+        while time.monotonic() < deadline:
+            state = browser.evaluate(
+                "(() => { const p = %s; return p ? [p.getAttribute('state'), p.waiting, "
+                "!!p.pending, p.drawCount] : null; })()" % PLAYER)
+            if state and state[0] == "ended" and not state[2]:
+                return state
+            if state and state[0] == "playing" and state[1] and not state[2]:
+                if last == state[3]:
+                    return state
+                last = state[3]
+            else:
+                last = None
+            time.sleep(0.05)
+        raise Failure("the player never came to wait for a key (state %s)" % (state,))
+
+    def canvas(self, browser):
+        """The canvas's pixels and the display frame they were drawn in."""
+        value = browser.evaluate("""(() => {
+            const p = %s;
+            const c = p.shadowRoot.querySelector('canvas');
+            const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+            let text = '';
+            for (let i = 0; i < data.length; i += 32768) {
+              text += String.fromCharCode.apply(null, data.subarray(i, i + 32768));
+            }
+            return [p.lastDrawFrame, c.width, c.height, btoa(text)];
+        })()""" % PLAYER)
+        frame, width, height, pixels = value
+        if (width, height) != (WIDTH, HEIGHT):
+            raise Failure("the canvas is %dx%d, not %dx%d" % (width, height, WIDTH, HEIGHT))
+        return frame, base64.b64decode(pixels)
+
+    def same_picture(self, what, got, want):
+        if got == want:
+            return
+        differing = [i // 4 for i in range(0, len(want), 4) if got[i:i + 4] != want[i:i + 4]]
+        first = differing[0] if differing else 0
+        self.save_png(what + "-canvas", got)
+        self.save_png(what + "-native", want)
+        raise Failure("%s: %d pixels differ from the native player's, the first at (%d, %d): "
+                      "canvas %s, native %s (pictures in %s)" % (
+                          what, len(differing), first % WIDTH, first // WIDTH,
+                          tuple(got[first * 4:first * 4 + 3]), tuple(want[first * 4:first * 4 + 3]),
+                          self.work))
+
+    def save_png(self, name, rgba):
+        import zlib
+        rows = b"".join(b"\0" + rgba[y * WIDTH * 4:(y + 1) * WIDTH * 4] for y in range(HEIGHT))
+
+        def chunk(kind, data):
+            body = kind + data
+            return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+        with open(os.path.join(self.work, name + ".png"), "wb") as out:
+            out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", WIDTH, HEIGHT, 8, 6, 0, 0, 0))
+                      + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+    def compare_now(self, browser, data, keys, what):
+        self.wait_idle(browser)
+        frame, got = self.canvas(browser)
+        want, info = self.reference(data, keys, frame)
+        self.same_picture(what, got, want)
+        return info
+
+    def report_line(self, browser):
+        return browser.evaluate("%s.shadowRoot.querySelector('.report').textContent" % PLAYER)
+
+    def open_page(self, browser, url):
+        browser.open(url)
+        browser.wait_for("(() => { const p = %s; return p && p.drawCount > 0; })()" % PLAYER,
+                         what="the first picture on the canvas")
+
+
+def serve(directory):
+    handler = functools.partial(QuietHandler, directory=directory)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server, "http://127.0.0.1:%d/" % server.server_address[1]
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
+                      ".wasm": "application/wasm"}
+
+    def log_message(self, *args):
+        pass
+
+
+def native_exports(player, data, keys, wanted, work):
+    """The files the real player writes for `keys`, typed in a pseudo-terminal."""
+    folder = tempfile.mkdtemp(prefix="native-", dir=work)
+    shutil.copy(data, folder)
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.chdir(folder)
+        os.environ["TERM"] = "xterm-256color"
+        os.execv(player, [player])
+    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 30, 100, 0, 0))
+    stop = threading.Event()
+
+    def drain():
+        while not stop.is_set():
+            try:
+                if not os.read(fd, 65536):
+                    return
+            except OSError:
+                return
+
+    threading.Thread(target=drain, daemon=True).start()
+    try:
+        for key, pause in keys:
+            time.sleep(pause)
+            os.write(fd, key)
+        deadline = time.monotonic() + 15
+        while time.monotonic() < deadline:
+            if all(os.path.exists(os.path.join(folder, name)) for name in wanted):
+                break
+            time.sleep(0.05)
+        time.sleep(0.2)
+    finally:
+        os.kill(pid, signal.SIGTERM)
+        os.waitpid(pid, 0)
+        stop.set()
+        os.close(fd)
+    result = {}
+    for name in wanted:
+        path = os.path.join(folder, name)
+        if not os.path.exists(path):
+            raise Failure("the native player wrote no %s" % name)
+        with open(path, "rb") as f:
+            result[name] = f.read()
+    return result
+
+
+def bar_show(suite, name, window_top, rows, length):
+    """A framed intro of `rows` rows below `window_top`, with a bar of `length`."""
+    folder = os.path.join(suite.work, name)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "page.txt"), "w") as page:
+        for row in range(1, rows + 1):
+            page.write("Row %d of %d\n" % (row, rows))
+    with open(os.path.join(folder, "show.toml"), "w") as manifest:
+        manifest.write("""
+[frame]
+window_top = %d
+title1 = { column = 2, row = 1 }
+title2 = { column = 2, row = 2 }
+[frame.bar]
+column = 1
+row = 25
+length = %d
+filled = "#"
+empty = "-"
+[intro]
+picture = "page.txt"
+framed = true
+title1 = "bar"
+[[menu]]
+name = "main"
+[[menu.item]]
+label = "Quit"
+column = 1
+row = 1
+action = "quit"
+""" % (window_top, length))
+    data = os.path.join(folder, name.upper() + ".DAT")
+    subprocess.run([suite.tool, "pack", "--quiet", os.path.join(folder, "show.toml"), "-o", data],
+                   check=True)
+    return data
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", required=True, help="the native build folder")
+    parser.add_argument("--keep", action="store_true", help="keep the scratch folder")
+    args = parser.parse_args()
+    build = os.path.abspath(args.build)
+    work = tempfile.mkdtemp(prefix="cellshow-web-test-")
+    suite = Suite(build, work)
+    sample = os.path.join(build, "sample", "SAMPLE.DAT")
+    demo = os.path.join(build, "demo", "DEMO.DAT")
+    downloads = os.path.join(work, "downloads")
+    os.makedirs(downloads)
+    server, base = serve(work)
+    browser = Browser(download_dir=downloads)
+    try:
+        suite.web_page(sample, "sample")
+        suite.web_page(demo, "demo")
+
+        def sample_walk():
+            suite.open_page(browser, base + "sample/index.html")
+            # The framed intro after its scroll-in, at the top, one window on, then the menu
+            # after the intro has faded out and the menu in (caught part way through).
+            suite.compare_now(browser, sample, [], "sample-intro")
+            for keys, what in ((["home"], "sample-home"), (["home", "pgdn"], "sample-pgdn")):
+                suite.type_keys(browser, keys[-1:])
+                suite.compare_now(browser, sample, keys, what)
+            suite.type_keys(browser, ["enter"])
+            # Pictures taken while the intro fades out and the menu fades in;
+            # each must be one the native player shows, and one at least
+            # part way through a fade.
+            caught = []
+            for _ in range(40):
+                if browser.evaluate("%s.waiting" % PLAYER):
+                    break
+                caught.append(suite.canvas(browser))
+            kinds = []
+            for frame, got in caught:
+                _, info = suite.reference(sample, ["home", "pgdn", "enter"], frame, match=got)
+                if info["match"] == "none":
+                    suite.save_png("sample-fade-canvas", got)
+                    raise Failure("a picture during the fade is none the native player shows")
+                kinds.append(info["match"])
+            if "mid-fade" not in kinds:
+                raise Failure("no picture part way through the fade was caught (%d taken)"
+                              % len(caught))
+            suite.compare_now(browser, sample, ["home", "pgdn", "enter"], "sample-menu")
+
+        suite.check("sample: intro, Home, PgDn, a fade step, the menu", sample_walk)
+
+        def demo_walk():
+            suite.open_page(browser, base + "demo/index.html")
+            keys = []
+            for step, what in ((["enter"], "demo-menu"), (["down", "down"], "demo-third-item"),
+                               (["up", "up", "enter"], "demo-tour")):
+                suite.wait_idle(browser)
+                suite.type_keys(browser, step)
+                keys += step
+                suite.compare_now(browser, demo, keys, what)
+
+        suite.check("demo: menu, moving, a framed page that scrolls in", demo_walk)
+
+        def exports():
+            for name in os.listdir(downloads):
+                os.remove(os.path.join(downloads, name))
+            suite.open_page(browser, base + "sample/index.html")
+            suite.wait_idle(browser)
+            suite.type_keys(browser, ["b", "t"])
+            wanted = ["SAMPLE1.bin", "SAMPLE2.txt"]
+            deadline = time.monotonic() + 15
+            while time.monotonic() < deadline:
+                if all(os.path.exists(os.path.join(downloads, n)) for n in wanted):
+                    break
+                time.sleep(0.05)
+            else:
+                raise Failure("downloads: %s, not %s" % (sorted(os.listdir(downloads)), wanted))
+            player = os.path.join(build, "sample", "sample-player")
+            # Keys after the intro's scroll-in (a key during it only stops it).
+            native = native_exports(player, sample, [(b"b", 3.0), (b"t", 0.3)], wanted, work)
+            for name in wanted:
+                with open(os.path.join(downloads, name), "rb") as f:
+                    got = f.read()
+                if got != native[name]:
+                    raise Failure("%s: %d bytes downloaded, the native player wrote %d, not the "
+                                  "same" % (name, len(got), len(native[name])))
+
+        suite.check("sample: B and T download the native player's files", exports)
+
+        def broken():
+            folder = os.path.join(work, "broken")
+            os.makedirs(folder, exist_ok=True)
+            with open(sample, "rb") as f:
+                whole = f.read()
+            data = os.path.join(folder, "SAMPLE.DAT")
+            with open(data, "wb") as f:
+                f.write(whole[:6000])
+            suite.web_page(data, "broken-page")
+            suite.open_page(browser, base + "broken-page/index.html")
+            info = suite.compare_now(browser, data, [], "broken")
+            state = browser.evaluate("[%s.getAttribute('exit-status'), "
+                                     "%s.shadowRoot.querySelector('.end.shown') !== null]"
+                                     % (PLAYER, PLAYER))
+            if state != [str(info["status"]), True]:
+                raise Failure("exit status and play-again control %s, the native status %s"
+                              % (state, info["status"]))
+            if info["status"] == 0 or suite.report_line(browser) != info["report"]:
+                raise Failure("report below the canvas %r, the native player's %r (status %s)"
+                              % (suite.report_line(browser), info["report"], info["status"]))
+
+        suite.check("a broken data file: the native player's report", broken)
+
+        def bars():
+            for name, window_top, rows, length in (("bar-both", 18, 12, 54),
+                                                   ("bar-long", 12, 46, 23)):
+                data = bar_show(suite, name, window_top, rows, length)
+                suite.web_page(data, name + "-page")
+                suite.open_page(browser, base + name + "-page/index.html")
+                suite.compare_now(browser, data, [], name)
+
+        suite.check("the bar where double and a 128-bit long double count otherwise", bars)
+
+        def single_file():
+            page = suite.web_page(sample, "single", single_file=True)
+            suite.open_page(browser, "file://" + page)
+            suite.compare_now(browser, sample, [], "single-intro")
+            suite.type_keys(browser, ["enter"])
+            suite.compare_now(browser, sample, ["enter"], "single-menu")
+
+        suite.check("--single-file page from file://", single_file)
+
+        def play_again():
+            suite.open_page(browser, base + "sample/index.html")
+            suite.wait_idle(browser)
+            suite.type_keys(browser, ["esc"])
+            suite.wait_idle(browser)
+            suite.type_keys(browser, ["esc"])
+            suite.wait_idle(browser)
+            suite.type_keys(browser, ["esc"])
+            ended = suite.wait_idle(browser)
+            if ended[0] != "ended":
+                raise Failure("the sample did not end after three Esc (state %s)" % ended[0])
+            suite.compare_now(browser, sample, ["esc", "esc", "esc"], "sample-end")
+            browser.evaluate("%s.shadowRoot.querySelector('.again').click()" % PLAYER)
+            suite.compare_now(browser, sample, [], "sample-again")
+
+        suite.check("the end: the last picture, then play again", play_again)
+    finally:
+        browser.close()
+        server.shutdown()
+        if not args.keep and suite.failed == 0:
+            shutil.rmtree(work, ignore_errors=True)
+        else:
+            print("scratch folder kept: %s" % work)
+    print("%d passed, %d failed" % (suite.passed, suite.failed))
+    return 0 if suite.failed == 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
