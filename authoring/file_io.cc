@@ -126,6 +126,18 @@ void RequireReplaceable(const std::filesystem::path& path) {
 
 namespace {
 
+// The file a write replaces: `path` itself, or, when it is a symbolic link,
+// the file the link leads to. A rename onto the link would put a new file in
+// place of the link itself (and, for a link such as /dev/stdout, far from
+// where the user meant).
+std::filesystem::path WriteTarget(const std::filesystem::path& path) {
+  std::error_code error;
+  if (!std::filesystem::is_symlink(path, error)) return path;
+  std::filesystem::path target = std::filesystem::weakly_canonical(path, error);
+  if (error) throw ToolError("cannot follow the link " + Quoted(path) + ": " + error.message());
+  return target;
+}
+
 // Gives the file its permissions, puts it on disk and in place of `path`.
 void PutInPlace(TemporaryFile& temp, const std::filesystem::path& path, FileMode mode) {
   const mode_t wanted = (mode == FileMode::kExecutable ? 0777 : 0666) & ~CurrentUmask();
@@ -142,8 +154,9 @@ void PutInPlace(TemporaryFile& temp, const std::filesystem::path& path, FileMode
 
 }  // namespace
 
-void WriteFileAtomically(const std::filesystem::path& path, const std::vector<uint8_t>& bytes,
+void WriteFileAtomically(const std::filesystem::path& given, const std::vector<uint8_t>& bytes,
                          FileMode mode) {
+  const std::filesystem::path path = WriteTarget(given);
   RequireReplaceable(path);
   TemporaryFile temp(path);
   WriteAll(temp.fd(), path, bytes);
@@ -161,9 +174,9 @@ struct StreamedFile::Temporary {
   TemporaryFile file;
 };
 
-StreamedFile::StreamedFile(const std::filesystem::path& path) : path_(path) {
-  RequireReplaceable(path);
-  temp_ = std::make_unique<Temporary>(path);
+StreamedFile::StreamedFile(const std::filesystem::path& path) : path_(WriteTarget(path)) {
+  RequireReplaceable(path_);
+  temp_ = std::make_unique<Temporary>(path_);
   buffer_.reserve(kStreamBufferBytes);
 }
 

@@ -26,12 +26,14 @@ enum class FileMode { kData, kExecutable };
 void RequireReplaceable(const std::filesystem::path& path);
 
 // Writes `bytes` to `path` (see RequireReplaceable) through a temporary file
-// and a rename. An executable gets the execute bits that the umask allows.
+// and a rename; a `path` that is a symbolic link stays one, and the file it
+// leads to is replaced. An executable gets the execute bits that the umask allows.
 void WriteFileAtomically(const std::filesystem::path& path, const std::vector<uint8_t>& bytes,
                          FileMode mode = FileMode::kData);
 
 // A file written piece by piece and still all or nothing: the pieces go,
-// buffered, to a temporary file beside `path`; Commit() puts it in place.
+// buffered, to a temporary file beside `path` (beside the file it leads to,
+// for a link); Commit() puts it in place.
 // Destroyed without a commit (an error on the way), it leaves nothing.
 class StreamedFile final : public ByteSink {
  public:

@@ -468,6 +468,37 @@ TEST(RenderCommand, AnsiIsReadBackByAnsiloveAndByOurImporter) {
 }
 
 // ----------------------------------------------------------------------------
+// Where the output goes: standard output, through a link, from a bound
+// program's data file.
+
+TEST(RenderCommand, OutputToStandardOutputAndThroughALink) {
+  ScratchDir dir;
+  WriteFile("pic.bin", fixtures::Rows(3));
+  ASSERT_EQ(Render({"pic.bin", "-o", "file.png", "--quiet"}).status, 0);
+  const std::vector<uint8_t> png = testing::ReadFile("file.png");
+  const ProgramRun piped = Render({"pic.bin", "-o", "-", "--format", "png"});
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  EXPECT_TRUE(std::vector<uint8_t>(piped.out.begin(), piped.out.end()) == png);
+  EXPECT_EQ(piped.err, "");
+
+  // A link stays a link; the file it leads to gets the picture.
+  std::filesystem::create_directory("shared");
+  testing::WriteFile("shared/out.png", {1, 2, 3});
+  std::filesystem::create_symlink("shared/out.png", "link.png");
+  ASSERT_EQ(Render({"pic.bin", "-o", "link.png", "--quiet"}).status, 0);
+  EXPECT_TRUE(std::filesystem::is_symlink("link.png"));
+  EXPECT_TRUE(testing::ReadFile("shared/out.png") == png);
+
+  // A bound program: the data file its trailer names, in this directory.
+  WriteFile("SHOW.DAT", fixtures::SmallPresentation());
+  std::vector<uint8_t> program = {0x7F, 'E', 'L', 'F', 0, 0, 0, 0};
+  const std::vector<uint8_t> trailer = testing::NameTrailer("SHOW.DAT");
+  program.insert(program.end(), trailer.begin(), trailer.end());
+  WriteFile("player", program);
+  EXPECT_TRUE(RenderedPng({"player", "--menu", "1"}) == RenderedPng({"SHOW.DAT", "--menu", "1"}));
+}
+
+// ----------------------------------------------------------------------------
 // Wrong input: one clear line, a status, and no file left behind.
 
 TEST(RenderCommand, BadInputGivesOneClearLineAndNoFile) {
@@ -478,6 +509,10 @@ TEST(RenderCommand, BadInputGivesOneClearLineAndNoFile) {
   fixtures::Put32(past_end, fixtures::Menu1Item(1) + 4, 10'000'000);
   WriteFile("PAST.DAT", past_end);
   WriteFile("pic.bin", fixtures::Rows(2));
+  std::vector<uint8_t> program = {0x7F, 'E', 'L', 'F', 0, 0, 0, 0};
+  const std::vector<uint8_t> trailer = testing::NameTrailer("SHOW.DAT");
+  program.insert(program.end(), trailer.begin(), trailer.end());
+  WriteFile("player", program);
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -514,6 +549,9 @@ TEST(RenderCommand, BadInputGivesOneClearLineAndNoFile) {
       {{"pic.bin", "--scale", "9", "-o", "out.png"}, 2, "cellshow render: --scale: Value 9 not in range"},
       {{"pic.bin", "--font-width", "7", "-o", "out.png"}, 2, "cellshow render: --font-width: "},
       {{"pic.bin"}, 2, "cellshow render: --output is required"},
+      {{"pic.bin", "-o", "-"}, 1, "cellshow render: with -o - (standard output) give the format"},
+      {{"player", "--menu", "1", "-o", "SHOW.DAT", "--format", "png"}, 1,
+       "cellshow render: the output 'SHOW.DAT' is the data file itself"},
   };
   for (const Case& c : cases) {
     const ProgramRun run = Render(c.args);
@@ -528,6 +566,7 @@ TEST(RenderCommand, BadInputGivesOneClearLineAndNoFile) {
     }
   }
   EXPECT_EQ(testing::ReadFile("pic.bin"), fixtures::Rows(2));
+  EXPECT_EQ(testing::ReadFile("SHOW.DAT"), fixtures::SmallPresentation());
 }
 
 }  // namespace

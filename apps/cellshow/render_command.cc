@@ -1,6 +1,11 @@
 // cellshow render FILE -o OUT [--menu N [--item I] | --page M.I [--window]]
 
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <regex>
@@ -8,10 +13,12 @@
 
 #include "apps/cellshow/command.h"
 #include "apps/cellshow/player_screen.h"
+#include "authoring/byte_sink.h"
 #include "authoring/cell_rows.h"
 #include "authoring/data_file_records.h"
 #include "authoring/file_io.h"
 #include "authoring/picture.h"
+#include "authoring/play_source.h"
 #include "authoring/render.h"
 #include "authoring/tool_error.h"
 
@@ -42,7 +49,12 @@ std::string Lower(std::string text) {
   return text;
 }
 
+constexpr const char* kStandardOutput = "-";
+
 Format FormatOf(const RenderOptions& options) {
+  if (options.output == kStandardOutput && options.format.empty()) {
+    throw ToolError("with -o - (standard output) give the format: --format png, html or ans");
+  }
   const std::string named =
       options.format.empty()
           ? Lower(std::filesystem::path(options.output).extension().string())
@@ -119,15 +131,31 @@ RenderSubject PictureSubject(const RenderOptions& options) {
   return subject;
 }
 
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code error;
+  return std::filesystem::equivalent(a, b, error) && !error;
+}
+
+// The data file itself, or the one a bound program's trailer names, as
+// cellshow play takes them.
+std::string DataFileOf(const RenderOptions& options) {
+  std::string data_file = ExaminePlayFile(options.file).data_file_name;
+  if (SameFile(data_file, options.output)) {
+    throw ToolError("the output " + Quoted(options.output) + " is the data file itself");
+  }
+  return data_file;
+}
+
 RenderSubject PageSubject(const RenderOptions& options, PageName page) {
-  const DataFileRecords records = ReadDataFileRecords(options.file);
+  const std::string data_file = DataFileOf(options);
+  const DataFileRecords records = ReadDataFileRecords(data_file);
   const ItemRecord& item = records.Item(page.menu, page.item);
   if (item.Action() != static_cast<uint8_t>(ItemAction::kShowPage)) {
     throw ToolError(Place(page.menu, page.item) + " " + ActionName(item.Action()) +
                     "; --page needs an item that shows a page");
   }
   if (options.window) {
-    const PcState screen = PlayerScreen({options.file, page.menu, page.item, true});
+    const PcState screen = PlayerScreen({data_file, page.menu, page.item, true});
     return ScreenSubject(screen, Place(page.menu, page.item));
   }
   const int64_t start = item.PageStart();
@@ -151,24 +179,62 @@ RenderSubject PageSubject(const RenderOptions& options, PageName page) {
                  static_cast<long long>((end - start) % kRowBytes));
   }
   RenderSubject subject;
-  subject.rows = std::make_unique<FileRows>(options.file, start, rows);
+  subject.rows = std::make_unique<FileRows>(data_file, start, rows);
   subject.bright_background = records.config.BrightBack() != 0;
   subject.title = Place(page.menu, page.item);
   return subject;
 }
 
 RenderSubject MenuSubject(const RenderOptions& options) {
-  const DataFileRecords records = ReadDataFileRecords(options.file);
+  const std::string data_file = DataFileOf(options);
+  const DataFileRecords records = ReadDataFileRecords(data_file);
   const int item = options.item == 0 ? 1 : options.item;
   records.CheckMenu(options.menu);
   if (options.item != 0) records.Item(options.menu, item);
-  const PcState screen = PlayerScreen({options.file, options.menu, item, false});
+  const PcState screen = PlayerScreen({data_file, options.menu, item, false});
   return ScreenSubject(screen, "menu " + std::to_string(options.menu));
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-  std::error_code error;
-  return std::filesystem::equivalent(a, b, error) && !error;
+// -o -: the bytes go to standard output as they come.
+class StandardOutput final : public ByteSink {
+ public:
+  using ByteSink::Write;
+  void Write(std::span<const uint8_t> bytes) override {
+    size_ += bytes.size();
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) Fail();
+  }
+  uint64_t size() const override { return size_; }
+  void Finish() {
+    if (std::fflush(stdout) != 0) Fail();
+  }
+
+ private:
+  [[noreturn]] static void Fail() {
+    throw ToolError(std::string("cannot write to standard output: ") + std::strerror(errno));
+  }
+  uint64_t size_ = 0;
+};
+
+void WriteFormat(Format format, RenderSubject& subject, const RenderStyle& style, ByteSink& out,
+                 bool quiet) {
+  switch (format) {
+    case Format::kPng:
+      RenderPng(subject, style, out);
+      break;
+    case Format::kHtml:
+      RenderHtml(subject, style, out);
+      break;
+    case Format::kAnsi: {
+      const AnsiReport report = RenderAnsi(subject, style, out);
+      if (report.blanked_cells > 0 && !quiet) {
+        std::fprintf(stderr,
+                     "cellshow render: warning: %lld cells hold 08h, 09h, 0Ah, 0Dh, 1Ah or 1Bh, "
+                     "which ANSI art cannot carry; they are written as blanks\n",
+                     static_cast<long long>(report.blanked_cells));
+      }
+      break;
+    }
+  }
 }
 
 int Run(const RenderOptions& options) {
@@ -196,33 +262,24 @@ int Run(const RenderOptions& options) {
   style.html_font = options.html_font == "monospace" ? HtmlFont::kMonospace : HtmlFont::kVga;
 
   const int64_t rows = subject.rows->Count();
-  StreamedFile out(options.output);
-  std::string summary;
-  switch (format) {
-    case Format::kPng: {
-      RenderPng(subject, style, out);
-      const PixelSize size = PngSize(rows, style);
-      summary = std::to_string(size.width) + " x " + std::to_string(size.height) + " pixels";
-      break;
+  if (options.output == kStandardOutput) {
+    if (format == Format::kPng && ::isatty(STDOUT_FILENO)) {
+      throw ToolError("standard output is a terminal; send the PNG to a file or a pipe");
     }
-    case Format::kHtml:
-      RenderHtml(subject, style, out);
-      summary = "HTML";
-      break;
-    case Format::kAnsi: {
-      const AnsiReport report = RenderAnsi(subject, style, out);
-      if (report.blanked_cells > 0 && !options.quiet) {
-        std::fprintf(stderr,
-                     "cellshow render: warning: %lld cells hold 08h, 09h, 0Ah, 0Dh, 1Ah or 1Bh, "
-                     "which ANSI art cannot carry; they are written as blanks\n",
-                     static_cast<long long>(report.blanked_cells));
-      }
-      summary = "ANSI art";
-      break;
-    }
+    StandardOutput out;
+    WriteFormat(format, subject, style, out, options.quiet);
+    out.Finish();
+    return kStatusOk;
   }
+  StreamedFile out(options.output);
+  WriteFormat(format, subject, style, out, options.quiet);
   out.Commit();
   if (!options.quiet) {
+    std::string summary = format == Format::kHtml ? "HTML" : "ANSI art";
+    if (format == Format::kPng) {
+      const PixelSize size = PngSize(rows, style);
+      summary = std::to_string(size.width) + " x " + std::to_string(size.height) + " pixels";
+    }
     std::printf("%s: %s, %lld row%s\n", options.output.c_str(), summary.c_str(),
                 static_cast<long long>(rows), rows == 1 ? "" : "s");
   }
@@ -237,7 +294,7 @@ Command AddRenderCommand(CLI::App& root) {
       "render", "Draw a picture, a page or a screen of the player as PNG, HTML or ANSI art");
   app->footer(
       "FILE is a picture (.bin, .ans, .txt, .asc, .nfo, .diz), drawn whole; or, with\n"
-      "--menu or --page, a data file:\n"
+      "--menu or --page, a data file (or a bound program, whose trailer names it):\n"
       "  --menu N [--item I]  the screen of menu N as the player shows it, with item I\n"
       "                       selected (the first when not given)\n"
       "  --page M.I           the whole page of item I of menu M, every row, as one tall\n"
@@ -251,11 +308,12 @@ Command AddRenderCommand(CLI::App& root) {
       "blink attribute is kept as it is. Exit status: 0 written, 1 a problem (nothing\n"
       "is written), 2 a wrong command line.");
   app->add_option("FILE", options->file, "the picture or data file")->required()->type_name("");
-  app->add_option("-o,--output", options->output, "the file to write")
+  app->add_option("-o,--output", options->output, "the file to write; - for standard output")
       ->required()
       ->type_name("OUT");
   app->add_option("--format", options->format, "png, html or ans (default: from OUT's name)")
-      ->check(CLI::IsMember({"png", "html", "ans"}));
+      ->check(CLI::IsMember({"png", "html", "ans"}))
+      ->type_name("FORMAT");
   CLI::Option* menu = app->add_option("--menu", options->menu, "draw menu N as the player shows it")
                           ->check(CLI::Range(1, 255))
                           ->type_name("N");
