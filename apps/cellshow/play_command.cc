@@ -4,11 +4,11 @@
 #include <memory>
 #include <string>
 
+#include "apps/cellshow/chosen_frontend.h"
 #include "apps/cellshow/command.h"
 #include "apps/cellshow/watch_frontend.h"
 #include "authoring/play_source.h"
 #include "authoring/tool_error.h"
-#include "frontends/terminal/terminal_frontend.h"
 #include "navigation/driver.h"
 #include "navigation/program.h"
 #include "platform/virtual_pc.h"
@@ -21,6 +21,7 @@ struct PlayOptions {
   std::string file;
   std::string kind;
   bool watch = false;
+  bool window = false;
 };
 
 // A problem with the changed files, on the PC's screen while the author
@@ -68,8 +69,8 @@ bool AwaitChange(WatchFrontend& watch, VirtualPc& pc) {
 // Plays, and repacks and restarts in the menu that was shown whenever a file
 // the presentation is made from changes; a pack that fails is shown on the
 // screen until the files change again.
-int PlayWatching(const std::string& manifest, PlayTarget target, TerminalFrontend& terminal) {
-  WatchFrontend watch(terminal);
+int PlayWatching(const std::string& manifest, PlayTarget target, ChosenFrontend& chosen) {
+  WatchFrontend watch(chosen.frontend());
   uint8_t menu = 0;
   Outcome outcome;
   std::unique_ptr<VirtualPc> pc;
@@ -103,14 +104,14 @@ int PlayWatching(const std::string& manifest, PlayTarget target, TerminalFronten
     }
   }
   watch.Finish(*pc);
-  return ReportOutcome(outcome, "cellshow play");
+  return chosen.End(outcome, "cellshow play");
 }
 
 }  // namespace
 
 Command AddPlayCommand(CLI::App& root) {
   auto options = std::make_shared<PlayOptions>();
-  CLI::App* app = root.add_subcommand("play", "Play a presentation in this terminal");
+  CLI::App* app = root.add_subcommand("play", "Play a presentation in this terminal or a window");
   app->footer(
       "FILE is a manifest (.toml), packed in memory and played without writing anything;\n"
       "a data file, played as if the player were started in its folder (B and T write\n"
@@ -119,7 +120,8 @@ Command AddPlayCommand(CLI::App& root) {
       "current directory, as the player itself does. Keys: cursor keys, Home, End, PgUp,\n"
       "PgDn, Enter, Esc; B and T export the page. The exit status is the player's: 0\n"
       "after a normal end, the error code after a file error, 70 after a fault of the\n"
-      "program itself; 1 when FILE cannot be played.");
+      "program itself; 1 when FILE cannot be played.\n" +
+      std::string(kFrontendHelp));
   app->add_option("FILE", options->file, "the manifest, data file or program file to play")
       ->required()
       ->type_name("");
@@ -130,6 +132,7 @@ Command AddPlayCommand(CLI::App& root) {
   app->add_flag("-w,--watch", options->watch,
                 "with a manifest: repack and restart in the same menu whenever the manifest or "
                 "a picture it names changes");
+  AddWindowFlag(*app, options->window);
   return {app, [options] {
             std::optional<PlayFileKind> kind;
             if (options->kind == "data") kind = PlayFileKind::kDataFile;
@@ -144,14 +147,13 @@ Command AddPlayCommand(CLI::App& root) {
             for (const std::string& warning : target.warnings) {
               std::fprintf(stderr, "%s\n", warning.c_str());
             }
-            std::string error;
-            auto terminal = TerminalFrontend::Open(&error);
-            if (!terminal) throw ToolError(error);
-            if (options->watch) return PlayWatching(options->file, target, *terminal);
+            ChosenFrontend chosen(options->window, "cellshow play " + options->file);
+            if (options->watch) return PlayWatching(options->file, target, chosen);
             PlayFileSystem files = PlayFilesFor(target);
             const Outcome outcome = PlayInFrontend(
-                *terminal, [&target](Player& player) { AimPlayer(player, target); }, files);
-            return ReportOutcome(outcome, "cellshow play");
+                chosen.frontend(), [&target](Player& player) { AimPlayer(player, target); },
+                files);
+            return chosen.End(outcome, "cellshow play");
           }};
 }
 

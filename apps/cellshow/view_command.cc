@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "apps/cellshow/chosen_frontend.h"
 #include "apps/cellshow/command.h"
 #include "authoring/file_io.h"
 #include "authoring/file_kind.h"
@@ -11,7 +12,6 @@
 #include "authoring/tool_error.h"
 #include "console/screen.h"
 #include "files/guarded.h"
-#include "frontends/terminal/terminal_frontend.h"
 #include "navigation/program.h"
 #include "navigation/viewer.h"
 #include "presentation/player.h"
@@ -25,6 +25,7 @@ struct ViewOptions {
   std::string wrap;
   int width = 0;
   bool bright = false;
+  bool window = false;
 };
 
 // The picture as the page viewer shows a page: the whole screen, scrolled
@@ -47,13 +48,14 @@ void ViewOnePage(Player& player, bool bright, int32_t size) {
 
 Command AddViewCommand(CLI::App& root) {
   auto options = std::make_shared<ViewOptions>();
-  CLI::App* app = root.add_subcommand("view", "Show one picture in this terminal as the player would");
+  CLI::App* app = root.add_subcommand("view", "Show one picture as the player would, in this terminal or a window");
   app->footer(
       "PICTURE is any picture pack takes (.bin, .ans, .txt, .asc, .nfo, .diz). It is shown\n"
       "as the player shows a page: the cursor keys, PgUp, PgDn, Home and End scroll a\n"
       "picture longer than the screen; Esc (or Enter) leaves; B and T export it beside\n"
       "the picture. Import warnings go to standard error first. Exit status: 0 after\n"
-      "Esc, 1 when the picture cannot be read, 255 after Ctrl-C.");
+      "Esc, 1 when the picture cannot be read, 255 after Ctrl-C.\n" +
+      std::string(kFrontendHelp));
   app->add_option("PICTURE", options->picture, "the picture to show")->required()->type_name("");
   app->add_option("--encoding", options->encoding, "cp437 or utf-8, instead of the guess")
       ->check(CLI::IsMember({"cp437", "utf-8"}));
@@ -64,6 +66,7 @@ Command AddViewCommand(CLI::App& root) {
   app->add_flag("--bright", options->bright,
                 "bit 7 gives bright backgrounds instead of blinking (the default for art marked "
                 "for iCE colours)");
+  AddWindowFlag(*app, options->window);
   return {app, [options] {
             PictureOptions picture_options;
             if (!options->encoding.empty()) {
@@ -90,17 +93,15 @@ Command AddViewCommand(CLI::App& root) {
             files.HoldInMemory(name, picture.cells);
             const bool bright = options->bright || picture.ice_colors;
             const auto size = static_cast<int32_t>(picture.cells.size());
-            std::string error;
-            auto terminal = TerminalFrontend::Open(&error);
-            if (!terminal) throw ToolError(error);
+            ChosenFrontend chosen(options->window, "cellshow view " + options->picture);
             const Outcome outcome = PlayInFrontend(
-                *terminal,
+                chosen.frontend(),
                 [&name](Player& player) {
                   player.data_file_name = name;
                   player.data_file_name_given = true;
                 },
                 files, [bright, size](Player& player) { ViewOnePage(player, bright, size); });
-            return ReportOutcome(outcome, "cellshow view");
+            return chosen.End(outcome, "cellshow view");
           }};
 }
 

@@ -1,13 +1,51 @@
 // cellshow-player: plays the presentation whose data file the trailer at the
-// end of this program file names. The command line is ignored.
+// end of this program file names. The command line is ignored. It plays in
+// the terminal it was started in, or, started without one but with a display
+// (from a file manager), in a window; CELLSHOW_FRONTEND=terminal|window
+// chooses, and CELLSHOW_WINDOW holds the window's options.
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "platform/version.h"
 #include "frontends/terminal/terminal_frontend.h"
+#include "frontends/window/window_frontend.h"
 #include "navigation/program.h"
+#include "platform/frontend_choice.h"
+
+namespace {
+
+constexpr const char* kProgram = "cellshow-player";
+
+int Refuse(const std::string& reason) {
+  std::fprintf(stderr, "%s: %s\n", kProgram, reason.c_str());
+  return 1;
+}
+
+// The window is named after the program file, which a presentation ships
+// under its own name.
+std::string WindowTitle() {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error || self.filename().empty() ? kProgram : self.filename().string();
+}
+
+int PlayInWindow() {
+  std::string error;
+  auto options = cellshow::WindowOptionsFromEnvironment(&error);
+  if (!options) return Refuse(error);
+  options->title = WindowTitle();
+  auto window = cellshow::WindowFrontend::Open(*options, &error);
+  if (!window) return Refuse(error);
+  const cellshow::Outcome outcome = cellshow::PlayInFrontend(*window);
+  const int status = cellshow::ReportOutcome(outcome, kProgram);
+  return window->HoldLastPicture(outcome.stdout_text).value_or(status);
+}
+
+}  // namespace
 
 namespace {
 
@@ -19,12 +57,13 @@ static_assert(std::string_view(kVersionTag).starts_with(cellshow::kPlayerVersion
 }  // namespace
 
 int main() {
+  const cellshow::FrontendChoice choice =
+      cellshow::ChooseFrontend(cellshow::ReadFrontendSurroundings());
+  if (!choice.error.empty()) return Refuse(choice.error);
+  if (choice.kind == cellshow::FrontendKind::kWindow) return PlayInWindow();
   std::string error;
   auto terminal = cellshow::TerminalFrontend::Open(&error);
-  if (!terminal) {
-    std::fprintf(stderr, "cellshow-player: %s\n", error.c_str());
-    return 1;
-  }
+  if (!terminal) return Refuse(error);
   const cellshow::Outcome outcome = cellshow::PlayInFrontend(*terminal);
-  return cellshow::ReportOutcome(outcome, "cellshow-player");
+  return cellshow::ReportOutcome(outcome, kProgram);
 }

@@ -4,15 +4,16 @@
 // restarting in the same menu when a file changes. And the shipped program
 // itself: a copy of the bound player, away from the build, runs on its own.
 
-#include <elf.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
 #include "tests/e2e/player_fixture.h"
+#include "tests/support/run_program.h"
 
 namespace cellshow::e2e {
 namespace {
@@ -108,28 +109,32 @@ TEST(ToolPlay, WatchRestartsInTheSameMenuWhenAFileChanges) {
   EXPECT_TRUE(TerminalRestored(session));
 }
 
-// The program a presentation ships as: no interpreter to load it, no shared
-// library to find, so it runs wherever the kernel runs it.
+// The program a presentation ships as: its C++ runtime built in, no shared
+// library to find but the C library's own, so it runs wherever the kernel
+// and a C library of its architecture do. (SDL, for a window, is opened only
+// when a window is asked for.)
 TEST(ShippedProgram, RunsAloneAwayFromTheBuild) {
   Cells picture = BlankCells(25, 0x07);
   PutText(picture, 3, 2, "Shipped", 0x0E);
   ShowDir show(IntroOnlyShow(picture, 0, 0));
   ASSERT_FALSE(show.program.string().starts_with(fs::path(CELLSHOW_PLAYER).parent_path().string()));
 #ifdef CELLSHOW_PLAYER_IS_STATIC
-  std::ifstream elf(show.program, std::ios::binary);
-  Elf64_Ehdr header{};
-  ASSERT_TRUE(elf.read(reinterpret_cast<char*>(&header), sizeof header));
-  bool interpreter = false;
-  bool dynamic = false;
-  for (int i = 0; i < header.e_phnum; ++i) {
-    Elf64_Phdr program_header{};
-    elf.seekg(static_cast<std::streamoff>(header.e_phoff + static_cast<uint64_t>(i) * header.e_phentsize));
-    ASSERT_TRUE(elf.read(reinterpret_cast<char*>(&program_header), sizeof program_header));
-    interpreter |= program_header.p_type == PT_INTERP;
-    dynamic |= program_header.p_type == PT_DYNAMIC;
+  const auto readelf = testing::FindOnPath("readelf");
+  ASSERT_TRUE(readelf) << "readelf (binutils) is not installed";
+  const testing::ProgramRun dynamic = testing::RunProgram(*readelf, {"-d", show.program.string()});
+  ASSERT_EQ(dynamic.status, 0) << dynamic.err;
+  std::istringstream lines(dynamic.out);
+  int needed = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("(NEEDED)") == std::string::npos) continue;
+    ++needed;
+    // The C library, its mathematics and its dynamic loader.
+    const bool c_library = line.find("[libc.so.") != std::string::npos ||
+                           line.find("[libm.so.") != std::string::npos ||
+                           line.find("[ld-linux") != std::string::npos;
+    EXPECT_TRUE(c_library) << "the player needs a shared library beyond the C library: " << line;
   }
-  EXPECT_FALSE(interpreter) << "the player needs a dynamic loader";
-  EXPECT_FALSE(dynamic) << "the player needs shared libraries";
+  EXPECT_GT(needed, 0) << dynamic.out;
 #endif  // the sanitizers' builds need their shared runtimes
 
   PtyOptions options = show.Options(false);

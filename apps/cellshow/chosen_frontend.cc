@@ -1,0 +1,38 @@
+#include "apps/cellshow/chosen_frontend.h"
+
+#include "authoring/tool_error.h"
+#include "frontends/terminal/terminal_frontend.h"
+#include "platform/frontend_choice.h"
+
+namespace cellshow::tool {
+
+void AddWindowFlag(CLI::App& app, bool& window) {
+  app.add_flag("--window", window,
+               "play in a window that shows the PC's own pixels instead of this terminal");
+}
+
+ChosenFrontend::ChosenFrontend(bool window_asked, const std::string& title) {
+  const FrontendChoice choice = ChooseFrontend(ReadFrontendSurroundings(), window_asked);
+  if (!choice.error.empty()) throw ToolError(choice.error);
+  std::string error;
+  if (choice.kind == FrontendKind::kTerminal) {
+    frontend_ = TerminalFrontend::Open(&error);
+    if (!frontend_) throw ToolError(error);
+    return;
+  }
+  std::optional<WindowOptions> options = WindowOptionsFromEnvironment(&error);
+  if (!options) throw ToolError(error);
+  options->title = title;
+  std::unique_ptr<WindowFrontend> window = WindowFrontend::Open(*options, &error);
+  if (!window) throw ToolError(error);
+  window_ = window.get();
+  frontend_ = std::move(window);
+}
+
+int ChosenFrontend::End(const Outcome& outcome, const char* program) {
+  const int status = ReportOutcome(outcome, program);
+  if (window_ == nullptr) return status;
+  return window_->HoldLastPicture(outcome.stdout_text).value_or(status);
+}
+
+}  // namespace cellshow::tool

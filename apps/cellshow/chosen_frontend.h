@@ -1,0 +1,46 @@
+#pragma once
+// The front end that `cellshow play` and `cellshow view` play in: chosen as
+// cellshow-player chooses (the terminal; a window when there is no terminal
+// but a display; CELLSHOW_FRONTEND), or the window when --window asks. The
+// window's options come from CELLSHOW_WINDOW, as for the player.
+
+#include <CLI/CLI.hpp>
+
+#include <memory>
+#include <string>
+
+#include "frontends/window/window_frontend.h"
+#include "navigation/program.h"
+#include "platform/frontend.h"
+
+namespace cellshow::tool {
+
+// The words after "Exit status" in a playing subcommand's help.
+inline constexpr const char* kFrontendHelp =
+    "It plays in this terminal; with --window (or with no terminal but a display, or\n"
+    "CELLSHOW_FRONTEND=window) in a window that shows the PC's own pixels, whose options\n"
+    "CELLSHOW_WINDOW may hold (aspect, smooth, fullscreen, software). Alt+Enter toggles\n"
+    "full screen; closing the window ends the run as Ctrl-C does (status 255).";
+
+// Adds --window to `app`.
+void AddWindowFlag(CLI::App& app, bool& window);
+
+class ChosenFrontend {
+ public:
+  // Opens it; throws ToolError when it cannot be opened. `title` names the
+  // window.
+  ChosenFrontend(bool window_asked, const std::string& title);
+
+  Frontend& frontend() { return *frontend_; }
+
+  // Reports the outcome of the run (as ReportOutcome does) and, in a
+  // window, shows the last picture until a key or the window's close.
+  // Returns the exit status.
+  int End(const Outcome& outcome, const char* program);
+
+ private:
+  std::unique_ptr<Frontend> frontend_;
+  WindowFrontend* window_ = nullptr;  // the same front end, when it is the window
+};
+
+}  // namespace cellshow::tool

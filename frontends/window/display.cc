@@ -1,0 +1,381 @@
+#include "frontends/window/display.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <optional>
+
+#include "frontends/window/events_descriptor.h"
+#include "frontends/window/sdl_keys.h"
+#include "frontends/window/sdl_library.h"
+#include "pixels/blink.h"
+#include "pixels/screen_picture.h"
+
+namespace cellshow::window {
+namespace {
+
+constexpr Size kPictureSize{pixels::RowWidth(pixels::FontWidth::kNine),
+                            pixels::kScreenHeightPixels};
+// Room left on the display for the window's frame and title bar, which are
+// not known before the window is shown.
+constexpr Size kFrameAllowance{16, 48};
+// The BIOS keyboard buffer holds 15 keys; more typed ahead are lost.
+constexpr size_t kMaxBufferedKeyBytes = 30;
+
+// What the window shows before the player has presented anything: black.
+PcState Black() {
+  PcState state;
+  state.cursor_shape |= kCursorOffBit;
+  return state;
+}
+
+bool HasBlinkingCells(const PcState& state) {
+  if (state.bright_background) return false;
+  for (int offset = 1; offset < kScreenBytes; offset += 2) {
+    if ((state.text[static_cast<size_t>(offset)] & 0x80) != 0) return true;
+  }
+  return false;
+}
+
+// The next frame in which the picture of an unchanged state looks different:
+// the cursor's phase turns every 8 frames, blinking characters' every 16.
+std::optional<uint64_t> NextLookChange(const PcState& state, bool blinking_cells, uint64_t frame) {
+  const bool cursor = pixels::CursorInFrame(state, 0).has_value();
+  const uint64_t period = cursor           ? pixels::kCursorBlinkFrames / 2
+                          : blinking_cells ? pixels::kCharacterBlinkFrames / 2
+                                           : 0;
+  if (period == 0) return std::nullopt;
+  return (frame / period + 1) * period;
+}
+
+// A window, destroyed with it.
+class SdlWindow {
+ public:
+  SdlWindow(const SdlLibrary& sdl, SDL_Window* window) : sdl_(sdl), window_(window) {}
+  ~SdlWindow() {
+    if (window_ != nullptr) sdl_.SDL_DestroyWindow(window_);
+  }
+  SdlWindow(const SdlWindow&) = delete;
+  SdlWindow& operator=(const SdlWindow&) = delete;
+  SDL_Window* get() const { return window_; }
+  explicit operator bool() const { return window_ != nullptr; }
+
+ private:
+  const SdlLibrary& sdl_;
+  SDL_Window* window_;
+};
+
+// The window, at the largest whole scale of the picture that fits the
+// display, in real pixels (a HiDPI display has more than the window's size).
+std::unique_ptr<SdlWindow> CreateWindow(const SdlLibrary& sdl, const DisplayOptions& options,
+                                        std::string* error) {
+  const Size unit = UnitSize(kPictureSize, options.layout);
+  auto window = std::make_unique<SdlWindow>(
+      sdl, sdl.SDL_CreateWindow(
+               options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, unit.width,
+               unit.height, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+  if (!*window) {
+    *error = sdl.SDL_GetError();
+    return nullptr;
+  }
+  int pixel_width = unit.width;
+  int pixel_height = unit.height;
+  if (sdl.SDL_GetWindowSizeInPixels != nullptr) {
+    sdl.SDL_GetWindowSizeInPixels(window->get(), &pixel_width, &pixel_height);
+  }
+  // Real pixels per unit of window size, in 1/256ths.
+  const int ratio = std::max(1, pixel_width * 256 / unit.width);
+  SDL_Rect usable{0, 0, unit.width, unit.height};
+  const int display = std::max(0, sdl.SDL_GetWindowDisplayIndex(window->get()));
+  if (sdl.SDL_GetDisplayUsableBounds(display, &usable) != 0)
+    usable = {0, 0, unit.width, unit.height};
+  const Size room{(usable.w - kFrameAllowance.width) * ratio / 256,
+                  (usable.h - kFrameAllowance.height) * ratio / 256};
+  const int scale = LargestScale(kPictureSize, options.layout, room);
+  auto points = [ratio](int pixels) { return (pixels * 256 + ratio - 1) / ratio; };
+  sdl.SDL_SetWindowMinimumSize(window->get(), points(unit.width), points(unit.height));
+  sdl.SDL_SetWindowSize(window->get(), points(unit.width * scale), points(unit.height * scale));
+  sdl.SDL_SetWindowPosition(window->get(), SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                            SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+  return window;
+}
+
+}  // namespace
+
+Display::Display(const SdlLibrary& sdl, WindowLink& link, const VgaClock& clock,
+                 const DisplayOptions& options)
+    : sdl_(sdl), link_(link), clock_(clock), options_(options) {}
+
+std::unique_ptr<Display> Display::Open(WindowLink& link, const VgaClock& clock,
+                                       const DisplayOptions& options, std::string* error) {
+  const SdlLibrary* sdl = LoadSdl(error);
+  if (sdl == nullptr) return nullptr;
+  std::unique_ptr<Display> display(new Display(*sdl, link, clock, options));
+  display->wake_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (display->wake_fd_ < 0) {
+    *error = "cannot make an event descriptor";
+    return nullptr;
+  }
+  display->thread_ = std::thread([d = display.get()] { d->Run(); });
+  std::unique_lock lock(link.mutex);
+  link.changed.wait(lock, [&link] { return link.opened || !link.failure.empty(); });
+  if (!link.opened) {
+    *error = link.failure;
+    lock.unlock();
+    display->thread_.join();
+    return nullptr;
+  }
+  return display;
+}
+
+Display::~Display() {
+  {
+    std::lock_guard lock(link_.mutex);
+    link_.stop = true;
+  }
+  Wake();
+  if (thread_.joinable()) thread_.join();
+  if (wake_fd_ >= 0) close(wake_fd_);
+}
+
+void Display::Wake() {
+  const uint64_t one = 1;
+  // A full counter already wakes the thread.
+  [[maybe_unused]] const ssize_t written = write(wake_fd_, &one, sizeof one);
+}
+
+namespace {
+
+// One run of the display thread, with SDL up.
+class DisplayLoop {
+ public:
+  DisplayLoop(const SdlLibrary& sdl, WindowLink& link, const VgaClock& clock,
+              const DisplayOptions& options, SDL_Window* window, std::unique_ptr<Painter> painter,
+              int wake_fd)
+      : sdl_(sdl),
+        link_(link),
+        clock_(clock),
+        options_(options),
+        window_(window),
+        painter_(std::move(painter)),
+        wake_fd_(wake_fd),
+        events_fd_(SdlEventsDescriptor(sdl, window)),
+        full_screen_(options.full_screen) {}
+
+  // Until the player asks it to stop; false, with the reason, when the
+  // window can no longer be drawn.
+  bool Run(std::string* error) {
+    for (;;) {
+      {
+        std::lock_guard lock(link_.mutex);
+        if (link_.stop) return true;
+        if (link_.state_serial != shown_serial_) {
+          shown_serial_ = link_.state_serial;
+          state_ = link_.state;
+          blinking_cells_ = HasBlinkingCells(state_);
+        }
+      }
+      const uint64_t frame = clock_.FrameAt(std::chrono::steady_clock::now());
+      const pixels::ChangedRows rows = picture_.Update(state_, static_cast<uint32_t>(frame));
+      if (everything_ || !rows.empty()) {
+        if (!painter_->Paint(picture_.picture(), rows, everything_)) {
+          *error = sdl_.SDL_GetError();
+          return false;
+        }
+        everything_ = false;
+        if (options_.on_painted) options_.on_painted();
+      }
+      // Drawing may have read events from the display's connection: they
+      // are taken before sleeping, or the sleep would not see them.
+      if (HandleEvents()) continue;
+      Sleep();
+    }
+  }
+
+ private:
+  // Takes every event SDL has; whether there were any.
+  bool HandleEvents() {
+    bool any = false;
+    SDL_Event event;
+    while (sdl_.SDL_PollEvent(&event)) {
+      Handle(event);
+      any = true;
+    }
+    return any;
+  }
+
+  // Until an event, a wake from the player, or the next frame in which the
+  // picture changes by itself (blinking), whichever comes first. Waiting on
+  // the descriptors, not in SDL, leaves SDL nothing to wake across threads.
+  void Sleep() {
+    const auto now = std::chrono::steady_clock::now();
+    std::optional<std::chrono::nanoseconds> wait;
+    if (const auto frame = NextLookChange(state_, blinking_cells_, clock_.FrameAt(now))) {
+      wait = std::max(std::chrono::nanoseconds(0), clock_.StartOf(*frame) - now);
+    }
+    if (events_fd_ < 0) {
+      // Nothing to wait on but SDL: short waits, so that a wake is not late.
+      constexpr std::chrono::milliseconds kPollStep{10};
+      const auto step = wait ? std::min<std::chrono::nanoseconds>(*wait, kPollStep) : kPollStep;
+      const int step_ms =
+          static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(step).count());
+      SDL_Event event;
+      if (sdl_.SDL_WaitEventTimeout(&event, step_ms) != 0) Handle(event);
+      DrainWakes();
+      return;
+    }
+    pollfd fds[2] = {{events_fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+    timespec timeout{};
+    if (wait) {
+      timeout.tv_sec = static_cast<time_t>(wait->count() / 1'000'000'000);
+      timeout.tv_nsec = static_cast<long>(wait->count() % 1'000'000'000);
+    }
+    ppoll(fds, 2, wait ? &timeout : nullptr, nullptr);
+    DrainWakes();
+  }
+
+  void DrainWakes() {
+    uint64_t count = 0;
+    while (read(wake_fd_, &count, sizeof count) > 0) {
+    }
+  }
+
+  void Handle(const SDL_Event& event) {
+    switch (event.type) {
+      case SDL_QUIT: Closed(); break;
+      case SDL_WINDOWEVENT: Handle(event.window); break;
+      case SDL_KEYDOWN: Handle(event.key); break;
+      case SDL_TEXTINPUT: Deliver(keys_.Text(event.text.text)); break;
+      default: break;
+    }
+  }
+
+  void Handle(const SDL_WindowEvent& event) {
+    switch (event.event) {
+      case SDL_WINDOWEVENT_CLOSE: Closed(); break;
+      case SDL_WINDOWEVENT_SIZE_CHANGED:
+        painter_->Resize();
+        everything_ = true;
+        break;
+      case SDL_WINDOWEVENT_EXPOSED: everything_ = true; break;
+      default: break;
+    }
+  }
+
+  void Handle(const SDL_KeyboardEvent& event) {
+    const KeyPress press = keys_.KeyDown(event);
+    if (press.toggle_full_screen) {
+      full_screen_ = !full_screen_;
+      sdl_.SDL_SetWindowFullscreen(window_, full_screen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+      sdl_.SDL_ShowCursor(full_screen_ ? SDL_DISABLE : SDL_ENABLE);
+    }
+    std::vector<uint8_t> bytes(press.bytes.bytes.begin(),
+                               press.bytes.bytes.begin() + press.bytes.count);
+    std::lock_guard lock(link_.mutex);
+    if (press.bytes.ctrl_break) link_.ctrl_break = true;
+    if (press.counts_as_press) ++link_.presses;
+    Push(bytes);
+    link_.changed.notify_all();
+  }
+
+  void Deliver(const std::vector<uint8_t>& bytes) {
+    if (bytes.empty()) return;
+    std::lock_guard lock(link_.mutex);
+    Push(bytes);
+    link_.changed.notify_all();
+  }
+
+  // A key's bytes go in whole or not at all. Under the link's lock.
+  void Push(const std::vector<uint8_t>& bytes) {
+    for (size_t at = 0; at < bytes.size();) {
+      const size_t length = bytes[at] == 0 && at + 1 < bytes.size() ? 2 : 1;
+      if (link_.keys.size() + length > kMaxBufferedKeyBytes) return;
+      link_.keys.insert(link_.keys.end(), bytes.begin() + static_cast<ptrdiff_t>(at),
+                        bytes.begin() + static_cast<ptrdiff_t>(at + length));
+      at += length;
+    }
+  }
+
+  // The user closed the window: it goes at once, whatever the player does.
+  void Closed() {
+    sdl_.SDL_HideWindow(window_);
+    std::lock_guard lock(link_.mutex);
+    link_.closed = true;
+    link_.changed.notify_all();
+  }
+
+  const SdlLibrary& sdl_;
+  WindowLink& link_;
+  const VgaClock& clock_;
+  const DisplayOptions& options_;
+  SDL_Window* window_;
+  std::unique_ptr<Painter> painter_;
+  int wake_fd_;
+  int events_fd_;
+  SdlKeyTranslator keys_;
+  pixels::ScreenRenderer picture_{
+      pixels::ScreenOptions{pixels::FontWidth::kNine, pixels::PixelFormat::kRgba32}};
+  PcState state_ = Black();
+  bool blinking_cells_ = false;
+  uint64_t shown_serial_ = 0;
+  bool everything_ = true;
+  bool full_screen_ = false;
+};
+
+}  // namespace
+
+void Display::Run() {
+  auto fail = [this](const std::string& reason) {
+    std::lock_guard lock(link_.mutex);
+    link_.failure = reason.empty() ? "the window could not be drawn" : reason;
+    link_.ended = true;
+    link_.changed.notify_all();
+  };
+  // The front end takes the ending signals itself; SDL would turn them into
+  // a quit that cannot be told from closing the window.
+  sdl_.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // A window, not a game: the desktop's compositor stays on (it also keeps
+  // the window from tearing), and the window's pixels are its own.
+  sdl_.SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  sdl_.SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (sdl_.SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    fail(sdl_.SDL_GetError());
+    return;
+  }
+  std::string error;
+  {
+    std::unique_ptr<SdlWindow> window = CreateWindow(sdl_, options_, &error);
+    std::unique_ptr<Painter> painter;
+    if (window) {
+      painter = MakePainter(sdl_, window->get(), options_.painter, options_.layout, &error);
+    }
+    if (painter) {
+      if (options_.full_screen) {
+        sdl_.SDL_SetWindowFullscreen(window->get(), SDL_WINDOW_FULLSCREEN_DESKTOP);
+        sdl_.SDL_ShowCursor(SDL_DISABLE);
+      }
+      sdl_.SDL_ShowWindow(window->get());
+      {
+        std::lock_guard lock(link_.mutex);
+        link_.opened = true;
+        link_.changed.notify_all();
+      }
+      DisplayLoop loop(sdl_, link_, clock_, options_, window->get(), std::move(painter), wake_fd_);
+      if (loop.Run(&error))
+        error.clear();
+      else if (error.empty())
+        error = "the window could not be drawn";
+    }
+    // Before SDL goes: no event may be pushed from now on.
+    std::lock_guard lock(link_.mutex);
+    link_.ended = true;
+    if (!error.empty()) link_.failure = error;
+    link_.changed.notify_all();
+  }
+  sdl_.SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  sdl_.SDL_Quit();
+}
+
+}  // namespace cellshow::window

@@ -1,0 +1,59 @@
+#pragma once
+// The window and everything SDL does, on a thread of its own: it opens the
+// window, turns SDL's events into keys for the player, and shows the newest
+// PC state it has been handed, in the frame the VGA clock is in. It redraws
+// when the state changes and when blinking or the cursor's blink changes the
+// picture, and sleeps otherwise, so the window keeps blinking, answers
+// expose and resize at once, and never waits for the player, however busy
+// the player is; the player never waits for the display's refresh.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "frontends/window/painter.h"
+#include "frontends/window/vga_clock.h"
+#include "frontends/window/window_layout.h"
+#include "frontends/window/window_link.h"
+
+namespace cellshow::window {
+
+struct SdlLibrary;
+
+struct DisplayOptions {
+  std::string title = "cellshow";
+  LayoutOptions layout;
+  PainterKind painter = PainterKind::kAuto;
+  bool full_screen = false;
+  // Called on the display thread after each picture sent to the window
+  // (benchmarks); may be empty.
+  std::function<void()> on_painted;
+};
+
+class Display {
+ public:
+  // Opens the window; null, with the reason in *error, when there is no
+  // display to open it on.
+  static std::unique_ptr<Display> Open(WindowLink& link, const VgaClock& clock,
+                                       const DisplayOptions& options, std::string* error);
+  // Closes the window and waits for the thread.
+  ~Display();
+
+  // Tells the display thread to look at the link (a new state, a stop).
+  void Wake();
+
+ private:
+  Display(const SdlLibrary& sdl, WindowLink& link, const VgaClock& clock,
+          const DisplayOptions& options);
+  void Run();
+
+  const SdlLibrary& sdl_;
+  WindowLink& link_;
+  VgaClock clock_;
+  DisplayOptions options_;
+  int wake_fd_ = -1;  // written to wake the thread
+  std::thread thread_;
+};
+
+}  // namespace cellshow::window

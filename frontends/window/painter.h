@@ -1,0 +1,58 @@
+#pragma once
+// How the picture reaches the window: one interface, two ways. The surface
+// painter scales the picture itself into the window's own pixels and sends
+// only the rows that changed (no GPU needed; what SDL's software renderer
+// would do, without redrawing the whole window for a blinking cursor). The
+// renderer painter hands the picture to SDL's accelerated renderer as a
+// texture, which scales it on the GPU and presents in step with the
+// display's refresh, so nothing tears.
+
+#include <SDL2/SDL_video.h>
+
+#include <memory>
+#include <string>
+
+#include "frontends/window/window_layout.h"
+#include "pixels/picture.h"
+#include "pixels/screen_picture.h"
+
+namespace cellshow::window {
+
+class Painter {
+ public:
+  virtual ~Painter() = default;
+  // The window changed size (or was just shown): the next Paint lays the
+  // picture out again and draws everything.
+  virtual void Resize() = 0;
+  // Brings the window up to `picture`, whose text rows `changed` differ from
+  // the last call (all of it after Resize or when `everything` is set).
+  // False, with SDL's error, when the window cannot be drawn.
+  virtual bool Paint(const pixels::Picture& picture, pixels::ChangedRows changed,
+                     bool everything) = 0;
+  // The picture's place in the window's drawable pixels.
+  virtual Rect PictureRect() const = 0;
+  virtual const char* Name() const = 0;
+};
+
+enum class PainterKind : uint8_t {
+  kAuto,      // the accelerated renderer when there is one, else the surface
+  kSurface,   // always the software path
+  kRenderer,  // SDL's renderer, whichever driver SDL picks
+};
+
+struct SdlLibrary;
+
+std::unique_ptr<Painter> MakeSurfacePainter(const SdlLibrary& sdl, SDL_Window* window,
+                                            const LayoutOptions& layout, std::string* error);
+// Null when SDL has no accelerated renderer here (or, unless `any_driver`,
+// when the one it has draws in software).
+std::unique_ptr<Painter> MakeRendererPainter(const SdlLibrary& sdl, SDL_Window* window,
+                                             const LayoutOptions& layout, bool any_driver,
+                                             std::string* error);
+
+// The painter for `window`, as asked; null with SDL's reason when none can
+// be made.
+std::unique_ptr<Painter> MakePainter(const SdlLibrary& sdl, SDL_Window* window, PainterKind kind,
+                                     const LayoutOptions& layout, std::string* error);
+
+}  // namespace cellshow::window

@@ -1,0 +1,104 @@
+#include "frontends/window/scaler.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace cellshow::window {
+
+Scaler::Scaler(Size picture, Size target, Scaling scaling)
+    : picture_(picture),
+      target_(target),
+      scaling_(scaling),
+      columns_(Taps(picture.width, target.width, scaling)),
+      rows_(Taps(picture.height, target.height, scaling)),
+      packed_(static_cast<size_t>(std::max(picture.width, 0))) {}
+
+std::vector<Scaler::Tap> Scaler::Taps(int source, int target, Scaling scaling) {
+  std::vector<Tap> taps(static_cast<size_t>(std::max(target, 0)));
+  if (source <= 0) return taps;
+  const int64_t denominator = 2 * int64_t{target};
+  for (int t = 0; t < target; ++t) {
+    Tap& tap = taps[static_cast<size_t>(t)];
+    if (scaling == Scaling::kSharp) {
+      // The picture pixel under the screen pixel's centre.
+      tap.first = static_cast<int>((2 * int64_t{t} + 1) * source / denominator);
+      tap.second = tap.first;
+      continue;
+    }
+    // The centre in picture coordinates, less half a pixel: between which
+    // two pixel centres it falls, and how far past the first.
+    const int64_t numerator = (2 * int64_t{t} + 1) * source - target;
+    if (numerator > 0) {
+      tap.first = static_cast<int>(numerator / denominator);
+      tap.weight = static_cast<int>(numerator % denominator * 256 / denominator);
+    }
+    if (tap.first >= source - 1) {
+      tap.first = source - 1;
+      tap.weight = 0;
+    }
+    tap.second = tap.weight > 0 ? tap.first + 1 : tap.first;
+  }
+  return taps;
+}
+
+ScreenRows Scaler::RowsShowing(int first_picture_row, int end_picture_row) const {
+  ScreenRows rows{target_.height, 0};
+  for (int y = 0; y < target_.height; ++y) {
+    const Tap& tap = rows_[static_cast<size_t>(y)];
+    const bool shows = (tap.first >= first_picture_row && tap.first < end_picture_row) ||
+                       (tap.second >= first_picture_row && tap.second < end_picture_row);
+    if (!shows) continue;
+    rows.first = std::min(rows.first, y);
+    rows.end = y + 1;
+  }
+  return rows.empty() ? ScreenRows{} : rows;
+}
+
+void Scaler::DrawRow(const pixels::Picture& picture, const Tap& row, const PixelLayout& layout,
+                     uint32_t* out) {
+  const uint8_t* top = picture.Row(row.first);
+  if (scaling_ == Scaling::kSharp) {
+    for (int x = 0; x < picture_.width; ++x) {
+      const uint8_t* p = top + 4 * x;
+      packed_[static_cast<size_t>(x)] = layout.Pack(p[0], p[1], p[2]);
+    }
+    for (int x = 0; x < target_.width; ++x)
+      out[x] = packed_[static_cast<size_t>(columns_[static_cast<size_t>(x)].first)];
+    return;
+  }
+  const uint8_t* bottom = picture.Row(row.second);
+  const int wy = row.weight;
+  for (int x = 0; x < target_.width; ++x) {
+    const Tap& column = columns_[static_cast<size_t>(x)];
+    const int wx = column.weight;
+    const uint8_t* a = top + 4 * column.first;
+    const uint8_t* b = top + 4 * column.second;
+    const uint8_t* c = bottom + 4 * column.first;
+    const uint8_t* d = bottom + 4 * column.second;
+    uint8_t rgb[3];
+    for (int k = 0; k < 3; ++k) {
+      const int upper = a[k] * (256 - wx) + b[k] * wx;
+      const int lower = c[k] * (256 - wx) + d[k] * wx;
+      rgb[k] = static_cast<uint8_t>((upper * (256 - wy) + lower * wy + 32768) >> 16);
+    }
+    out[x] = layout.Pack(rgb[0], rgb[1], rgb[2]);
+  }
+}
+
+void Scaler::Draw(const pixels::Picture& picture, ScreenRows rows, const PixelLayout& layout,
+                  uint8_t* out, size_t stride) {
+  rows.first = std::max(rows.first, 0);
+  rows.end = std::min(rows.end, target_.height);
+  const size_t row_bytes = static_cast<size_t>(target_.width) * 4;
+  for (int y = rows.first; y < rows.end; ++y) {
+    uint8_t* line = out + static_cast<size_t>(y) * stride;
+    // Rows that sample the same picture rows are copies of the one above.
+    if (y > rows.first && rows_[static_cast<size_t>(y)] == rows_[static_cast<size_t>(y - 1)]) {
+      std::memcpy(line, line - stride, row_bytes);
+      continue;
+    }
+    DrawRow(picture, rows_[static_cast<size_t>(y)], layout, reinterpret_cast<uint32_t*>(line));
+  }
+}
+
+}  // namespace cellshow::window

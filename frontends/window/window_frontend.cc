@@ -1,0 +1,266 @@
+#include "frontends/window/window_frontend.h"
+
+#include <time.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "frontends/window/display.h"
+#include "frontends/window/stop_signals.h"
+#include "frontends/window/teletype.h"
+#include "frontends/window/vga_clock.h"
+#include "frontends/window/window_link.h"
+#include "platform/keys.h"
+#include "platform/program_exit.h"
+#include "platform/virtual_pc.h"
+
+namespace cellshow {
+namespace window {
+namespace {
+
+using std::chrono::steady_clock;
+
+// A key test waits this long for a key when the player is busy between
+// tests; one with nothing done since the last sleeps until a key.
+constexpr auto kKeyPollWait = std::chrono::milliseconds(1);
+
+class Window final : public WindowFrontend {
+ public:
+  explicit Window(const WindowOptions& options)
+      : signals_(std::make_unique<StopSignals>([this](int signo) { TakeSignal(signo); })),
+        options_(options) {}
+
+  bool Start(std::string* error) {
+    DisplayOptions display;
+    display.title = options_.title;
+    display.layout = options_.layout;
+    display.painter = options_.painter;
+    display.full_screen = options_.full_screen;
+    display.on_painted = options_.on_painted;
+    display_ = Display::Open(link_, clock_, display, error);
+    return display_ != nullptr;
+  }
+
+  void PollKeys(VirtualPc& pc) override {
+    Present(pc);
+    if (idle_) {
+      WaitUntil(pc, std::nullopt, /*until_key=*/true);
+    } else {
+      WaitUntil(pc, steady_clock::now() + kKeyPollWait, /*until_key=*/true);
+    }
+    idle_ = !KeyReady(pc);
+  }
+
+  void WaitForKey(VirtualPc& pc) override {
+    idle_ = false;
+    Present(pc);
+    WaitUntil(pc, std::nullopt, /*until_key=*/true);
+  }
+
+  void WaitRetrace(VirtualPc& pc) override {
+    idle_ = false;
+    WaitUntil(pc, clock_.NextRetrace(steady_clock::now()), /*until_key=*/false);
+    Present(pc);
+  }
+
+  void Delay(VirtualPc& pc, uint32_t microseconds) override {
+    idle_ = false;
+    Present(pc);
+    WaitUntil(pc, steady_clock::now() + std::chrono::microseconds(microseconds),
+              /*until_key=*/false);
+  }
+
+  void ReleaseTimeSlice(VirtualPc& pc) override {
+    Present(pc);
+    if (idle_) {
+      WaitUntil(pc, std::nullopt, /*until_key=*/true);
+    } else {
+      WaitUntil(pc, clock_.NextRetrace(steady_clock::now()), /*until_key=*/true);
+    }
+    idle_ = !KeyReady(pc);
+  }
+
+  uint64_t TimeOfDayMicroseconds() override {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    localtime_r(&now.tv_sec, &local);
+    const auto seconds =
+        static_cast<uint64_t>(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
+    return seconds * 1'000'000 + static_cast<uint64_t>(now.tv_nsec) / 1000;
+  }
+
+  void Present(const VirtualPc& pc) override {
+    if (finished_) return;
+    Publish(pc.State());
+  }
+
+  void Finish(const VirtualPc& pc) override {
+    if (finished_) return;
+    Present(pc);
+    finished_ = true;
+  }
+
+  std::optional<int> HoldLastPicture(std::string_view stdout_text) override {
+    finished_ = true;
+    if (!display_) return std::nullopt;
+    if (!stdout_text.empty()) {
+      PcState last = published_;
+      WriteTeletype(last, stdout_text);
+      Publish(last);
+    }
+    std::unique_lock lock(link_.mutex);
+    // Keys typed for the player are not the one that dismisses its end.
+    link_.keys.clear();
+    link_.ctrl_break = false;
+    const uint64_t presses = link_.presses;
+    link_.changed.wait(lock, [&] {
+      return link_.presses != presses || link_.closed || link_.end_signal != 0 || link_.ended;
+    });
+    const int signo = link_.end_signal;
+    lock.unlock();
+    display_.reset();
+    if (signo != 0) return 128 + signo;
+    return std::nullopt;
+  }
+
+ private:
+  void TakeSignal(int signo) {
+    std::lock_guard lock(link_.mutex);
+    if (link_.end_signal == 0) link_.end_signal = signo;
+    link_.changed.notify_all();
+  }
+
+  void Publish(const PcState& state) {
+    if (have_published_ && state == published_) return;
+    published_ = state;
+    have_published_ = true;
+    idle_ = false;
+    {
+      std::lock_guard lock(link_.mutex);
+      link_.state = state;
+      ++link_.state_serial;
+    }
+    if (display_) display_->Wake();
+  }
+
+  static bool KeyReady(const VirtualPc& pc) {
+    return !pc.KeyBufferEmpty() || pc.CtrlBreakPending();
+  }
+
+  // A key from the window into the PC's buffer once the player has read the
+  // last, so that the keys typed ahead wait in the window's queue, which
+  // holds as many as the BIOS's buffer does; the ways the window ends a run.
+  // Under the link's lock.
+  void TakeInput(VirtualPc& pc) {
+    if (pc.KeyBufferEmpty() && !link_.keys.empty()) {
+      const size_t length = link_.keys.front() == key::kExtended && link_.keys.size() > 1 ? 2 : 1;
+      for (size_t i = 0; i < length; ++i) {
+        pc.PushKey(link_.keys.front());
+        link_.keys.pop_front();
+      }
+    }
+    if (link_.ctrl_break) {
+      link_.ctrl_break = false;
+      pc.RaiseCtrlBreak();
+    }
+    if (link_.end_signal != 0) throw ProgramExit{128 + link_.end_signal, {}};
+    // Closing the window is a Ctrl-Break that cannot wait for the player to
+    // read a key: nobody sees the window any more.
+    if (link_.closed) throw ProgramExit{kCtrlBreakStatus, {}};
+    if (link_.ended) throw std::runtime_error("the window failed: " + link_.failure);
+  }
+
+  // Waits until `deadline` (none: no limit) or, with `until_key`, until a
+  // key or Ctrl-Break is pending, taking keys all the while.
+  void WaitUntil(VirtualPc& pc, std::optional<steady_clock::time_point> deadline, bool until_key) {
+    std::unique_lock lock(link_.mutex);
+    for (;;) {
+      TakeInput(pc);
+      if (until_key && KeyReady(pc)) return;
+      if (deadline) {
+        if (steady_clock::now() >= *deadline) return;
+        link_.changed.wait_until(lock, *deadline);
+      } else {
+        link_.changed.wait(lock);
+      }
+    }
+  }
+
+  WindowLink link_;
+  VgaClock clock_;
+  // Before the display: the signals are blocked before its thread starts,
+  // and unblocked only after it has ended.
+  std::unique_ptr<StopSignals> signals_;
+  std::unique_ptr<Display> display_;
+  WindowOptions options_;
+  PcState published_;
+  bool have_published_ = false;
+  // Nothing has happened since the last key test or release that found no
+  // key: the next one sleeps until there is something to do.
+  bool idle_ = false;
+  bool finished_ = false;
+};
+
+}  // namespace
+}  // namespace window
+
+std::unique_ptr<WindowFrontend> WindowFrontend::Open(const WindowOptions& options,
+                                                     std::string* error) {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((x11 == nullptr || *x11 == 0) && (wayland == nullptr || *wayland == 0)) {
+    *error = "no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    return nullptr;
+  }
+  auto window = std::make_unique<window::Window>(options);
+  std::string reason;
+  if (!window->Start(&reason)) {
+    *error = "cannot open a window: " + reason;
+    return nullptr;
+  }
+  return window;
+}
+
+std::optional<WindowOptions> WindowOptionsFromWords(std::string_view text, std::string* error) {
+  WindowOptions options;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t end = text.find_first_of(", \t", at);
+    const std::string_view word = text.substr(at, end == std::string_view::npos ? end : end - at);
+    at = end == std::string_view::npos ? text.size() : end + 1;
+    if (word.empty()) continue;
+    if (word == "aspect") {
+      options.layout.monitor_aspect = true;
+    } else if (word == "smooth") {
+      options.layout.scaling = window::Scaling::kSmooth;
+    } else if (word == "fullscreen") {
+      options.full_screen = true;
+    } else if (word == "software") {
+      options.painter = window::PainterKind::kSurface;
+    } else {
+      *error = std::string(word);
+      return std::nullopt;
+    }
+  }
+  return options;
+}
+
+}  // namespace cellshow
+
+namespace cellshow {
+
+std::optional<WindowOptions> WindowOptionsFromEnvironment(std::string* error) {
+  const char* words = std::getenv("CELLSHOW_WINDOW");
+  std::string word;
+  std::optional<WindowOptions> options =
+      WindowOptionsFromWords(words != nullptr ? words : "", &word);
+  if (!options) {
+    *error = "CELLSHOW_WINDOW: '" + word +
+             "' is not a window option (aspect, smooth, fullscreen, software)";
+  }
+  return options;
+}
+
+}  // namespace cellshow

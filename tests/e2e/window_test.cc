@@ -1,0 +1,407 @@
+// The real player in a real window: an X server of the test's own, keys
+// through its test extension, and every picture the window shows compared,
+// pixel for pixel, with the picture of pixels/ for the PC state that the
+// same keys give on the scripted front end.
+
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <functional>
+#include <set>
+#include <thread>
+
+#include "authoring/data_file_builder.h"
+#include "pixels/screen_picture.h"
+#include "platform/keys.h"
+#include "platform/program_exit.h"
+#include "platform/scripted_frontend.h"
+#include "tests/e2e/player_fixture.h"
+#include "tests/e2e/x_session.h"
+#include "tests/support/player_harness.h"
+
+namespace cellshow::e2e {
+namespace {
+
+// A screen of 1600 x 900: the window opens at twice the picture's size.
+constexpr int kScreenWidth = 1600;
+constexpr int kScreenHeight = 900;
+constexpr int kScale = 2;
+constexpr uint8_t kFadeDelayMs = 40;
+
+struct ShowSettings {
+  uint8_t cursor_visible = 0;
+  uint8_t bright_back = 0;
+};
+
+ItemRecord Label(const std::string& text, uint8_t row, ItemAction action) {
+  ItemRecord item;
+  item.SetLabelNormal("|07 " + text + " ");
+  item.SetLabelSelected("|15|B1>" + text + "<");
+  item.SetLabelCol(30);
+  item.SetLabelRow(row);
+  item.SetAction(action);
+  return item;
+}
+
+// Every character in every attribute somewhere: 16 rows of 16 cells, each
+// cell's character and attribute from its place, with bit 7 in half of
+// them (blinking, or bright backgrounds), and line-drawing characters whose
+// ninth column repeats the eighth.
+Cells IntroPicture() {
+  Cells cells = BlankCells(kScreenRows, 0x07);
+  PutText(cells, 3, 2, "Every character, every attribute", 0x0F);
+  for (int r = 0; r < 16; ++r) {
+    for (int k = 0; k < 16; ++k) {
+      const size_t at = static_cast<size_t>(PcState::Offset(4 + k * 4, 4 + r));
+      for (int i = 0; i < 3; ++i) {
+        cells[at + 2 * i] = static_cast<uint8_t>(r * 16 + k + i * 0x40);
+        cells[at + 2 * i + 1] = static_cast<uint8_t>(k * 16 + r);
+      }
+    }
+  }
+  return cells;
+}
+
+Cells Frame() {
+  Cells cells = BlankCells(kScreenRows, 0x1F);
+  for (int column = 1; column <= kScreenColumns; ++column) {
+    PutText(cells, column, 3, "\xCD", 0x1B);
+    PutText(cells, column, 24, "\xCD", 0x1B);
+  }
+  return cells;
+}
+
+Cells LongPage() {
+  Cells cells = BlankCells(60, 0x07);
+  for (int row = 1; row <= 60; ++row) {
+    PutText(cells, 2, row, "Row " + std::to_string(row) + " \xB0\xB1\xB2\xDB", 0x0A);
+  }
+  return cells;
+}
+
+// An intro, one menu with a framed page, a page that fades out as it
+// closes, and Quit.
+std::vector<uint8_t> WindowShow(const ShowSettings& settings = {}) {
+  DataFileBuilder b;
+  ConfigRecord& c = b.config();
+  c.SetCursorVisible(settings.cursor_visible);
+  c.SetBrightBack(settings.bright_back);
+  c.SetFadeDelay(kFadeDelayMs);
+  c.SetWindowTop(4);
+  c.SetTitle1Pos(3, 2);
+  c.SetTitle2Pos(50, 2);
+  c.SetBarPos(60, 25);
+  c.SetBarLength(12);
+  c.SetBarFilled("|14\xDB");
+  c.SetBarEmpty("|08\xB0");
+  b.SetIntro(b.AddPicture(IntroPicture()));
+  b.SetFrame(b.AddPicture(Frame()));
+  MenuRecord menu;
+  menu.SetNumber(1);
+  menu.SetParent(1);
+  const int m = b.AddMenu(menu);
+  Cells background = BlankCells(kScreenRows, 0x17);
+  PutText(background, 30, 5, "MENU SCREEN \xC9\xCD\xBB", 0x1E);
+  b.SetBackground(m, b.AddPicture(background));
+  ItemRecord framed = Label("Framed page", 10, ItemAction::kShowPage);
+  framed.SetFramed(1);
+  framed.SetTitle1("|14First title");
+  framed.SetTitle2("|11Second title");
+  b.SetPage(m, b.AddItem(m, framed), b.AddPicture(LongPage()));
+  ItemRecord fading = Label("Fading page", 11, ItemAction::kShowPage);
+  fading.SetFadeOnClose(1);
+  b.SetPage(m, b.AddItem(m, fading), b.AddPicture(IntroPicture()));
+  b.AddItem(m, Label("Quit", 12, ItemAction::kQuit));
+  return b.Build();
+}
+
+using Script = std::function<void(ScriptedFrontend&)>;
+
+// The PC state the player shows after `keys`, on the scripted front end: the
+// last frame when the run ends or waits for a key that the script lacks.
+PcState StateAfter(const std::vector<uint8_t>& data, const Script& keys) {
+  testing::Harness harness(data);
+  keys(harness.frontend);
+  try {
+    harness.Play();
+  } catch (const ScriptExhausted&) {
+  }
+  EXPECT_FALSE(harness.frontend.frames().empty());
+  if (harness.frontend.frames().empty()) return PcState{};
+  return harness.frontend.frames().back();
+}
+
+// The pictures the window may show of a state: one for each phase of the
+// cursor and of blinking characters, at the window's scale.
+std::vector<pixels::Picture> Looks(const PcState& state) {
+  std::vector<pixels::Picture> looks;
+  for (const uint32_t frame : {0u, 8u, 16u, 24u}) {
+    pixels::Picture picture = Scaled(pixels::RenderScreen(state, frame), kScale);
+    if (std::find(looks.begin(), looks.end(), picture) == looks.end()) {
+      looks.push_back(std::move(picture));
+    }
+  }
+  return looks;
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(x_.Started()); }
+
+  WindowedOptions Options(const ShowDir& show) const {
+    WindowedOptions options;
+    options.argv = {show.program.string()};
+    options.cwd = show.dir.path();
+    return options;
+  }
+
+  XServer x_{kScreenWidth, kScreenHeight};
+};
+
+TEST_F(WindowTest, ShowsEveryScreenAsThePcDoesAndHoldsTheLastOne) {
+  const std::vector<uint8_t> data = WindowShow();
+  ShowDir show(data);
+  WindowedProgram player(x_, Options(show));
+  ASSERT_TRUE(player.WaitForWindow());
+  EXPECT_EQ(player.Width(), 720 * kScale);
+  EXPECT_EQ(player.Height(), 400 * kScale);
+
+  struct Step {
+    const char* what;
+    KeySym key;
+    Script script;
+  };
+  const Step steps[] = {
+      {"the intro", 0, [](ScriptedFrontend&) {}},
+      {"the menu", XK_Return, [](ScriptedFrontend& f) { f.Key(key::kEnter); }},
+      {"the framed page", XK_Return,
+       [](ScriptedFrontend& f) { f.Key(key::kEnter).Key(key::kEnter); }},
+      {"the framed page, a window down", XK_Next,
+       [](ScriptedFrontend& f) { f.Key(key::kEnter).Key(key::kEnter).Extended(scan::kPgDn); }},
+      {"the framed page at its end", XK_End,
+       [](ScriptedFrontend& f) {
+         f.Key(key::kEnter).Key(key::kEnter).Extended(scan::kPgDn).Extended(scan::kEnd);
+       }},
+      {"the menu again", XK_Escape,
+       [](ScriptedFrontend& f) {
+         f.Key(key::kEnter)
+             .Key(key::kEnter)
+             .Extended(scan::kPgDn)
+             .Extended(scan::kEnd)
+             .Key(key::kEsc);
+       }},
+      {"the screen after the end", XK_Escape,
+       [](ScriptedFrontend& f) {
+         f.Key(key::kEnter)
+             .Key(key::kEnter)
+             .Extended(scan::kPgDn)
+             .Extended(scan::kEnd)
+             .Key(key::kEsc)
+             .Key(key::kEsc);
+       }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    if (step.key != 0) player.Key(step.key);
+    const PcState state = StateAfter(data, step.script);
+    ASSERT_TRUE(WaitForPicture(player, Looks(state), step.what));
+  }
+  // The run is over, and its last picture stays until a key.
+  std::this_thread::sleep_for(milliseconds(300));
+  ASSERT_TRUE(player.Running()) << "the window closed before a key";
+  player.Key(XK_space);
+  const ExitResult end = player.WaitExit();
+  ASSERT_TRUE(end.exited) << end.Describe();
+  EXPECT_EQ(end.status, 0);
+  EXPECT_EQ(player.Errors(), "");
+}
+
+// Sampled over a second: every picture the window shows is one of the phases
+// of the cursor and of blinking, and each phase shows.
+TEST_F(WindowTest, BlinkAndCursorPhasesInBlinkAndBrightBackgroundModes) {
+  for (const uint8_t bright : {uint8_t{0}, uint8_t{1}}) {
+    SCOPED_TRACE(bright ? "bright backgrounds" : "blinking");
+    const std::vector<uint8_t> data = WindowShow({1, bright});
+    ShowDir show(data);
+    WindowedProgram player(x_, Options(show));
+    ASSERT_TRUE(player.WaitForWindow());
+    const std::vector<pixels::Picture> looks = Looks(StateAfter(data, [](ScriptedFrontend&) {}));
+    // Four phases when blinking (cursor on and off, characters shown and
+    // gone), two with bright backgrounds (the cursor alone).
+    EXPECT_EQ(looks.size(), bright ? 2u : 4u);
+    ASSERT_TRUE(WaitForPicture(player, looks, "the intro"));
+    std::set<size_t> seen;
+    const auto until = std::chrono::steady_clock::now() + milliseconds(1500);
+    while (std::chrono::steady_clock::now() < until && seen.size() < looks.size()) {
+      size_t which = 0;
+      ASSERT_TRUE(WaitForPicture(player, looks, "a phase of the intro", &which, milliseconds(100)));
+      seen.insert(which);
+    }
+    EXPECT_EQ(seen.size(), looks.size());
+    player.CloseWindow();
+    EXPECT_EQ(player.WaitExit().status, kCtrlBreakStatus) << player.Errors();
+  }
+}
+
+// A fade out seen step by step: each picture taken during it is the page's
+// picture with the DAC at one level of the fade.
+TEST_F(WindowTest, FadeStepsShowTheDacLevels) {
+  const std::vector<uint8_t> data = WindowShow();
+  ShowDir show(data);
+  WindowedProgram player(x_, Options(show));
+  ASSERT_TRUE(player.WaitForWindow());
+  const Script to_page = [](ScriptedFrontend& f) {
+    f.Key(key::kEnter).Extended(scan::kDown).Key(key::kEnter);
+  };
+  for (const KeySym key : {XK_Return, XK_Down, XK_Return}) player.Key(key);
+  const PcState page = StateAfter(data, to_page);
+  ASSERT_TRUE(WaitForPicture(player, Looks(page), "the fading page"));
+  player.Key(XK_Escape);
+  // The level of a picture, read from a cell's white: component 63 at level
+  // L is L, shown as round(L x 255 / 63).
+  std::set<int> levels;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (std::chrono::steady_clock::now() < until && levels.size() < 3) {
+    const pixels::Picture shot = player.Screenshot();
+    // The top-left pixel of the title's first letter, drawn in white (0Fh).
+    const int column = 2;  // 0-based
+    int white = -1;
+    for (int y = 16 * 1 * kScale; y < 16 * 2 * kScale && white < 0; ++y) {
+      for (int x = 9 * column * kScale; x < 9 * (column + 1) * kScale; ++x) {
+        const cellshow::Rgb c = shot.PixelAt(x, y);
+        if (c.red == c.green && c.green == c.blue && c.red != 0) {
+          white = c.red;
+          break;
+        }
+      }
+    }
+    if (white <= 0 || white >= 255) continue;
+    const int level = (white * 63 + 127) / 255;
+    PcState faded = page;
+    const PcState full = page;
+    for (size_t i = 0; i < faded.dac.size(); ++i) {
+      faded.dac[i] = static_cast<uint8_t>(full.dac[i] * level / 63);
+    }
+    // Blinking characters may be in either phase.
+    for (const uint32_t frame : {0u, 16u}) {
+      if (shot == Scaled(pixels::RenderScreen(faded, frame), kScale)) levels.insert(level);
+    }
+  }
+  EXPECT_GE(levels.size(), 2u) << "no picture of the fade matched a DAC level exactly";
+  player.CloseWindow();
+  EXPECT_EQ(player.WaitExit().status, kCtrlBreakStatus);
+}
+
+// Closing the window is Ctrl-Break while the presentation runs; after its
+// end it only closes the window.
+TEST_F(WindowTest, ClosingTheWindowEndsTheRunWith255UnlessItHasEnded) {
+  ShowDir show(WindowShow());
+  {
+    WindowedProgram player(x_, Options(show));
+    ASSERT_TRUE(player.WaitForWindow());
+    player.Key(XK_Return);  // to the menu
+    std::this_thread::sleep_for(milliseconds(200));
+    player.CloseWindow();
+    const ExitResult end = player.WaitExit(milliseconds(2000));
+    ASSERT_TRUE(end.exited) << end.Describe();
+    EXPECT_EQ(end.status, kCtrlBreakStatus);
+  }
+  {
+    WindowedProgram player(x_, Options(show));
+    ASSERT_TRUE(player.WaitForWindow());
+    for (const KeySym key : {XK_Return, XK_Escape}) {
+      player.Key(key);
+      std::this_thread::sleep_for(milliseconds(300));
+    }
+    ASSERT_TRUE(player.Running());
+    player.CloseWindow();
+    const ExitResult end = player.WaitExit(milliseconds(2000));
+    ASSERT_TRUE(end.exited) << end.Describe();
+    EXPECT_EQ(end.status, 0);
+  }
+}
+
+// Ctrl-C is Ctrl-Break: the caret and C at the cursor, status 255 once the
+// last picture has been seen. SIGTERM from outside ends the run at once.
+TEST_F(WindowTest, CtrlCAndSignalsEndTheRun) {
+  const std::vector<uint8_t> data = WindowShow();
+  ShowDir show(data);
+  {
+    WindowedProgram player(x_, Options(show));
+    ASSERT_TRUE(player.WaitForWindow());
+    player.Key(XK_Return);
+    const PcState menu = StateAfter(data, [](ScriptedFrontend& f) { f.Key(key::kEnter); });
+    ASSERT_TRUE(WaitForPicture(player, Looks(menu), "the menu"));
+    player.Key(XK_c, {XK_Control_L});
+    const PcState stopped =
+        StateAfter(data, [](ScriptedFrontend& f) { f.Key(key::kEnter).CtrlBreak(); });
+    ASSERT_TRUE(WaitForPicture(player, Looks(stopped), "the stop"));
+    player.Key(XK_Return);
+    EXPECT_EQ(player.WaitExit().status, kCtrlBreakStatus);
+  }
+  {
+    WindowedProgram player(x_, Options(show));
+    ASSERT_TRUE(player.WaitForWindow());
+    player.Signal(SIGTERM);
+    const ExitResult end = player.WaitExit(milliseconds(2000));
+    ASSERT_TRUE(end.exited) << end.Describe();
+    EXPECT_EQ(end.status, 128 + SIGTERM);
+  }
+}
+
+// A report in the player's own words shows in the window as on the PC, and
+// the run ends with its code once it has been seen.
+TEST_F(WindowTest, ErrorReportShowsInTheWindow) {
+  const std::vector<uint8_t> data = WindowShow();
+  ShowDir show(data, "MISSING.DAT");
+  WindowedProgram player(x_, Options(show));
+  ASSERT_TRUE(player.WaitForWindow());
+  testing::Harness harness(data, "MISSING.DAT");
+  const Outcome outcome = harness.Play();
+  ASSERT_EQ(outcome.status, 2);
+  ASSERT_TRUE(WaitForPicture(player, Looks(harness.frontend.frames().back()), "the report"));
+  player.Key(XK_Return);
+  EXPECT_EQ(player.WaitExit().status, 2);
+}
+
+// Resized, the picture keeps a whole scale, centred in black; full screen
+// (Alt+Enter) it takes the largest whole scale the screen holds.
+TEST(WindowManagedTest, ResizedAndFullScreenThePictureKeepsAWholeScale) {
+  XServer x(kScreenWidth, kScreenHeight, /*window_manager=*/true);
+  ASSERT_TRUE(x.Started());
+  const std::vector<uint8_t> data = WindowShow();
+  ShowDir show(data);
+  WindowedOptions options;
+  options.argv = {show.program.string()};
+  options.cwd = show.dir.path();
+  WindowedProgram player(x, options);
+  ASSERT_TRUE(player.WaitForWindow());
+  player.Key(XK_Return);
+  const PcState menu = StateAfter(data, [](ScriptedFrontend& f) { f.Key(key::kEnter); });
+  const pixels::Picture picture = pixels::RenderScreen(menu, 0);
+  auto framed = [&picture](int width, int height, int scale) {
+    pixels::Picture whole;
+    whole.Resize(width, height, pixels::PixelFormat::kRgb24);
+    std::fill(whole.pixels.begin(), whole.pixels.end(), 0);
+    const pixels::Picture scaled = Scaled(picture, scale);
+    const int left = (width - scaled.width) / 2;
+    const int top = (height - scaled.height) / 2;
+    for (int y = 0; y < scaled.height; ++y) {
+      std::copy(scaled.Row(y), scaled.Row(y) + scaled.Stride(),
+                whole.Row(top + y) + static_cast<size_t>(left) * 3);
+    }
+    return whole;
+  };
+  ASSERT_TRUE(WaitForPicture(player, {framed(1440, 800, 2)}, "the menu"));
+  player.Resize(1000, 700);
+  ASSERT_TRUE(WaitForPicture(player, {framed(1000, 700, 1)}, "the menu in a resized window"));
+  player.Key(XK_Return, {XK_Alt_L});
+  ASSERT_TRUE(
+      WaitForPicture(player, {framed(kScreenWidth, kScreenHeight, 2)}, "the menu in full screen"));
+  player.CloseWindow();
+  EXPECT_EQ(player.WaitExit().status, kCtrlBreakStatus);
+}
+
+}  // namespace
+}  // namespace cellshow::e2e

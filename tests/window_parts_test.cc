@@ -1,0 +1,349 @@
+// The window front end's parts that need no window: the VGA clock, where the
+// picture goes, scaling band by band, SDL's keys as PC keys, the text left
+// at the end, the options, and which front end a program plays in.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "frontends/window/scaler.h"
+#include "frontends/window/sdl_keys.h"
+#include "frontends/window/teletype.h"
+#include "frontends/window/vga_clock.h"
+#include "frontends/window/window_frontend.h"
+#include "frontends/window/window_layout.h"
+#include "pixels/screen_picture.h"
+#include "platform/frontend_choice.h"
+
+namespace cellshow::window {
+namespace {
+
+using std::chrono::nanoseconds;
+
+TEST(VgaClockTest, FramesBeginAtTheDotClocksExactTimesAndNeverDrift) {
+  const SteadyTime start{};
+  const VgaClock clock(start);
+  // 28,322 frames take exactly 404.1 s: 70.0863 frames a second.
+  EXPECT_EQ(clock.StartOf(28'322) - start, nanoseconds(404'100'000'000));
+  EXPECT_EQ(clock.StartOf(1) - start, nanoseconds(14'268'060));
+  // A day later the frames are still on the same grid.
+  const uint64_t day = 70 * 86'400;
+  EXPECT_EQ(clock.StartOf(day * 28'322) - start, nanoseconds(404'100'000'000) * int64_t{day});
+  for (const uint64_t frame : {uint64_t{0}, uint64_t{1}, uint64_t{69}, uint64_t{28'321},
+                               uint64_t{28'323}, day, day * 3 + 17}) {
+    SCOPED_TRACE(frame);
+    EXPECT_EQ(clock.FrameAt(clock.StartOf(frame)), frame);
+    EXPECT_EQ(clock.FrameAt(clock.StartOf(frame) - nanoseconds(1)), frame == 0 ? 0 : frame - 1);
+    // A retrace wait on a frame's start waits for the next one.
+    EXPECT_EQ(clock.NextRetrace(clock.StartOf(frame)), clock.StartOf(frame + 1));
+  }
+  EXPECT_EQ(clock.FrameAt(start - nanoseconds(5)), 0u);
+}
+
+TEST(WindowLayoutTest, WholeScalesFitTheRoomAndSmoothFillsIt) {
+  const Size picture{720, 400};
+  const LayoutOptions sharp;
+  const LayoutOptions aspect{true, Scaling::kSharp};
+  const LayoutOptions smooth{false, Scaling::kSmooth};
+  const LayoutOptions smooth_aspect{true, Scaling::kSmooth};
+  struct Case {
+    LayoutOptions options;
+    Size drawable;
+    Rect want;
+  };
+  const Case cases[] = {
+      {sharp, {720, 400}, {0, 0, 720, 400}},
+      {sharp, {1440, 800}, {0, 0, 1440, 800}},
+      {sharp, {1000, 700}, {140, 150, 720, 400}},
+      {sharp, {1920, 1080}, {240, 140, 1440, 800}},
+      {sharp, {3840, 2160}, {120, 80, 3600, 2000}},
+      {sharp, {2159, 1200}, {359, 200, 1440, 800}},
+      {aspect, {720, 540}, {0, 0, 720, 540}},
+      {aspect, {1920, 1080}, {240, 0, 1440, 1080}},
+      {aspect, {1600, 900}, {440, 180, 720, 540}},
+      {smooth, {1000, 1000}, {0, 222, 1000, 555}},
+      {smooth, {1920, 1200}, {0, 67, 1920, 1066}},
+      {smooth_aspect, {1920, 1080}, {240, 0, 1440, 1080}},
+      // Smaller than the picture, it is shrunk to fit whatever the mode.
+      {sharp, {360, 400}, {0, 100, 360, 200}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.drawable.width) + "x" + std::to_string(c.drawable.height) +
+                 (c.options.monitor_aspect ? " aspect" : "") +
+                 (c.options.scaling == Scaling::kSmooth ? " smooth" : ""));
+    const Rect got = PictureRect(picture, c.options, c.drawable);
+    EXPECT_EQ(got.x, c.want.x);
+    EXPECT_EQ(got.y, c.want.y);
+    EXPECT_EQ(got.width, c.want.width);
+    EXPECT_EQ(got.height, c.want.height);
+  }
+  EXPECT_EQ(LargestScale(picture, sharp, {1584, 852}), 2);
+  EXPECT_EQ(LargestScale(picture, sharp, {1350, 700}), 1);
+  EXPECT_EQ(LargestScale(picture, sharp, {100, 100}), 1);
+  EXPECT_EQ(LargestScale(picture, aspect, {1904, 1032}), 1);
+  EXPECT_TRUE(IsWholeScale(picture, {0, 0, 1440, 800}));
+  EXPECT_FALSE(IsWholeScale(picture, {0, 0, 1440, 1080}));
+}
+
+// A state that shows something in every row: a different character and
+// attribute in each cell.
+PcState Busy() {
+  PcState state;
+  for (int i = 0; i < kScreenBytes; i += 2) {
+    state.text[static_cast<size_t>(i)] = static_cast<uint8_t>(i * 7 + 1);
+    state.text[static_cast<size_t>(i) + 1] = static_cast<uint8_t>(i / 2 * 13 + 0x21);
+  }
+  state.cursor_shape |= kCursorOffBit;
+  return state;
+}
+
+// Scaling of a picture into a buffer of 32-bit pixels.
+struct Target {
+  explicit Target(Size area)
+      : size(area), pixels(static_cast<size_t>(area.width) * static_cast<size_t>(area.height)) {}
+  void Draw(Scaler& scaler, const pixels::Picture& picture, ScreenRows rows) {
+    scaler.Draw(picture, rows, PixelLayout{}, reinterpret_cast<uint8_t*>(pixels.data()),
+                static_cast<size_t>(size.width) * 4);
+  }
+  uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * size.width + x]; }
+  Size size;
+  std::vector<uint32_t> pixels;
+};
+
+uint32_t Packed(const Rgb& c) { return PixelLayout{}.Pack(c.red, c.green, c.blue); }
+
+TEST(ScalerTest, SharpScalingAtAWholeScaleMakesExactBlocks) {
+  const pixels::Picture picture =
+      pixels::RenderScreen(Busy(), 0, {pixels::FontWidth::kNine, pixels::PixelFormat::kRgba32});
+  for (const int scale : {1, 2, 3}) {
+    SCOPED_TRACE(scale);
+    const Size size{720 * scale, 400 * scale};
+    Scaler scaler({720, 400}, size, Scaling::kSharp);
+    Target target(size);
+    target.Draw(scaler, picture, {0, size.height});
+    int wrong = 0;
+    for (int y = 0; y < size.height; ++y) {
+      for (int x = 0; x < size.width; ++x) {
+        wrong += target.At(x, y) != Packed(picture.PixelAt(x / scale, y / scale));
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+// A band of changed rows, redrawn alone, leaves the same pixels as drawing
+// the whole changed picture: in sharp and smooth scaling, at whole scales
+// and at the monitor's stretch.
+TEST(ScalerTest, ABandRedrawnAloneEqualsAWholeRedraw) {
+  const pixels::ScreenOptions rgba{pixels::FontWidth::kNine, pixels::PixelFormat::kRgba32};
+  PcState before = Busy();
+  PcState after = before;
+  // Text rows 7 and 8 change.
+  for (int offset = 6 * kRowBytes; offset < 8 * kRowBytes; ++offset) {
+    after.text[static_cast<size_t>(offset)] ^= 0x55;
+  }
+  const pixels::Picture old_picture = pixels::RenderScreen(before, 0, rgba);
+  const pixels::Picture new_picture = pixels::RenderScreen(after, 0, rgba);
+  struct Case {
+    Size size;
+    Scaling scaling;
+  };
+  for (const Case c : {Case{{1440, 800}, Scaling::kSharp}, Case{{720, 540}, Scaling::kSharp},
+                       Case{{1440, 1080}, Scaling::kSharp}, Case{{1000, 555}, Scaling::kSmooth},
+                       Case{{1920, 1080}, Scaling::kSmooth}}) {
+    SCOPED_TRACE(std::to_string(c.size.width) + "x" + std::to_string(c.size.height));
+    Scaler scaler({720, 400}, c.size, c.scaling);
+    Target band(c.size);
+    band.Draw(scaler, old_picture, {0, c.size.height});
+    const ScreenRows rows = scaler.RowsShowing(6 * 16, 8 * 16);
+    ASSERT_FALSE(rows.empty());
+    band.Draw(scaler, new_picture, rows);
+    Target whole(c.size);
+    whole.Draw(scaler, new_picture, {0, c.size.height});
+    EXPECT_TRUE(band.pixels == whole.pixels);
+    // And the band is no more than the rows that show the change.
+    EXPECT_LT(rows.end - rows.first, c.size.height / 4);
+  }
+}
+
+TEST(ScalerTest, SmoothScalingBlendsNeighboursAndKeepsFlatColours) {
+  pixels::Picture picture;
+  picture.Resize(2, 1, pixels::PixelFormat::kRgba32);
+  const uint8_t pixels[] = {0, 0, 0, 255, 200, 100, 50, 255};
+  std::copy(std::begin(pixels), std::end(pixels), picture.pixels.begin());
+  Scaler scaler({2, 1}, {4, 1}, Scaling::kSmooth);
+  Target target({4, 1});
+  target.Draw(scaler, picture, {0, 1});
+  // Centres at 0.25, 0.75, 1.25, 1.75 picture pixels: the outer two are
+  // the picture's own, the inner two a quarter and three quarters across.
+  EXPECT_EQ(target.At(0, 0), Packed({0, 0, 0}));
+  EXPECT_EQ(target.At(1, 0), Packed({50, 25, 13}));
+  EXPECT_EQ(target.At(2, 0), Packed({150, 75, 38}));
+  EXPECT_EQ(target.At(3, 0), Packed({200, 100, 50}));
+}
+
+SDL_KeyboardEvent Press(SDL_Scancode scancode, SDL_Keycode sym, uint16_t mod = KMOD_NONE,
+                        uint8_t repeat = 0) {
+  SDL_KeyboardEvent event{};
+  event.type = SDL_KEYDOWN;
+  event.repeat = repeat;
+  event.keysym.scancode = scancode;
+  event.keysym.sym = sym;
+  event.keysym.mod = mod;
+  return event;
+}
+
+std::vector<uint8_t> Bytes(const PcKeyBytes& bytes) {
+  return std::vector<uint8_t>(bytes.bytes.begin(), bytes.bytes.begin() + bytes.count);
+}
+
+TEST(SdlKeysTest, KeysFromThePressTypingFromTheText) {
+  SdlKeyTranslator keys;
+  struct Case {
+    const char* what;
+    SDL_KeyboardEvent press;
+    std::vector<uint8_t> want;
+  };
+  const Case cases[] = {
+      {"Down", Press(SDL_SCANCODE_DOWN, SDLK_DOWN), {0, 0x50}},
+      {"Ctrl-PgDn", Press(SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN, KMOD_LCTRL), {0, 0x76}},
+      {"Enter", Press(SDL_SCANCODE_RETURN, SDLK_RETURN), {13}},
+      {"keypad Enter", Press(SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER), {13}},
+      {"Esc", Press(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE), {27}},
+      {"F12", Press(SDL_SCANCODE_F12, SDLK_F12), {0, 0x86}},
+      {"keypad 8 without Num Lock", Press(SDL_SCANCODE_KP_8, SDLK_KP_8), {0, 0x48}},
+      {"keypad 8 with Num Lock", Press(SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NUM), {}},
+      {"Ctrl-T", Press(SDL_SCANCODE_T, SDLK_t, KMOD_RCTRL), {20}},
+      {"left Alt-X", Press(SDL_SCANCODE_X, SDLK_x, KMOD_LALT), {0, 0x2D}},
+      {"right Alt (AltGr) types", Press(SDL_SCANCODE_Q, SDLK_q, KMOD_RALT), {}},
+      {"a plain letter types", Press(SDL_SCANCODE_B, SDLK_b), {}},
+      {"a repeated Up", Press(SDL_SCANCODE_UP, SDLK_UP, KMOD_NONE, 1), {0, 0x48}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Bytes(keys.KeyDown(c.press).bytes), c.want) << c.what;
+  }
+  const KeyPress ctrl_c = keys.KeyDown(Press(SDL_SCANCODE_C, SDLK_c, KMOD_LCTRL));
+  EXPECT_TRUE(ctrl_c.bytes.ctrl_break);
+  const KeyPress ctrl_break = keys.KeyDown(Press(SDL_SCANCODE_PAUSE, SDLK_PAUSE, KMOD_LCTRL));
+  EXPECT_TRUE(ctrl_break.bytes.ctrl_break);
+  const KeyPress alt_enter = keys.KeyDown(Press(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT));
+  EXPECT_TRUE(alt_enter.toggle_full_screen);
+  EXPECT_EQ(alt_enter.bytes.count, 0);
+  // Modifiers alone and repeats do not end the wait after the last picture.
+  EXPECT_FALSE(keys.KeyDown(Press(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT)).counts_as_press);
+  EXPECT_FALSE(keys.KeyDown(Press(SDL_SCANCODE_A, SDLK_a, KMOD_NONE, 1)).counts_as_press);
+  EXPECT_TRUE(keys.KeyDown(Press(SDL_SCANCODE_A, SDLK_a)).counts_as_press);
+}
+
+TEST(SdlKeysTest, TextAfterATakenPressIsDropped) {
+  SdlKeyTranslator keys;
+  // A plain B: the press gives nothing, its text the letter.
+  keys.KeyDown(Press(SDL_SCANCODE_B, SDLK_b));
+  EXPECT_EQ(keys.Text("b"), std::vector<uint8_t>{'b'});
+  // Shift-T on the keyboard in use: the text says which letter.
+  keys.KeyDown(Press(SDL_SCANCODE_T, SDLK_t, KMOD_LSHIFT));
+  EXPECT_EQ(keys.Text("T"), std::vector<uint8_t>{'T'});
+  // Alt-A was taken from the press; the "a" that follows is not typed.
+  EXPECT_EQ(Bytes(keys.KeyDown(Press(SDL_SCANCODE_A, SDLK_a, KMOD_LALT)).bytes),
+            (std::vector<uint8_t>{0, 0x1E}));
+  EXPECT_EQ(keys.Text("a"), std::vector<uint8_t>{});
+  // A dead key, then e: the composed letter, as its code page byte.
+  keys.KeyDown(Press(SDL_SCANCODE_APOSTROPHE, SDLK_QUOTE));
+  keys.KeyDown(Press(SDL_SCANCODE_E, SDLK_e));
+  EXPECT_EQ(keys.Text("\xC3\xA9"), std::vector<uint8_t>{0x82});
+  // What the code page has no glyph for, and broken UTF-8, type nothing.
+  keys.KeyDown(Press(SDL_SCANCODE_E, SDLK_e));
+  EXPECT_EQ(keys.Text("\xE2\x82\xAC\xC3"), std::vector<uint8_t>{});
+}
+
+TEST(TeletypeTest, TextLandsAtTheCursorAndScrollsAtTheBottom) {
+  PcState state;
+  state.text[static_cast<size_t>(PcState::Offset(5, 3)) + 1] = 0x1E;
+  state.cursor_column = 5;
+  state.cursor_row = 3;
+  WriteTeletype(state, "Hi\r\n!");
+  EXPECT_EQ(state.CharAt(5, 3), 'H');
+  EXPECT_EQ(state.AttrAt(5, 3), 0x1E);  // the cell's own attribute stays
+  EXPECT_EQ(state.CharAt(6, 3), 'i');
+  EXPECT_EQ(state.CharAt(1, 4), '!');
+  EXPECT_EQ(state.cursor_column, 2);
+  EXPECT_EQ(state.cursor_row, 4);
+
+  PcState bottom;
+  bottom.text[0] = 'T';
+  bottom.text[static_cast<size_t>(PcState::Offset(80, 25)) + 1] = 0x4F;
+  bottom.cursor_column = 80;
+  bottom.cursor_row = 25;
+  // The last column wraps, scrolling: the top row goes, the new one is
+  // blank in the attribute under the cursor.
+  WriteTeletype(bottom, "XY");
+  EXPECT_NE(bottom.CharAt(1, 1), 'T');
+  EXPECT_EQ(bottom.CharAt(80, 24), 'X');
+  EXPECT_EQ(bottom.CharAt(1, 25), 'Y');
+  EXPECT_EQ(bottom.AttrAt(2, 25), 0x4F);
+  // A cursor left off the screen starts from the nearest cell.
+  PcState off;
+  off.cursor_column = 200;
+  off.cursor_row = 0;
+  WriteTeletype(off, "Z");
+  EXPECT_EQ(off.CharAt(80, 1), 'Z');
+}
+
+TEST(WindowOptionsTest, WordsSayWhatTheWindowDoes) {
+  std::string error;
+  const auto options = WindowOptionsFromWords(" aspect,smooth  fullscreen,software", &error);
+  ASSERT_TRUE(options);
+  EXPECT_TRUE(options->layout.monitor_aspect);
+  EXPECT_EQ(options->layout.scaling, Scaling::kSmooth);
+  EXPECT_TRUE(options->full_screen);
+  EXPECT_EQ(options->painter, PainterKind::kSurface);
+  const auto none = WindowOptionsFromWords("", &error);
+  ASSERT_TRUE(none);
+  EXPECT_FALSE(none->layout.monitor_aspect);
+  EXPECT_EQ(none->painter, PainterKind::kAuto);
+  EXPECT_FALSE(WindowOptionsFromWords("aspect,big", &error));
+  EXPECT_EQ(error, "big");
+}
+
+}  // namespace
+}  // namespace cellshow::window
+
+namespace cellshow {
+namespace {
+
+TEST(FrontendChoiceTest, TerminalFirstThenADisplayThenWhatIsAsked) {
+  struct Case {
+    FrontendSurroundings surroundings;
+    bool window_asked;
+    FrontendKind want;
+    bool error;
+  };
+  const Case cases[] = {
+      {{true, "", "", ""}, false, FrontendKind::kTerminal, false},
+      {{true, ":0", "", ""}, false, FrontendKind::kTerminal, false},
+      {{false, ":0", "", ""}, false, FrontendKind::kWindow, false},
+      {{false, "", "wayland-0", ""}, false, FrontendKind::kWindow, false},
+      // Neither: the terminal, whose one line says what is missing.
+      {{false, "", "", ""}, false, FrontendKind::kTerminal, false},
+      {{true, ":0", "", "window"}, false, FrontendKind::kWindow, false},
+      {{false, ":0", "", "terminal"}, false, FrontendKind::kTerminal, false},
+      {{true, "", "", ""}, true, FrontendKind::kWindow, false},
+      {{true, ":0", "", "terminal"}, true, FrontendKind::kWindow, false},
+      {{true, ":0", "", "vga"}, false, FrontendKind::kTerminal, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("terminal " + std::to_string(c.surroundings.terminal) + " DISPLAY '" +
+                 c.surroundings.display + "' WAYLAND_DISPLAY '" + c.surroundings.wayland_display +
+                 "' CELLSHOW_FRONTEND '" + c.surroundings.asked + "' --window " +
+                 std::to_string(c.window_asked));
+    const FrontendChoice choice = ChooseFrontend(c.surroundings, c.window_asked);
+    EXPECT_EQ(choice.error.empty(), !c.error) << choice.error;
+    if (!c.error) {
+      EXPECT_EQ(choice.kind, c.want);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace cellshow
