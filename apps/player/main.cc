@@ -10,11 +10,11 @@
 #include <string_view>
 #include <system_error>
 
-#include "platform/version.h"
 #include "frontends/terminal/terminal_frontend.h"
 #include "frontends/window/window_frontend.h"
 #include "navigation/program.h"
 #include "platform/frontend_choice.h"
+#include "platform/version.h"
 
 namespace {
 
@@ -44,10 +44,6 @@ int PlayInWindow() {
   const int status = cellshow::ReportOutcome(outcome, kProgram);
   return window->HoldLastPicture(outcome.stdout_text).value_or(status);
 }
-
-}  // namespace
-
-namespace {
 
 // Kept in the program file for `cellshow --version`, which reads it there:
 // the player never looks at its command line, so it cannot be asked.
