@@ -102,7 +102,7 @@ std::string HtmlEscaped(const std::string& text) {
 
 std::vector<uint8_t> FolderPage(const WebPage& page) {
   return Bytes(Head(page, PreviewAddress(page)) + "<cellshow-player src=\"" +
-               HtmlEscaped(page.data_file_name) + "\"></cellshow-player>\n<script src=\"" +
+               HtmlEscaped(page.data_file_name) + "\" autofocus></cellshow-player>\n<script src=\"" +
                kWebPlayerScript + "\"></script>\n</body>\n</html>\n");
 }
 
@@ -118,7 +118,7 @@ std::vector<uint8_t> SingleFilePage(const WebPage& page, const std::vector<uint8
                "<script type=\"application/octet-stream\" id=\"cellshow-wasm\">" + Base64(wasm) +
                "</script>\n<script type=\"application/octet-stream\" id=\"cellshow-data\">" +
                Base64(data) + "</script>\n<cellshow-player data=\"cellshow-data\" name=\"" +
-               HtmlEscaped(page.data_file_name) + "\"></cellshow-player>\n<script>\n" +
+               HtmlEscaped(page.data_file_name) + "\" autofocus></cellshow-player>\n<script>\n" +
                ScriptText(script) + "\n</script>\n</body>\n</html>\n");
 }
 

@@ -138,7 +138,7 @@ TEST(WebPageTest, Base64AndEscaping) {
 TEST(WebPageTest, FolderPageNamesItsFilesAndItsPreview) {
   const std::string page = Text(FolderPage({"Show <1>", "SHOW.DAT", ""}));
   EXPECT_NE(page.find("<title>Show &lt;1&gt;</title>"), std::string::npos);
-  EXPECT_NE(page.find("<cellshow-player src=\"SHOW.DAT\"></cellshow-player>"), std::string::npos);
+  EXPECT_NE(page.find("<cellshow-player src=\"SHOW.DAT\" autofocus></cellshow-player>"), std::string::npos);
   EXPECT_NE(page.find("<script src=\"cellshow-player.js\"></script>"), std::string::npos);
   EXPECT_NE(page.find("<meta property=\"og:image\" content=\"preview.png\">"), std::string::npos);
   const std::string served = Text(FolderPage({"Show", "SHOW.DAT", "https://example.org/show/index.html"}));

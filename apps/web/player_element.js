@@ -10,6 +10,7 @@
 //   data   the id of an element holding the data file in base64 (a page
 //          that must play from a file opened from disk, where nothing can
 //          be fetched)
+//   autofocus  the player is the page: keys typed anywhere on it are its
 (function () {
   'use strict';
   const factory = CellshowPlayerModule;
@@ -81,6 +82,16 @@
       this.keys = [];
       this.wake = null;
       this.screen.addEventListener('keydown', (event) => this.OnKey(event));
+      // The player that is the page (autofocus) takes the keys typed
+      // anywhere on it that no field of the page takes.
+      if (this.hasAttribute('autofocus')) {
+        document.addEventListener('keydown', (event) => {
+          const target = event.composedPath()[0];
+          if (target === this.screen || event.defaultPrevented) return;
+          if (target instanceof HTMLElement && target.closest('input, textarea, select, [contenteditable]')) return;
+          this.OnKey(event);
+        });
+      }
       this.screen.addEventListener('pointerdown', () => this.screen.focus());
       this.screen.addEventListener('dblclick', () => this.ToggleFullScreen());
       root.querySelector('.again').addEventListener('click', () => this.Play());

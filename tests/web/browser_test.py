@@ -433,6 +433,34 @@ def main():
             suite.compare_now(browser, sample, [], "sample-again")
 
         suite.check("the end: the last picture, then play again", play_again)
+
+        def touch_and_focus():
+            # A phone: the row of touch keys, tapped; then, with the focus
+            # taken off the player, a key typed on the page still reaches it.
+            browser.call("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+            suite.open_page(browser, base + "sample/index.html")
+            suite.wait_idle(browser)
+            suite.type_keys(browser, ["enter"])
+            suite.wait_idle(browser)
+            box = browser.evaluate("""(() => {
+                const row = %s.shadowRoot.querySelector('.touch');
+                if (getComputedStyle(row).display === 'none') return null;
+                const down = [...row.querySelectorAll('button')].find(b => b.textContent === '\u2193');
+                const r = down.getBoundingClientRect();
+                return [r.x + r.width / 2, r.y + r.height / 2];
+            })()""" % PLAYER)
+            if not box:
+                raise Failure("no touch keys on a touch screen")
+            point = [{"x": box[0], "y": box[1]}]
+            browser.call("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": point})
+            browser.call("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+            suite.compare_now(browser, sample, ["enter", "down"], "sample-touch-down")
+            browser.evaluate("document.activeElement.blur(); document.body.focus()")
+            suite.type_keys(browser, ["up"])
+            suite.compare_now(browser, sample, ["enter", "down", "up"], "sample-page-key")
+            browser.call("Emulation.setTouchEmulationEnabled", {"enabled": False})
+
+        suite.check("touch keys on a phone; keys typed anywhere on the page", touch_and_focus)
     finally:
         browser.close()
         server.shutdown()
