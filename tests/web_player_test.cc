@@ -153,7 +153,7 @@ TEST(WebPageTest, SingleFilePageInlinesEverythingAndKeepsItsScriptsClosed) {
       Text(SingleFilePage({"T", "A.DAT", ""}, script, {0, 1, 2}, {'D', 'A', 'T'}, {0x89, 'P'}));
   EXPECT_NE(page.find("id=\"cellshow-wasm\">AAEC</script>"), std::string::npos);
   EXPECT_NE(page.find("id=\"cellshow-data\">REFU</script>"), std::string::npos);
-  EXPECT_NE(page.find("<cellshow-player data=\"cellshow-data\" name=\"A.DAT\">"), std::string::npos);
+  EXPECT_NE(page.find("<cellshow-player data=\"cellshow-data\" name=\"A.DAT\" autofocus>"), std::string::npos);
   EXPECT_NE(page.find("content=\"data:image/png;base64,iVA=\""), std::string::npos);
   EXPECT_NE(page.find("a=\"<\\/script>\""), std::string::npos);
   // The data holders come before the script that reads them.
