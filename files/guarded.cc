@@ -23,16 +23,28 @@ std::string Printable(std::string_view path) {
   size_t i = 0;
   while (i < path.size()) {
     const auto lead = static_cast<unsigned char>(path[i]);
-    size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                                  : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
-    uint32_t code_point = length == 1 ? lead : lead & (0x3F >> (length - 1));
+    size_t length = 0;
+    uint32_t code_point = 0;
+    if (lead < 0x80) {
+      length = 1;
+      code_point = lead;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+      code_point = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      code_point = lead & 0x0Fu;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      code_point = lead & 0x07u;
+    }
     for (size_t k = 1; length != 0 && k < length; ++k) {
       const auto next = i + k < path.size() ? static_cast<unsigned char>(path[i + k]) : 0;
       if ((next & 0xC0) != 0x80) {
         length = 0;
         break;
       }
-      code_point = (code_point << 6) | (next & 0x3F);
+      code_point = (code_point << 6) | (next & 0x3Fu);
     }
     const bool control = code_point < 0x20 || (code_point >= 0x7F && code_point <= 0x9F);
     if (length == 0 || control) {
