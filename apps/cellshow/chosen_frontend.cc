@@ -30,8 +30,12 @@ ChosenFrontend::ChosenFrontend(bool window_asked, const std::string& title) {
 }
 
 int ChosenFrontend::End(const Outcome& outcome, const char* program) {
-  const int status = ReportOutcome(outcome, program);
-  if (window_ == nullptr) return status;
+  if (window_ == nullptr) return ReportOutcome(outcome, program);
+  // Whoever started a window may not be looking at it: a report's plain
+  // words go to standard error as well.
+  Outcome reported = outcome;
+  reported.picture_shown = false;
+  const int status = ReportOutcome(reported, program);
   return window_->HoldLastPicture(outcome.stdout_text).value_or(status);
 }
 

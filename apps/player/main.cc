@@ -40,7 +40,10 @@ int PlayInWindow() {
   options->title = WindowTitle();
   auto window = cellshow::WindowFrontend::Open(*options, &error);
   if (!window) return Refuse(error);
-  const cellshow::Outcome outcome = cellshow::PlayInFrontend(*window);
+  cellshow::Outcome outcome = cellshow::PlayInFrontend(*window);
+  // Whoever started a window may not be looking at it: a report's plain
+  // words go to standard error as well.
+  outcome.picture_shown = false;
   const int status = cellshow::ReportOutcome(outcome, kProgram);
   return window->HoldLastPicture(outcome.stdout_text).value_or(status);
 }

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
+#include <string>
 
 #include "frontends/window/events_descriptor.h"
 #include "frontends/window/sdl_keys.h"
@@ -23,6 +25,31 @@ constexpr Size kPictureSize{pixels::RowWidth(pixels::FontWidth::kNine),
 constexpr Size kFrameAllowance{16, 48};
 // The BIOS keyboard buffer holds 15 keys; more typed ahead are lost.
 constexpr size_t kMaxBufferedKeyBytes = 30;
+
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+// SDL's video drivers for the displays that the environment names.
+std::string DesktopDrivers() {
+  std::string drivers;
+  if (!Environment("DISPLAY").empty()) drivers = "x11";
+  if (!Environment("WAYLAND_DISPLAY").empty()) drivers += drivers.empty() ? "wayland" : ",wayland";
+  return drivers;
+}
+
+// The displays, as the environment names them, for a message.
+std::string DisplayNames() {
+  std::string names;
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const std::string value = Environment(name);
+    if (value.empty()) continue;
+    if (!names.empty()) names += " or ";
+    names += std::string(name) + "=" + value;
+  }
+  return names;
+}
 
 // What the window shows before the player has presented anything: black.
 PcState Black() {
@@ -67,8 +94,7 @@ class SdlWindow {
   SDL_Window* window_;
 };
 
-// The window, at the largest whole scale of the picture that fits the
-// display, in real pixels (a HiDPI display has more than the window's size).
+// The window, hidden, at the picture's size.
 std::unique_ptr<SdlWindow> CreateWindow(const SdlLibrary& sdl, const DisplayOptions& options,
                                         std::string* error) {
   const Size unit = UnitSize(kPictureSize, options.layout);
@@ -80,6 +106,14 @@ std::unique_ptr<SdlWindow> CreateWindow(const SdlLibrary& sdl, const DisplayOpti
     *error = sdl.SDL_GetError();
     return nullptr;
   }
+  return window;
+}
+
+// The window at the largest whole scale of the picture that fits the
+// display, in real pixels (a HiDPI display has more than the window's size),
+// centred. After the painter is made: a renderer may make the window anew.
+void FitToDisplay(const SdlLibrary& sdl, SdlWindow* window, const DisplayOptions& options) {
+  const Size unit = UnitSize(kPictureSize, options.layout);
   int pixel_width = unit.width;
   int pixel_height = unit.height;
   if (sdl.SDL_GetWindowSizeInPixels != nullptr) {
@@ -99,7 +133,6 @@ std::unique_ptr<SdlWindow> CreateWindow(const SdlLibrary& sdl, const DisplayOpti
   sdl.SDL_SetWindowSize(window->get(), points(unit.width * scale), points(unit.height * scale));
   sdl.SDL_SetWindowPosition(window->get(), SDL_WINDOWPOS_CENTERED_DISPLAY(display),
                             SDL_WINDOWPOS_CENTERED_DISPLAY(display));
-  return window;
 }
 
 }  // namespace
@@ -340,8 +373,13 @@ void Display::Run() {
   // the window from tearing), and the window's pixels are its own.
   sdl_.SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   sdl_.SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // A window on the desktop the environment names, or none: not one on the
+  // console's frame buffer nor one that nobody sees, which SDL would
+  // otherwise fall back to. X first, as SDL 2 prefers it (under Wayland too).
+  const std::string drivers = DesktopDrivers();
+  sdl_.SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   if (sdl_.SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    fail(sdl_.SDL_GetError());
+    fail("no display answers at " + DisplayNames() + " (" + sdl_.SDL_GetError() + ")");
     return;
   }
   std::string error;
@@ -352,6 +390,7 @@ void Display::Run() {
       painter = MakePainter(sdl_, window->get(), options_.painter, options_.layout, &error);
     }
     if (painter) {
+      FitToDisplay(sdl_, window.get(), options_);
       if (options_.full_screen) {
         sdl_.SDL_SetWindowFullscreen(window->get(), SDL_WINDOW_FULLSCREEN_DESKTOP);
         sdl_.SDL_ShowCursor(SDL_DISABLE);

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "authoring/data_file_builder.h"
+#include "frontends/window/teletype.h"
 #include "pixels/screen_picture.h"
 #include "platform/keys.h"
 #include "platform/program_exit.h"
@@ -363,6 +364,48 @@ TEST_F(WindowTest, ErrorReportShowsInTheWindow) {
   ASSERT_TRUE(WaitForPicture(player, Looks(harness.frontend.frames().back()), "the report"));
   player.Key(XK_Return);
   EXPECT_EQ(player.WaitExit().status, 2);
+  // And its plain words on standard error, for whoever started the window.
+  EXPECT_EQ(player.Errors(), "(2) - File not found! Looked for \"MISSING.DAT\" in " +
+                                show.dir.path().string() + ".\n");
+}
+
+// Drawn by SDL's renderer (here OpenGL in software, where a desktop has its
+// GPU) instead of the window's own pixels, the picture is the same.
+TEST_F(WindowTest, TheRendererDrawsTheSamePixels) {
+  const std::vector<uint8_t> data = WindowShow({1, 0});
+  ShowDir show(data);
+  WindowedOptions options = Options(show);
+  options.env = {"SDL_RENDER_DRIVER=opengl"};
+  WindowedProgram player(x_, options);
+  ASSERT_TRUE(player.WaitForWindow());
+  const std::vector<pixels::Picture> looks = Looks(StateAfter(data, [](ScriptedFrontend&) {}));
+  ASSERT_TRUE(WaitForPicture(player, looks, "the intro"));
+  player.Key(XK_Return);
+  const PcState menu = StateAfter(data, [](ScriptedFrontend& f) { f.Key(key::kEnter); });
+  ASSERT_TRUE(WaitForPicture(player, Looks(menu), "the menu"));
+  player.CloseWindow();
+  EXPECT_EQ(player.WaitExit().status, kCtrlBreakStatus);
+}
+
+// The platform's own stop: its line is written on the PC's screen at the
+// cursor, as DOS writes a program's last words, and on standard output.
+TEST_F(WindowTest, TheFatalStopLineShowsInTheWindowAndOnStandardOutput) {
+  const std::vector<uint8_t> data = testing::ShowWithAPagePastTheEnd();
+  ShowDir show(data);
+  WindowedProgram player(x_, Options(show));
+  ASSERT_TRUE(player.WaitForWindow());
+  testing::Harness harness(data);
+  harness.frontend.Keys("B");
+  const Outcome outcome = harness.Play();
+  ASSERT_EQ(outcome.status, 100);
+  PcState last = harness.frontend.frames().back();
+  window::WriteTeletype(last, outcome.stdout_text);
+  player.Key(XK_b);
+  ASSERT_TRUE(WaitForPicture(player, Looks(last), "the stop"));
+  player.Key(XK_Return);
+  EXPECT_EQ(player.WaitExit().status, 100);
+  EXPECT_EQ(player.Output(), std::string(outcome.stdout_text));
+  EXPECT_TRUE(std::string(outcome.stdout_text).starts_with("Runtime error 100 at "));
 }
 
 // Resized, the picture keeps a whole scale, centred in black; full screen

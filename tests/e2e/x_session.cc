@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -204,12 +205,19 @@ WindowedProgram::WindowedProgram(XServer& x, const WindowedOptions& options) : x
       "cellshow-window-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
   out_path_ = dir / (stem + ".out");
   err_path_ = dir / (stem + ".err");
-  std::vector<std::string> env = {"PATH=/usr/local/bin:/usr/bin:/bin", "LANG=C.UTF-8",
-                                  "SDL_RENDER_DRIVER=software"};
+  // The test's own settings first: a program reads the first of a name.
+  std::vector<std::string> env = options.env;
   const char* home = std::getenv("HOME");
-  env.push_back(std::string("HOME=") + (home != nullptr ? home : "/"));
-  if (options.with_display) env.push_back("DISPLAY=" + x.name());
-  env.insert(env.end(), options.env.begin(), options.env.end());
+  std::vector<std::string> defaults = {"PATH=/usr/local/bin:/usr/bin:/bin", "LANG=C.UTF-8",
+                                       "SDL_RENDER_DRIVER=software",
+                                       std::string("HOME=") + (home != nullptr ? home : "/")};
+  if (options.with_display) defaults.push_back("DISPLAY=" + x.name());
+  for (const std::string& setting : defaults) {
+    const std::string name = setting.substr(0, setting.find('=') + 1);
+    const bool given = std::any_of(env.begin(), env.end(),
+                                   [&name](const std::string& e) { return e.starts_with(name); });
+    if (!given) env.push_back(setting);
+  }
   std::vector<std::string> args = options.argv;
   std::vector<char*> argv = CStrings(args);
   std::vector<char*> envp = CStrings(env);
@@ -272,8 +280,12 @@ Window FindShownWindow(::Display* display, Window top, pid_t pid, int depth) {
 
 }  // namespace
 
+Window ShownWindowOf(XServer& x, pid_t pid) {
+  return FindShownWindow(x.display(), DefaultRootWindow(x.display()), pid, 2);
+}
+
 bool WindowedProgram::HasWindow() {
-  window_ = FindShownWindow(x_.display(), DefaultRootWindow(x_.display()), pid_, 2);
+  window_ = ShownWindowOf(x_, pid_);
   return window_ != 0;
 }
 

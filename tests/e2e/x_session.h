@@ -50,7 +50,8 @@ class XServer {
 struct WindowedOptions {
   std::vector<std::string> argv;
   std::filesystem::path cwd;
-  // Added to DISPLAY, HOME, PATH and SDL_RENDER_DRIVER=software.
+  // Before DISPLAY, HOME, PATH and SDL_RENDER_DRIVER=software, which are
+  // added unless named here.
   std::vector<std::string> env;
   // False: no display at all (DISPLAY is left out).
   bool with_display = true;
@@ -97,6 +98,10 @@ class WindowedProgram {
   std::filesystem::path err_path_;
   ExitResult exit_;
 };
+
+// The shown window of process `pid`, if any (0 if none), framed by a window
+// manager or not.
+Window ShownWindowOf(XServer& x, pid_t pid);
 
 // `picture` with every pixel made a `scale` x `scale` block.
 pixels::Picture Scaled(const pixels::Picture& picture, int scale);
