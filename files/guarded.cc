@@ -46,6 +46,12 @@ std::string Printable(std::string_view path) {
       }
       code_point = (code_point << 6) | (next & 0x3Fu);
     }
+    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8 either.
+    constexpr uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (length > 1 && (code_point < kSmallest[length] || code_point > 0x10FFFF ||
+                       (code_point >= 0xD800 && code_point <= 0xDFFF))) {
+      length = 0;
+    }
     const bool control = code_point < 0x20 || (code_point >= 0x7F && code_point <= 0x9F);
     if (length == 0 || control) {
       out += '?';

@@ -189,9 +189,10 @@ TEST_F(FileLayerTest, OpenFailuresMapToThePlayersCodes) {
 
 // The plain report of a failed open names the file and the directory it was
 // looked in, with nothing in either that could act on a terminal: the name's
-// bytes as their code page 437 glyphs, the directory's controls as "?".
+// bytes as their code page 437 glyphs, the directory's controls and what is
+// not UTF-8 (a lone byte, an overlong form) as "?".
 TEST_F(FileLayerTest, TheReportOfAFailedOpenSaysWhereInPrintableWords) {
-  const std::filesystem::path odd = dir_ / "in\x1b]0;title\x07 caf\xc3\xa9 \xc2\x9b x\xff";
+  const std::filesystem::path odd = dir_ / "in\x1b]0;title\x07 caf\xc3\xa9 \xc2\x9b x\xff \xe0\x80\xaf";
   std::filesystem::create_directory(odd);
   const std::filesystem::path back = std::filesystem::current_path();
   std::filesystem::current_path(odd);
@@ -206,7 +207,7 @@ TEST_F(FileLayerTest, TheReportOfAFailedOpenSaysWhereInPrintableWords) {
   }
   std::filesystem::current_path(back);
   EXPECT_EQ(report, "(2) - File not found! Looked for \"NO\u2190[2J\u00e9.DAT\" in " + dir_.path().string() +
-                        "/in?]0;title? caf\u00e9 ? x?.");
+                        "/in?]0;title? caf\u00e9 ? x? ???.");
 }
 
 // Only a regular file is opened, and the open never waits: a FIFO with no
