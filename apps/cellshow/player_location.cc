@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kPlayerFileName = "cellshow-player";
 // A player is a few megabytes; the tag is looked for no further than this.
-constexpr std::streamsize kMaxPlayerBytes = 256ll * 1024 * 1024;
+constexpr uintmax_t kMaxPlayerBytes = 256ll * 1024 * 1024;
 // A version is short; anything longer is not one.
 constexpr size_t kMaxVersionLength = 40;
 
@@ -75,11 +75,12 @@ fs::path InstalledPlayer() {
 }
 
 std::optional<std::string> PlayerVersion(const fs::path& player) {
+  std::error_code error;
+  const uintmax_t size = fs::file_size(player, error);
   std::ifstream in(player, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes;
-  bytes.resize(static_cast<size_t>(kMaxPlayerBytes));
-  in.read(bytes.data(), kMaxPlayerBytes);
+  if (error || !in) return std::nullopt;
+  std::string bytes(static_cast<size_t>(std::min<uintmax_t>(size, kMaxPlayerBytes)), '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   bytes.resize(static_cast<size_t>(in.gcount()));
   for (size_t at = bytes.find(kPlayerVersionTag); at != std::string::npos;
        at = bytes.find(kPlayerVersionTag, at + 1)) {

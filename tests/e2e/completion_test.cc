@@ -24,6 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using cellshow::testing::FindOnPath;
+using cellshow::testing::Describe;
 using cellshow::testing::RunCommand;
 using help::CommandNode;
 using help::HelpEntry;
@@ -40,12 +41,6 @@ const Words kAllFiles = {"a.toml", "B.TOML", "c.txt", "d.ans", "e.bin", "SHOW.DA
 const Words kDirectories = {"sub"};
 const Words kManifests = {"a.toml", "B.TOML", "sub"};
 const Words kPictures = {"c.txt", "d.ans", "e.bin", "sub"};
-
-// What a run did, for failure messages.
-std::string Told(const cellshow::testing::ProgramRun& run) {
-  return "status " + std::to_string(run.status) + "; standard output:\n" + run.out +
-         "\nstandard error:\n" + run.err;
-}
 
 void MakeFiles(const fs::path& dir) {
   for (const std::string& name : kAllFiles) {
@@ -93,7 +88,7 @@ std::vector<Words> BashOffers(const std::vector<Query>& queries, bool with_bash_
     script += "\n";
   }
   const auto run = RunCommand({"bash", "--norc", "--noprofile", "-c", script});
-  EXPECT_EQ(run.status, 0) << Told(run);
+  EXPECT_EQ(run.status, 0) << Describe(run);
   EXPECT_EQ(run.err, "") << "bash said something while completing";
   std::vector<Words> offers(1);
   std::istringstream lines(run.out);
@@ -193,14 +188,14 @@ TEST_F(Completion, ScriptsLoadWithoutAWord) {
   const std::string bash_script = "source " + std::string(kBashCompletion) + " && source " +
                                   Quote(kBashScript.string()) + " && complete -p cellshow";
   const auto bash = RunCommand({"bash", "--norc", "--noprofile", "-c", bash_script});
-  EXPECT_EQ(bash.status, 0) << Told(bash);
+  EXPECT_EQ(bash.status, 0) << Describe(bash);
   EXPECT_EQ(bash.err, "");
   EXPECT_EQ(bash.out, "complete -F _cellshow cellshow\n");
 
   const std::string zsh_script = "autoload -Uz compinit && compinit -u -D && source " +
                                  Quote(kZshScript.string()) + " && print -r -- $_comps[cellshow]";
   const auto zsh = RunCommand({"zsh", "-f", "-c", zsh_script});
-  EXPECT_EQ(zsh.status, 0) << Told(zsh);
+  EXPECT_EQ(zsh.status, 0) << Describe(zsh);
   EXPECT_EQ(zsh.err, "");
   EXPECT_EQ(zsh.out, "_cellshow\n");
 }

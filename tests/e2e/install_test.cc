@@ -24,6 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using cellshow::testing::ReadFile;
+using cellshow::testing::Describe;
 using cellshow::testing::RunCommand;
 
 const fs::path kBuild = CELLSHOW_BUILD_DIR;
@@ -52,12 +53,6 @@ constexpr std::string_view kIntro = "text-mode presentations, in today's termina
 constexpr std::string_view kMainMenu = "A tour of cellshow";
 constexpr std::string_view kClosing = "Thank you for watching";
 constexpr milliseconds kFadeWait{10000};
-
-// What a run did, for failure messages.
-std::string Told(const cellshow::testing::ProgramRun& run) {
-  return "status " + std::to_string(run.status) + "; standard output:\n" + run.out +
-         "\nstandard error:\n" + run.err;
-}
 
 // Desktop entries in the source tree, which an install must carry.
 std::vector<std::string> DesktopEntries() {
@@ -97,25 +92,25 @@ void CheckInstalledTree(const fs::path& prefix) {
 
   const auto man = RunCommand({"man", "-l", (prefix / "share/man/man1/cellshow.1.gz").string()},
                               {"MANWIDTH=80", "MANPAGER=cat", "PAGER=cat", "LC_ALL=C.UTF-8"});
-  EXPECT_EQ(man.status, 0) << Told(man);
+  EXPECT_EQ(man.status, 0) << Describe(man);
   EXPECT_NE(man.out.find("cellshow - write, inspect and play"), std::string::npos) << man.out;
 
   testing::ScratchDir work;
   const auto version = RunCommand({tool.string(), "--version"});
-  EXPECT_EQ(version.status, 0) << Told(version);
+  EXPECT_EQ(version.status, 0) << Describe(version);
   EXPECT_EQ(version.out, "cellshow " + kVersion + "\ncellshow-player " + kVersion + " (" +
                              fs::canonical(player).string() + ", which 'cellshow bind' copies)\n");
 
   const fs::path demo = prefix / "share/doc/cellshow/examples/demo";
   const auto pack = RunCommand({tool.string(), "pack", "--quiet", (demo / "demo.toml").string(), "-o",
                          "DEMO.DAT"});
-  ASSERT_EQ(pack.status, 0) << Told(pack);
+  ASSERT_EQ(pack.status, 0) << Describe(pack);
   EXPECT_EQ(ReadFile(work / "DEMO.DAT"), ReadFile(demo / "DEMO.DAT"))
       << "the installed demo packs to the data file installed beside it";
   const auto check = RunCommand({tool.string(), "check", "DEMO.DAT"});
-  EXPECT_EQ(check.status, 0) << Told(check);
+  EXPECT_EQ(check.status, 0) << Describe(check);
   const auto bind = RunCommand({tool.string(), "bind", "DEMO.DAT", "-o", "demo"});
-  ASSERT_EQ(bind.status, 0) << Told(bind);
+  ASSERT_EQ(bind.status, 0) << Describe(bind);
   std::vector<uint8_t> bound = ReadFile(work / "demo");
   const std::vector<uint8_t> installed_player = ReadFile(player);
   ASSERT_EQ(bound.size(), installed_player.size() + 21) << "the installed player and a trailer";
@@ -153,7 +148,7 @@ void CheckInstalledTree(const fs::path& prefix) {
     EXPECT_EQ(ReadFile(prefix / "lib/cellshow/web/cellshow-player.wasm"),
               ReadFile(kBuild / "web/cellshow-player.wasm"));
     const auto web = RunCommand({tool.string(), "web", "DEMO.DAT", "-o", "site"});
-    EXPECT_EQ(web.status, 0) << Told(web);
+    EXPECT_EQ(web.status, 0) << Describe(web);
     for (const char* file : {"index.html", "cellshow-player.js", "cellshow-player.wasm"}) {
       EXPECT_TRUE(fs::is_regular_file(work / "site" / file)) << file;
     }
@@ -172,7 +167,7 @@ TEST(Install, IntoAPrefixRunsFromThere) {
   const fs::path prefix = root / "usr";
   const auto install = RunCommand({CELLSHOW_CMAKE, "--install", kBuild.string(), "--prefix",
                             prefix.string()});
-  ASSERT_EQ(install.status, 0) << Told(install);
+  ASSERT_EQ(install.status, 0) << Describe(install);
   CheckInstalledTree(prefix);
 
   // A cellshow copied away from its player says where it looked, and binds
@@ -181,7 +176,7 @@ TEST(Install, IntoAPrefixRunsFromThere) {
   fs::copy_file(prefix / "bin/cellshow", root / "elsewhere/bin/cellshow");
   const std::string lonely = (root / "elsewhere/bin/cellshow").string();
   const auto version = RunCommand({lonely, "--version"});
-  EXPECT_EQ(version.status, 0) << Told(version);
+  EXPECT_EQ(version.status, 0) << Describe(version);
   const fs::path elsewhere = fs::canonical(root / "elsewhere");
   EXPECT_NE(version.out.find("cellshow-player: not found; looked for " +
                              (elsewhere / "bin/cellshow-player").string() + " and " +
@@ -190,12 +185,12 @@ TEST(Install, IntoAPrefixRunsFromThere) {
       << version.out;
   const fs::path data = prefix / "share/doc/cellshow/examples/demo/DEMO.DAT";
   const auto refused = RunCommand({lonely, "bind", data.string(), "-o", "demo"});
-  EXPECT_EQ(refused.status, 1) << Told(refused);
+  EXPECT_EQ(refused.status, 1) << Describe(refused);
   EXPECT_NE(refused.err.find("cannot find cellshow-player"), std::string::npos) << refused.err;
   EXPECT_FALSE(fs::exists(root / "demo"));
   const auto told = RunCommand({lonely, "bind", data.string(), "-o", "demo", "--player",
                            (prefix / "lib/cellshow/cellshow-player").string()});
-  EXPECT_EQ(told.status, 0) << Told(told);
+  EXPECT_EQ(told.status, 0) << Describe(told);
 }
 
 TEST(Install, FromTheDebianPackage) {
@@ -204,30 +199,30 @@ TEST(Install, FromTheDebianPackage) {
   testing::ScratchDir root;
   const auto cpack = RunCommand({CELLSHOW_CPACK, "-G", "DEB", "--config",
                           (kBuild / "CPackConfig.cmake").string(), "-B", (root / "out").string()});
-  ASSERT_EQ(cpack.status, 0) << Told(cpack);
+  ASSERT_EQ(cpack.status, 0) << Describe(cpack);
   fs::path deb;
   for (const auto& entry : fs::directory_iterator(root / "out")) {
     if (entry.path().extension() == ".deb") deb = entry.path();
   }
-  ASSERT_FALSE(deb.empty()) << Told(cpack);
+  ASSERT_FALSE(deb.empty()) << Describe(cpack);
   EXPECT_EQ(deb.filename().string().rfind("cellshow_" + kVersion + "_", 0), 0u) << deb;
 
   const auto fields = RunCommand({"dpkg-deb", "-f", deb.string(), "Package", "Version", "Depends"});
-  ASSERT_EQ(fields.status, 0) << Told(fields);
+  ASSERT_EQ(fields.status, 0) << Describe(fields);
   EXPECT_NE(fields.out.find("Package: cellshow\n"), std::string::npos) << fields.out;
   EXPECT_NE(fields.out.find("Version: " + kVersion + "\n"), std::string::npos) << fields.out;
   EXPECT_NE(fields.out.find("libc6"), std::string::npos) << "dependencies declared:\n"
                                                          << fields.out;
 
   const auto contents = RunCommand({"dpkg-deb", "--contents", deb.string()});
-  ASSERT_EQ(contents.status, 0) << Told(contents);
+  ASSERT_EQ(contents.status, 0) << Describe(contents);
   std::istringstream lines(contents.out);
   for (std::string line; std::getline(lines, line);) {
     EXPECT_NE(line.find(" ./usr/"), std::string::npos) << "outside /usr: " << line;
   }
 
   const auto unpack = RunCommand({"dpkg", "-x", deb.string(), (root / "root").string()});
-  ASSERT_EQ(unpack.status, 0) << Told(unpack);
+  ASSERT_EQ(unpack.status, 0) << Describe(unpack);
   CheckInstalledTree(root / "root/usr");
 }
 

@@ -19,15 +19,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using cellshow::testing::FindOnPath;
+using cellshow::testing::Describe;
 using cellshow::testing::RunCommand;
 
 const fs::path kManDir = fs::path(CELLSHOW_BUILD_DIR) / "man";
-
-// What a run did, for failure messages.
-std::string Told(const cellshow::testing::ProgramRun& run) {
-  return "status " + std::to_string(run.status) + "; standard output:\n" + run.out +
-         "\nstandard error:\n" + run.err;
-}
 
 size_t DisplayWidth(const std::string& line) {
   size_t width = 0;
@@ -72,13 +67,13 @@ TEST_P(ManualPage, RendersCleanlyAt80Columns) {
       << "groff and man are missing: scripts/setup test installs them";
 
   const auto groff = RunCommand({"groff", "-ww", "-t", "-man", "-Tutf8", "-z", page.string()});
-  EXPECT_EQ(groff.status, 0) << Told(groff);
+  EXPECT_EQ(groff.status, 0) << Describe(groff);
   EXPECT_EQ(groff.err, "") << "groff -ww warns about " << page;
 
   // The compressed page, as it is installed.
   const auto man = RunCommand({"man", "--warnings=w", "-l", page.string() + ".gz"},
                               {"MANWIDTH=80", "MANPAGER=cat", "PAGER=cat", "LC_ALL=C.UTF-8"});
-  ASSERT_EQ(man.status, 0) << Told(man);
+  ASSERT_EQ(man.status, 0) << Describe(man);
   EXPECT_EQ(man.err, "") << "man -l warns about " << page;
 
   const std::string name = fs::path(GetParam().name).stem().string();

@@ -115,4 +115,9 @@ ProgramRun RunCommand(const std::vector<std::string>& words, const std::vector<s
   return RunProgram(program, args);
 }
 
+std::string Describe(const ProgramRun& run) {
+  return "status " + std::to_string(run.status) + "; standard output:\n" + run.out +
+         "\nstandard error:\n" + run.err;
+}
+
 }  // namespace cellshow::testing

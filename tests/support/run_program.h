@@ -37,4 +37,7 @@ namespace cellshow::testing {
 ProgramRun RunCommand(const std::vector<std::string>& words,
                       const std::vector<std::string>& env = {});
 
+// "status 1; standard output: ...; standard error: ...", for failure messages.
+std::string Describe(const ProgramRun& run);
+
 }  // namespace cellshow::testing
