@@ -207,12 +207,15 @@ TEST(Install, FromTheDebianPackage) {
   ASSERT_FALSE(deb.empty()) << Describe(cpack);
   EXPECT_EQ(deb.filename().string().rfind("cellshow_" + kVersion + "_", 0), 0u) << deb;
 
-  const auto fields = RunCommand({"dpkg-deb", "-f", deb.string(), "Package", "Version", "Depends"});
+  const auto fields =
+      RunCommand({"dpkg-deb", "-f", deb.string(), "Package", "Version", "Depends", "Recommends"});
   ASSERT_EQ(fields.status, 0) << Describe(fields);
   EXPECT_NE(fields.out.find("Package: cellshow\n"), std::string::npos) << fields.out;
   EXPECT_NE(fields.out.find("Version: " + kVersion + "\n"), std::string::npos) << fields.out;
   EXPECT_NE(fields.out.find("libc6"), std::string::npos) << "dependencies declared:\n"
                                                          << fields.out;
+  // The window's library, which the player opens at run time.
+  EXPECT_NE(fields.out.find("Recommends: libsdl2-2.0-0"), std::string::npos) << fields.out;
 
   const auto contents = RunCommand({"dpkg-deb", "--contents", deb.string()});
   ASSERT_EQ(contents.status, 0) << Describe(contents);
