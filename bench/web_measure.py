@@ -108,17 +108,23 @@ def main():
 
         print("== frame pacing")
         suite.wait_idle(browser)
-        browser.evaluate("%s.drawTimes.length = 0" % PLAYER)
+        clear = "%s.drawTimes.length = 0; %s.presentTimes.length = 0" % (PLAYER, PLAYER)
+        taken = "[%s.presentTimes.slice(), %s.drawTimes.slice()]" % (PLAYER, PLAYER)
+        browser.evaluate(clear)
         suite.type_keys(browser, ["enter"])  # the intro fades out, the menu fades in
         suite.wait_idle(browser)
-        fade = browser.evaluate("%s.drawTimes.slice()" % PLAYER)
-        print("  fade out and in (64 + 64 steps of a retrace and 6 ms): %s" % describe(intervals(fade)))
-        browser.evaluate("%s.drawTimes.length = 0" % PLAYER)
+        presented, drawn = browser.evaluate(taken)
+        print("  fade out and in (each step a retrace and 6 ms: one 70 Hz frame, 14.3 ms):")
+        print("    pictures the player presented: %s" % describe(intervals(presented)))
+        print("    canvas updates (animation frames): %s" % describe(intervals(drawn)))
+        browser.evaluate(clear)
         suite.type_keys(browser, ["enter"])  # the tour: fade, then a scroll-in of 60 rows
         suite.wait_idle(browser, timeout=30)
-        scroll = browser.evaluate("%s.drawTimes.slice()" % PLAYER)
-        print("  tour opening (fade, then a scroll-in, 25 ms and a retrace per row): %s"
-              % describe(intervals(scroll)))
+        presented, drawn = browser.evaluate(taken)
+        print("  the tour opening (a fade, then 40 scroll-in steps, each 25 ms and a retrace: "
+              "two frames, 28.6 ms):")
+        print("    pictures the player presented: %s" % describe(intervals(presented)))
+        print("    canvas updates (animation frames): %s" % describe(intervals(drawn)))
         suite.type_keys(browser, ["esc"])
         suite.wait_idle(browser, timeout=30)
 

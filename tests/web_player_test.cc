@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "authoring/web_page.h"
+#include "tests/fixtures/authoring/presentations.h"
+#include "tests/support/player_harness.h"
+#include "tests/support/run_program.h"
 #include "frontends/web/browser_keys.h"
 #include "frontends/web/download_file_system.h"
 #include "frontends/web/web_clock.h"
@@ -158,6 +161,43 @@ TEST(WebPageTest, SingleFilePageInlinesEverythingAndKeepsItsScriptsClosed) {
   EXPECT_NE(page.find("a=\"<\\/script>\""), std::string::npos);
   // The data holders come before the script that reads them.
   EXPECT_LT(page.find("cellshow-data\">"), page.find("a=\""));
+}
+
+// cellshow web itself, with stand-ins for the web player's two files (the
+// browser tests play the real ones).
+TEST(WebCommandTest, WritesTheFolderOrOneFileAndSaysWhatIsMissing) {
+  testing::ScratchDir dir;
+  testing::WriteFile(dir / "SHOW.DAT", fixtures::SmallPresentation());
+  std::filesystem::create_directory(dir / "player");
+  testing::WriteFile(dir / "player" / kWebPlayerScript, {'/', '/', 'j', 's'});
+  testing::WriteFile(dir / "player" / kWebPlayerWasm, {0, 'a', 's', 'm'});
+  const std::string tool = CELLSHOW_TOOL_PATH;
+
+  const auto missing = testing::RunProgram(
+      tool, {"web", "SHOW.DAT", "-o", "site", "--player-dir", (dir / "nowhere").string()});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("the web player is not built"), std::string::npos) << missing.err;
+
+  const auto folder = testing::RunProgram(
+      tool, {"web", "SHOW.DAT", "-o", "site", "--title", "A <show>", "--player-dir", "player"});
+  ASSERT_EQ(folder.status, 0) << folder.err;
+  EXPECT_EQ(testing::ReadFile(dir / "site" / "SHOW.DAT"), fixtures::SmallPresentation());
+  EXPECT_EQ(testing::ReadFile(dir / "site" / kWebPlayerWasm), (std::vector<uint8_t>{0, 'a', 's', 'm'}));
+  const std::vector<uint8_t> preview = testing::ReadFile(dir / "site" / kWebPreviewName);
+  ASSERT_GT(preview.size(), 8u);
+  EXPECT_EQ(std::string(preview.begin() + 1, preview.begin() + 4), "PNG");
+  const std::vector<uint8_t> html = testing::ReadFile(dir / "site" / "index.html");
+  EXPECT_NE(std::string(html.begin(), html.end()).find("<title>A &lt;show&gt;</title>"),
+            std::string::npos);
+
+  const auto single = testing::RunProgram(
+      tool, {"web", "SHOW.DAT", "--single-file", "-o", "one/show.html", "--player-dir", "player"});
+  ASSERT_EQ(single.status, 0) << single.err;
+  const std::vector<uint8_t> one = testing::ReadFile(dir / "one" / "show.html");
+  const std::string page(one.begin(), one.end());
+  EXPECT_NE(page.find(Base64(fixtures::SmallPresentation())), std::string::npos);
+  EXPECT_NE(page.find("data:image/png;base64,"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir / "one" / "SHOW.DAT"));
 }
 
 }  // namespace

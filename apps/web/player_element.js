@@ -75,7 +75,8 @@
       this.drawCount = 0;
       this.lastDrawFrame = 0;
       this.firstDrawTime = null;
-      this.drawTimes = [];
+      this.drawTimes = [];     // animation frames that drew
+      this.presentTimes = [];  // pictures the player presented
       this.exitStatus = null;
       this.waiting = false;  // the player waits for a key
       this.pending = null;  // rows to draw on the next animation frame
@@ -268,6 +269,8 @@
     }
 
     Draw(pointer, width, height, y0, y1, frame) {
+      this.presentTimes.push(performance.now());
+      if (this.presentTimes.length > 2000) this.presentTimes.splice(0, 1000);
       if (!this.pending) {
         this.pending = {y0, y1};
         requestAnimationFrame((time) => this.DrawPending(time));

@@ -190,6 +190,63 @@ class Suite:
                          what="the first picture on the canvas")
 
 
+def read_png(path):
+    """A PNG as RGBA bytes: 8-bit RGB or RGBA, or an indexed picture of 1 to 8
+    bits (what `cellshow render` writes)."""
+    import zlib
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise Failure("%s is no PNG file" % path)
+    at, idat, palette = 8, b"", None
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        at += 12 + length
+        if kind == b"IHDR":
+            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+        elif kind == b"PLTE":
+            palette = [tuple(body[i:i + 3]) for i in range(0, len(body), 3)]
+        elif kind == b"IDAT":
+            idat += body
+    if interlace or (colour, depth) not in ((2, 8), (6, 8), (3, 1), (3, 2), (3, 4), (3, 8)):
+        raise Failure("%s: a PNG of a kind this test does not read" % path)
+    channels = {2: 3, 6: 4, 3: 1}[colour]
+    stride = (width * channels * depth + 7) // 8
+    step = max(1, channels * depth // 8)
+    raw = zlib.decompress(idat)
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            left = line[i - step] if i >= step else 0
+            up, corner = previous[i], previous[i - step] if i >= step else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 255
+            elif kind == 2:
+                line[i] = (line[i] + up) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 255
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
+        rows.append(bytes(line))
+        previous = line
+    out = bytearray()
+    for line in rows:
+        if colour == 3:
+            per_byte = 8 // depth
+            for x in range(width):
+                index = (line[x // per_byte] >> (8 - depth * (x % per_byte + 1))) & ((1 << depth) - 1)
+                out += bytes(palette[index]) + b"\xff"
+        else:
+            for x in range(width):
+                pixel = line[x * channels:(x + 1) * channels]
+                out += pixel[:3] + (pixel[3:4] if channels == 4 else b"\xff")
+    return width, height, bytes(out)
+
+
 def serve(directory):
     handler = functools.partial(QuietHandler, directory=directory)
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
@@ -349,6 +406,26 @@ def main():
 
         suite.check("demo: menu, moving, a framed page that scrolls in", demo_walk)
 
+        def demo_menu_render():
+            # The menu beside what `cellshow render` makes of it.
+            suite.open_page(browser, base + "demo/index.html")
+            suite.wait_idle(browser)
+            suite.type_keys(browser, ["enter"])
+            suite.wait_idle(browser)
+            png = os.path.join(work, "demo-menu-render.png")
+            # From the data file's folder: render --menu opens the data file by
+            # its bare name there.
+            subprocess.run([suite.tool, "render", os.path.basename(demo), "--menu", "1", "--item",
+                            "1", "-o", png], check=True, stdout=subprocess.DEVNULL,
+                           cwd=os.path.dirname(demo))
+            width, height, want = read_png(png)
+            if (width, height) != (WIDTH, HEIGHT):
+                raise Failure("cellshow render made %dx%d" % (width, height))
+            _, got = suite.canvas(browser)
+            suite.same_picture("demo-menu-render", got, want)
+
+        suite.check("demo: the menu as cellshow render draws it", demo_menu_render)
+
         def exports():
             for name in os.listdir(downloads):
                 os.remove(os.path.join(downloads, name))
@@ -364,8 +441,11 @@ def main():
             else:
                 raise Failure("downloads: %s, not %s" % (sorted(os.listdir(downloads)), wanted))
             player = os.path.join(build, "sample", "sample-player")
-            # Keys after the intro's scroll-in (a key during it only stops it).
-            native = native_exports(player, sample, [(b"b", 3.0), (b"t", 0.3)], wanted, work)
+            # A key that does nothing first: typed during the intro's scroll-in
+            # it only stops it (and is dropped), after it nothing happens; so
+            # B and T reach the page however long the start takes.
+            native = native_exports(player, sample, [(b"x", 1.0), (b"b", 0.5), (b"t", 0.3)],
+                                    wanted, work)
             for name in wanted:
                 with open(os.path.join(downloads, name), "rb") as f:
                     got = f.read()
