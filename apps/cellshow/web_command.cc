@@ -55,7 +55,8 @@ std::vector<uint8_t> ReadPlayerFile(const fs::path& directory, const char* name)
 }
 
 // The first screen the presentation shows (the intro, or the first menu),
-// as the player draws it before it waits for the first key.
+// as the player draws it before it waits for the first key; for a
+// presentation that stops on the way, the screen with its report.
 PcState FirstScreen(const std::string& name, const std::vector<uint8_t>& bytes) {
   ScriptedFrontend frontend;
   frontend.set_record_frames(false);
@@ -73,9 +74,19 @@ PcState FirstScreen(const std::string& name, const std::vector<uint8_t>& bytes) 
           Run(player);
         } catch (const ScriptExhausted&) {
           screen = player.pc.State();
+        } catch (...) {
+          screen = player.pc.State();
+          throw;
         }
       });
-  (void)outcome;  // a presentation that stops on the way shows its report
+  if (outcome.status != 0) {
+    // The page is still written: it shows what the player shows.
+    std::string why = outcome.report_text;
+    if (why.empty()) why = std::string(outcome.stdout_text.view());
+    while (!why.empty() && (why.back() == '\n' || why.back() == '\r')) why.pop_back();
+    std::fprintf(stderr, "cellshow web: warning: the presentation stops with status %d before it "
+                 "waits for a key%s%s\n", outcome.status, why.empty() ? "" : ": ", why.c_str());
+  }
   return screen;
 }
 

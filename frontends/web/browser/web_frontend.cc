@@ -2,7 +2,7 @@
 
 #include <emscripten.h>
 
-#include <ctime>
+#include <algorithm>
 
 #include "frontends/web/browser_keys.h"
 #include "frontends/web/web_clock.h"
