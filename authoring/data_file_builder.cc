@@ -1,11 +1,59 @@
 #include "authoring/data_file_builder.h"
 
 #include <algorithm>
+#include <cstring>
+#include <stdexcept>
 
 namespace cellshow {
 
-DataFileBuilder::PictureId DataFileBuilder::AddPicture(std::vector<uint8_t> bytes) {
-  pictures_.push_back(std::move(bytes));
+DataFileImage::DataFileImage(std::vector<uint8_t> records, std::vector<PictureCells> pictures)
+    : records_(std::move(records)), pictures_(std::move(pictures)) {
+  size_ = records_.size();
+  for (const PictureCells& picture : pictures_) {
+    starts_.push_back(size_);
+    size_ += picture.size();
+  }
+}
+
+void DataFileImage::Read(uint64_t offset, std::span<uint8_t> out) const {
+  if (offset > size_ || out.size() > size_ - offset) {
+    throw std::out_of_range("DataFileImage: a read outside the file");
+  }
+  while (!out.empty()) {
+    if (offset < records_.size()) {
+      const size_t count = std::min<size_t>(out.size(), records_.size() - offset);
+      std::memcpy(out.data(), records_.data() + offset, count);
+      offset += count;
+      out = out.subspan(count);
+      continue;
+    }
+    // The last picture that starts at or before the offset (empty ones start
+    // where the next does, and hold nothing to read).
+    const auto after = std::upper_bound(starts_.begin(), starts_.end(), offset);
+    const size_t index = static_cast<size_t>(after - starts_.begin()) - 1;
+    const uint64_t within = offset - starts_[index];
+    const size_t count =
+        static_cast<size_t>(std::min<uint64_t>(out.size(), pictures_[index].size() - within));
+    pictures_[index].Read(within, out.first(count));
+    offset += count;
+    out = out.subspan(count);
+  }
+}
+
+void DataFileImage::WriteTo(ByteSink& out) const {
+  out.Write(records_);
+  for (const PictureCells& picture : pictures_) picture.WriteTo(out);
+}
+
+std::vector<uint8_t> DataFileImage::Bytes() const {
+  MemorySink sink;
+  sink.bytes.reserve(static_cast<size_t>(size_));
+  WriteTo(sink);
+  return std::move(sink.bytes);
+}
+
+DataFileBuilder::PictureId DataFileBuilder::AddPicture(PictureCells cells) {
+  pictures_.push_back(std::move(cells));
   return static_cast<PictureId>(pictures_.size() - 1);
 }
 
@@ -33,7 +81,7 @@ std::vector<int32_t> DataFileBuilder::PictureStarts() const {
   size_t offset = kMenuSequenceOffset;
   for (const Menu& m : menus_) offset += kMenuRecordBytes + kItemRecordBytes * m.items.size();
   std::vector<int32_t> starts;
-  for (const auto& picture : pictures_) {
+  for (const PictureCells& picture : pictures_) {
     starts.push_back(static_cast<int32_t>(offset));
     offset += picture.size();
   }
@@ -77,16 +125,17 @@ void DataFileBuilder::AppendMenu(const Menu& m, const std::vector<int32_t>& star
   }
 }
 
-std::vector<uint8_t> DataFileBuilder::Build() const {
+DataFileImage DataFileBuilder::BuildImage() const {
   const std::vector<int32_t> starts = PictureStarts();
   const ConfigRecord config = BuiltConfig(starts);
   std::vector<uint8_t> out;
-  out.reserve(static_cast<size_t>(kMenuSequenceOffset));
+  out.reserve(starts.empty() ? static_cast<size_t>(kMenuSequenceOffset)
+                             : static_cast<size_t>(starts.front()));
   out.push_back(0);  // the reserved byte
   out.insert(out.end(), config.bytes.begin(), config.bytes.end());
   for (const Menu& m : menus_) AppendMenu(m, starts, out);
-  for (const auto& picture : pictures_) out.insert(out.end(), picture.begin(), picture.end());
-  return out;
+  // The pictures follow the records; the image holds them, not copies.
+  return DataFileImage(std::move(out), pictures_);
 }
 
 }  // namespace cellshow

@@ -4,11 +4,38 @@
 // names a picture pointed at where the picture landed.
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
+#include "authoring/byte_sink.h"
+#include "authoring/picture_cells.h"
 #include "presentation/records.h"
 
 namespace cellshow {
+
+// A data file laid out and not yet written: its records in memory, then the
+// pictures that follow them, each once. It is written out, checked and read a
+// piece at a time, so its pictures are never copied into one buffer.
+class DataFileImage {
+ public:
+  DataFileImage() = default;
+  DataFileImage(std::vector<uint8_t> records, std::vector<PictureCells> pictures);
+
+  uint64_t size() const { return size_; }
+  // The reserved byte, the settings and the menu sequence.
+  std::span<const uint8_t> records() const { return records_; }
+  // Fills `out` from `offset`; the range must lie inside the file.
+  void Read(uint64_t offset, std::span<uint8_t> out) const;
+  void WriteTo(ByteSink& out) const;
+  // The whole file in memory.
+  std::vector<uint8_t> Bytes() const;
+
+ private:
+  std::vector<uint8_t> records_;
+  std::vector<PictureCells> pictures_;
+  std::vector<uint64_t> starts_;  // where each picture begins
+  uint64_t size_ = 0;
+};
 
 class DataFileBuilder {
  public:
@@ -16,7 +43,7 @@ class DataFileBuilder {
 
   ConfigRecord& config() { return config_; }
 
-  PictureId AddPicture(std::vector<uint8_t> bytes);
+  PictureId AddPicture(PictureCells cells);
   // Returns the new menu's number. ItemCount follows the items added.
   int AddMenu(const MenuRecord& record);
   // Returns the new item's index in its menu (1-based).
@@ -30,7 +57,9 @@ class DataFileBuilder {
   void SetIntro(PictureId picture) { intro_ = picture; }
   void SetClosing(PictureId picture) { closing_ = picture; }
 
-  std::vector<uint8_t> Build() const;
+  DataFileImage BuildImage() const;
+  // The whole file in memory.
+  std::vector<uint8_t> Build() const { return BuildImage().Bytes(); }
 
  private:
   struct Menu {
@@ -54,7 +83,7 @@ class DataFileBuilder {
 
   ConfigRecord config_;
   std::vector<Menu> menus_;
-  std::vector<std::vector<uint8_t>> pictures_;
+  std::vector<PictureCells> pictures_;
   PictureId frame_ = -1;
   PictureId intro_ = -1;
   PictureId closing_ = -1;

@@ -96,15 +96,119 @@ void WriteAll(int fd, const std::filesystem::path& path, std::span<const uint8_t
 }  // namespace
 
 void WriteNewFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) throw ToolError("cannot create " + Quoted(path) + ": " + Reason(errno));
-  try {
-    WriteAll(fd, path, bytes);
-  } catch (...) {
-    ::close(fd);
-    throw;
+  NewFile file(path);
+  file.Write(bytes);
+  file.Close();
+}
+
+namespace {
+
+constexpr size_t kNewFileBufferBytes = 1 << 16;
+
+}  // namespace
+
+NewFile::NewFile(const std::filesystem::path& path)
+    : path_(path), fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666)) {
+  if (fd_ < 0) throw ToolError("cannot create " + Quoted(path) + ": " + Reason(errno));
+  buffer_.reserve(kNewFileBufferBytes);
+}
+
+NewFile::~NewFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void NewFile::Write(std::span<const uint8_t> bytes) {
+  size_ += bytes.size();
+  if (buffer_.size() + bytes.size() > kNewFileBufferBytes) {
+    WriteAll(fd_, path_, buffer_);
+    buffer_.clear();
   }
-  if (::close(fd) != 0) throw ToolError("cannot write " + Quoted(path) + ": " + Reason(errno));
+  if (bytes.size() >= kNewFileBufferBytes) {
+    WriteAll(fd_, path_, bytes);
+  } else {
+    buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+  }
+}
+
+void NewFile::Close() {
+  WriteAll(fd_, path_, buffer_);
+  buffer_.clear();
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) throw ToolError("cannot write " + Quoted(path_) + ": " + Reason(errno));
+}
+
+namespace {
+
+constexpr size_t kStreamReadBytes = 1 << 16;
+
+}  // namespace
+
+FileStreamBuffer::FileStreamBuffer(const std::filesystem::path& path, uint64_t max_bytes)
+    : path_(path), fd_(OpenRegularFile(path)) {
+  struct stat info {};
+  if (::fstat(fd_.get(), &info) != 0) {
+    throw ToolError("cannot read " + Quoted(path) + ": " + Reason(errno));
+  }
+  size_ = static_cast<uint64_t>(info.st_size);
+  if (size_ > max_bytes) {
+    throw ToolError(Quoted(path) + " is too large (" + std::to_string(size_) +
+                    " bytes; at most " + std::to_string(max_bytes) + " are accepted)");
+  }
+  buffer_.resize(kStreamReadBytes);
+  setg(buffer_.data(), buffer_.data(), buffer_.data());
+}
+
+FileStreamBuffer::int_type FileStreamBuffer::underflow() {
+  if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+  buffer_start_ += static_cast<uint64_t>(egptr() - eback());
+  ssize_t got = 0;
+  do {
+    got = ::pread(fd_.get(), buffer_.data(), buffer_.size(), static_cast<off_t>(buffer_start_));
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) throw ToolError("cannot read " + Quoted(path_) + ": " + Reason(errno));
+  setg(buffer_.data(), buffer_.data(), buffer_.data() + got);
+  return got == 0 ? traits_type::eof() : traits_type::to_int_type(*gptr());
+}
+
+FileStreamBuffer::pos_type FileStreamBuffer::seekoff(off_type offset, std::ios_base::seekdir from,
+                                                     std::ios_base::openmode which) {
+  if ((which & std::ios_base::in) == 0) return pos_type(off_type(-1));
+  const auto here = static_cast<off_type>(buffer_start_ + static_cast<uint64_t>(gptr() - eback()));
+  off_type target = offset;
+  if (from == std::ios_base::cur) target += here;
+  if (from == std::ios_base::end) target += static_cast<off_type>(size_);
+  if (target < 0) return pos_type(off_type(-1));
+  // The next read starts there.
+  buffer_start_ = static_cast<uint64_t>(target);
+  setg(buffer_.data(), buffer_.data(), buffer_.data());
+  return pos_type(target);
+}
+
+FileStreamBuffer::pos_type FileStreamBuffer::seekpos(pos_type position,
+                                                     std::ios_base::openmode which) {
+  return seekoff(off_type(position), std::ios_base::beg, which);
+}
+
+ReadOnlyFile::ReadOnlyFile(const std::filesystem::path& path)
+    : path_(path), fd_(OpenRegularFile(path)) {
+  struct stat info {};
+  if (::fstat(fd_.get(), &info) != 0) {
+    throw ToolError("cannot read " + Quoted(path) + ": " + Reason(errno));
+  }
+  size_ = static_cast<uint64_t>(info.st_size);
+}
+
+void ReadOnlyFile::Read(uint64_t offset, std::span<uint8_t> out) const {
+  size_t done = 0;
+  while (done < out.size()) {
+    const ssize_t got = ::pread(fd_.get(), out.data() + done, out.size() - done,
+                                static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw ToolError("cannot read " + Quoted(path_) + ": " + Reason(errno));
+    if (got == 0) throw ToolError("cannot read " + Quoted(path_) + ": it shrank while it was read");
+    done += static_cast<size_t>(got);
+  }
 }
 
 void RequireReplaceable(const std::filesystem::path& path) {

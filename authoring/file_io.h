@@ -7,11 +7,13 @@
 #include <filesystem>
 #include <memory>
 #include <span>
+#include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "authoring/byte_sink.h"
+#include "authoring/file_kind.h"
 
 namespace cellshow {
 
@@ -61,6 +63,68 @@ class StreamedFile final : public ByteSink {
 // that is itself made all-or-nothing (written under a temporary name, then
 // renamed).
 void WriteNewFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
+
+// The same, piece by piece: a new file `path` (it must not exist), buffered.
+// Close() writes the rest and reports an error of the close itself; a file
+// not closed is left as far as it got, for its directory to be removed.
+class NewFile final : public ByteSink {
+ public:
+  explicit NewFile(const std::filesystem::path& path);
+  ~NewFile() override;
+  NewFile(const NewFile&) = delete;
+  NewFile& operator=(const NewFile&) = delete;
+
+  using ByteSink::Write;
+  void Write(std::span<const uint8_t> bytes) override;
+  uint64_t size() const override { return size_; }
+  void Close();
+
+ private:
+  std::filesystem::path path_;
+  int fd_ = -1;
+  std::vector<uint8_t> buffer_;
+  uint64_t size_ = 0;
+};
+
+// A stream over a regular file that is read a buffer at a time, for a
+// parser that reads a stream: the file is never held whole. Refuses what
+// ReadWholeFile refuses, before reading.
+class FileStreamBuffer final : public std::streambuf {
+ public:
+  FileStreamBuffer(const std::filesystem::path& path, uint64_t max_bytes);
+
+ protected:
+  int_type underflow() override;
+  pos_type seekoff(off_type offset, std::ios_base::seekdir from,
+                   std::ios_base::openmode which) override;
+  pos_type seekpos(pos_type position, std::ios_base::openmode which) override;
+
+ private:
+  std::filesystem::path path_;
+  UniqueFd fd_;
+  uint64_t size_ = 0;
+  std::vector<char> buffer_;
+  uint64_t buffer_start_ = 0;  // the file offset of the buffer's first byte
+};
+
+// A regular file open for reading by offset, from as many places as like:
+// the pictures of a data file being unpacked each read their own range.
+class ReadOnlyFile {
+ public:
+  // Refuses (ToolError) what OpenRegularFile refuses.
+  explicit ReadOnlyFile(const std::filesystem::path& path);
+
+  const std::filesystem::path& path() const { return path_; }
+  uint64_t size() const { return size_; }
+  // Fills `out` from `offset`; throws ToolError when the file cannot be read
+  // or has shrunk since it was opened.
+  void Read(uint64_t offset, std::span<uint8_t> out) const;
+
+ private:
+  std::filesystem::path path_;
+  UniqueFd fd_;
+  uint64_t size_ = 0;
+};
 
 // A path as the user wrote it, quoted for a message.
 std::string Quoted(const std::filesystem::path& path);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <istream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -67,7 +68,10 @@ class Reader {
     result_.places.file = std::move(file);
   }
 
-  ManifestResult Read(std::string_view text);
+  // Takes the parsed document and empties it as it goes: each menu's part is
+  // dropped once its model is made, so that the two are not held whole side
+  // by side.
+  ManifestResult Read(toml::table root);
 
   [[noreturn]] void Fail(SourcePlace place, const std::string& context,
                          const std::string& message) const {
@@ -88,7 +92,7 @@ class Reader {
   void ReadSettings(const toml::table* table);
   void ReadFrame(const toml::table& table);
   ScreenModel ReadScreen(Fields& fields, bool screen_section);
-  void ReadMenus(const toml::node* node);
+  void ReadMenus(toml::node* node);
   void ReadMenu(const toml::table& table, int number);
   ItemModel ReadItem(const toml::table& table, const std::string& context);
   // The item's action: named, numbered, or told by a page or menu key.
@@ -96,10 +100,21 @@ class Reader {
   // The page of a page item; for any other item, a failure for each page key.
   std::optional<ScreenModel> ReadPageKeys(Fields& fields, bool page);
   uint8_t MenuNumber(Fields& fields, const char* key, const toml::node& node);
-  std::optional<Cells> Picture(Fields& fields, const char* key, Fit fit);
+  std::optional<PictureCells> Picture(Fields& fields, const char* key, Fit fit);
   std::pair<uint8_t, uint8_t> Position(Fields& fields, const char* key);
 
+  // A picture file, decoded once with each set of options it is used with.
+  struct Loaded {
+    PictureCells cells;
+    PictureCells screen;  // cut or filled up to one screen, once it is needed
+    int rows = 0;
+    bool ice_and_bit7 = false;
+    std::vector<std::string> warnings;
+  };
+  Loaded& Load(const std::string& name, const PictureOptions& options);
+
   const PictureLoader& loader_;
+  std::map<std::tuple<std::string, uint8_t, int, int, int, int>, Loaded> loaded_;
   ManifestResult result_;
   std::map<std::string, int> menu_numbers_;
   std::vector<std::pair<std::string, SourcePlace>> ice_pictures_;
@@ -210,7 +225,28 @@ void Reader::ReadSettings(const toml::table* table) {
   fields.Finish();
 }
 
-std::optional<Cells> Reader::Picture(Fields& fields, const char* key, Fit fit) {
+Reader::Loaded& Reader::Load(const std::string& name, const PictureOptions& options) {
+  auto or_none = [](const auto& option) { return option ? static_cast<int>(*option) : -1; };
+  const auto [found, added] = loaded_.try_emplace(
+      {name, options.text_attribute, or_none(options.ice_colors), or_none(options.encoding),
+       or_none(options.wrap), or_none(options.width)});
+  if (!added) return found->second;
+  try {
+    DecodedPicture picture = loader_(name, options);
+    Loaded& loaded = found->second;
+    loaded.rows = picture.Rows();
+    // Drawn for bright backgrounds matters only where a cell has bit 7.
+    loaded.ice_and_bit7 = picture.ice_colors && picture.UsesBit7();
+    loaded.warnings = std::move(picture.warnings);
+    loaded.cells = PictureCells(std::move(picture.cells));
+  } catch (...) {
+    loaded_.erase(found);
+    throw;
+  }
+  return found->second;
+}
+
+std::optional<PictureCells> Reader::Picture(Fields& fields, const char* key, Fit fit) {
   const toml::node* node = fields.Find(key);
   if (node == nullptr) return std::nullopt;
   std::string name;
@@ -293,27 +329,32 @@ std::optional<Cells> Reader::Picture(Fields& fields, const char* key, Fit fit) {
       result_.picture_files.end()) {
     result_.picture_files.push_back(name);
   }
-  DecodedPicture picture;
+  Loaded* picture = nullptr;
   try {
-    picture = loader_(name, options);
+    picture = &Load(name, options);
   } catch (const ToolError& error) {
     Fail(place, context, error.what());
   }
-  for (const std::string& warning : picture.warnings) Warn(place, context, "'" + name + "' " + warning);
-  // Drawn for bright backgrounds matters only where a cell has bit 7.
-  if (picture.ice_colors && picture.UsesBit7()) ice_pictures_.emplace_back(context + " '" + name + "'", place);
-  if (fit == Fit::kScreen) {
-    const int rows = picture.Rows();
-    if (FitToScreen(picture.cells) > 0) {
-      Warn(place, context,
-           "'" + name + "' has " + std::to_string(rows) + " rows; only the first 25 are used");
-    }
-  } else if (picture.cells.empty()) {
-    Warn(place, context, "'" + name + "' has no rows");
+  for (const std::string& warning : picture->warnings) {
+    Warn(place, context, "'" + name + "' " + warning);
   }
-  return std::move(picture.cells);
+  if (picture->ice_and_bit7) ice_pictures_.emplace_back(context + " '" + name + "'", place);
+  if (fit == Fit::kScreen) {
+    if (picture->rows > kScreenRows) {
+      Warn(place, context,
+           "'" + name + "' has " + std::to_string(picture->rows) + " rows; only the first 25 are used");
+    }
+    if (picture->screen.empty()) {
+      Cells cells = picture->cells.Load();
+      FitToScreen(cells);
+      // Made once, however many menus use it.
+      picture->screen = std::move(cells);
+    }
+    return picture->screen;
+  }
+  if (picture->cells.empty()) Warn(place, context, "'" + name + "' has no rows");
+  return picture->cells;
 }
-
 
 std::pair<uint8_t, uint8_t> Reader::Position(Fields& fields, const char* key) {
   const toml::table* table = fields.Table(key);
@@ -493,10 +534,10 @@ void Reader::ReadMenu(const toml::table& table, int number) {
   result_.model.menus.push_back(std::move(menu));
 }
 
-void Reader::ReadMenus(const toml::node* node) {
+void Reader::ReadMenus(toml::node* node) {
   const SourcePlace top{1, 1};
   if (node == nullptr) Fail(top, "", "the manifest defines no menus; add at least one [[menu]]");
-  const auto* array = node->as_array();
+  auto* array = node->as_array();
   if (array == nullptr || !array->is_array_of_tables()) {
     Fail(PlaceOf(node->source()), "", "'menu' must be a list of [[menu]] tables");
   }
@@ -523,21 +564,18 @@ void Reader::ReadMenus(const toml::node* node) {
     result_.places.menus.push_back({text, place, {}});
   }
   for (size_t i = 0; i < array->size(); ++i) {
-    ReadMenu(*array->get(i)->as_table(), static_cast<int>(i + 1));
+    toml::table& table = *array->get(i)->as_table();
+    ReadMenu(table, static_cast<int>(i + 1));
+    table.clear();
   }
 }
 
-ManifestResult Reader::Read(std::string_view text) {
-  toml::table root;
-  try {
-    root = toml::parse(text, result_.places.file);
-  } catch (const toml::parse_error& error) {
-    Fail(PlaceOf(error.source()), "", "not valid TOML: " + std::string(error.description()));
-  }
+ManifestResult Reader::Read(toml::table root) {
   Fields fields(*this, root, "");
   ReadOutputNames(fields);
   ReadSettings(fields.Table("settings"));
-  ReadMenus(fields.Find("menu"));
+  fields.Find("menu");
+  ReadMenus(root.get("menu"));
   for (const char* key : {"intro", "closing"}) {
     const toml::table* table = fields.Table(key);
     if (table == nullptr) continue;
@@ -581,31 +619,47 @@ std::filesystem::path PicturePath(const std::filesystem::path& manifest,
 }
 
 PictureLoader PicturesBeside(const std::filesystem::path& manifest) {
-  // A picture used by many items is read and decoded once.
-  using Key = std::tuple<std::string, uint8_t, int, int, int, int>;
-  auto cache = std::make_shared<std::map<Key, DecodedPicture>>();
-  auto or_none = [](const auto& option) { return option ? static_cast<int>(*option) : -1; };
-  return [manifest, cache, or_none](const std::filesystem::path& name,
-                                    const PictureOptions& options) {
-    const Key key{name.string(),           options.text_attribute, or_none(options.ice_colors),
-                  or_none(options.encoding), or_none(options.wrap),  or_none(options.width)};
-    const auto found = cache->find(key);
-    if (found != cache->end()) return found->second;
-    DecodedPicture picture = LoadPicture(PicturePath(manifest, name), options);
-    cache->emplace(key, picture);
-    return picture;
+  return [manifest](const std::filesystem::path& name, const PictureOptions& options) {
+    return LoadPicture(PicturePath(manifest, name), options);
   };
 }
 
+namespace {
+
+toml::table ParseManifest(std::string_view text, const std::string& file_name) {
+  try {
+    return toml::parse(text, file_name);
+  } catch (const toml::parse_error& error) {
+    ManifestPlaces places;
+    places.file = file_name;
+    throw ToolError(places.At(PlaceOf(error.source())) +
+                    ": not valid TOML: " + std::string(error.description()));
+  }
+}
+
+}  // namespace
+
 ManifestResult ReadManifest(std::string_view text, const std::string& file_name,
                             const PictureLoader& load_picture) {
-  return Reader(file_name, load_picture).Read(text);
+  return Reader(file_name, load_picture).Read(ParseManifest(text, file_name));
 }
 
 ManifestResult ReadManifestFile(const std::filesystem::path& path) {
-  const std::vector<uint8_t> bytes = ReadWholeFile(path, kMaxManifestBytes);
-  const std::string text(bytes.begin(), bytes.end());
-  return ReadManifest(text, path.string(), PicturesBeside(path));
+  toml::table root;
+  {
+    // Parsed from a stream, so the text is never held beside the document.
+    FileStreamBuffer buffer(path, kMaxManifestBytes);
+    std::istream stream(&buffer);
+    try {
+      root = toml::parse(stream, path.string());
+    } catch (const toml::parse_error& error) {
+      ManifestPlaces places;
+      places.file = path.string();
+      throw ToolError(places.At(PlaceOf(error.source())) +
+                      ": not valid TOML: " + std::string(error.description()));
+    }
+  }
+  return Reader(path.string(), PicturesBeside(path)).Read(std::move(root));
 }
 
 }  // namespace cellshow

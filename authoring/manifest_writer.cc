@@ -1,6 +1,7 @@
 #include "authoring/manifest_writer.h"
 
 #include <cstdio>
+#include <map>
 
 #include "authoring/cp437.h"
 #include "presentation/records.h"
@@ -19,27 +20,39 @@ const char* Bool(bool value) { return value ? "true" : "false"; }
 
 class Writer {
  public:
-  ManifestFiles Run(const PresentationModel& model, const std::string& source);
+  explicit Writer(const PictureFileMaker& make_file) : make_file_(make_file) {}
+
+  ManifestFiles Run(const PresentationModel& model, const std::string& source,
+                    const std::string& kinds);
 
  private:
   void Line(const std::string& text) { files_.manifest += text + "\n"; }
   void Key(const std::string& key, const std::string& value) { Line(key + " = " + value); }
   void Key(const std::string& key, int value) { Key(key, std::to_string(value)); }
-  std::string Picture(const std::string& name, const Cells& cells) {
-    files_.pictures.emplace_back(name, cells);
-    return TomlString(name);
+  // The value that names the picture; its file is made at its first use.
+  std::string Picture(const std::string& stem, const PictureCells& cells,
+                      const std::string& place) {
+    const auto [found, added] = values_.try_emplace(cells.identity());
+    if (added || cells.identity() == nullptr) {
+      const ManifestPicture picture = make_file_(stem, cells, place);
+      files_.pictures.push_back({picture.file_name, cells, place});
+      found->second = picture.value;
+    }
+    return found->second;
   }
-  void Screen(const ScreenModel& screen, const std::string& picture_key,
-              const std::string& file_name);
+  void Screen(const ScreenModel& screen, const std::string& picture_key, const std::string& stem,
+              const std::string& place);
   void Frame(const FrameModel& frame);
   void Menu(const MenuModel& menu, int number, int menu_count);
 
+  const PictureFileMaker& make_file_;
+  std::map<const void*, std::string> values_;
   ManifestFiles files_;
 };
 
 void Writer::Screen(const ScreenModel& screen, const std::string& picture_key,
-                    const std::string& file_name) {
-  Key(picture_key, Picture(file_name, screen.picture));
+                    const std::string& stem, const std::string& place) {
+  Key(picture_key, Picture(stem, screen.picture, place));
   Key("title1", TomlString(screen.title1));
   Key("title2", TomlString(screen.title2));
   Key("framed", Bool(screen.framed));
@@ -50,7 +63,7 @@ void Writer::Screen(const ScreenModel& screen, const std::string& picture_key,
 void Writer::Frame(const FrameModel& frame) {
   Line("");
   Line("[frame]");
-  if (frame.picture) Key("picture", Picture("frame.bin", *frame.picture));
+  if (frame.picture) Key("picture", Picture("frame", *frame.picture, "the frame"));
   Key("window_top", frame.window_top);
   Key("title1", "{ column = " + std::to_string(frame.title1_column) +
                     ", row = " + std::to_string(frame.title1_row) + " }");
@@ -81,7 +94,10 @@ void Writer::Menu(const MenuModel& menu, int number, int menu_count) {
   }
   if (menu.number != number) Key("number", menu.number);
   Key("fade_on_select", Bool(menu.fade_on_select));
-  if (menu.background) Key("background", Picture(name + "-background.bin", *menu.background));
+  const std::string place = "menu " + std::to_string(number);
+  if (menu.background) {
+    Key("background", Picture(name + "-background", *menu.background, place + "'s background"));
+  }
   for (size_t j = 0; j < menu.items.size(); ++j) {
     const ItemModel& item = menu.items[j];
     Line("");
@@ -96,7 +112,8 @@ void Writer::Menu(const MenuModel& menu, int number, int menu_count) {
       Key("action", item.action);
     }
     if (item.action == static_cast<uint8_t>(ItemAction::kShowPage)) {
-      Screen(item.page, "page", name + "-item-" + std::to_string(j + 1) + ".bin");
+      const std::string item_number = std::to_string(j + 1);
+      Screen(item.page, "page", name + "-item-" + item_number, place + ", item " + item_number);
     } else if (item.action == static_cast<uint8_t>(ItemAction::kOpenMenu)) {
       if (item.target_menu >= 1 && item.target_menu <= menu_count) {
         Key("menu", TomlString(MenuName(item.target_menu)));
@@ -107,14 +124,16 @@ void Writer::Menu(const MenuModel& menu, int number, int menu_count) {
   }
 }
 
-ManifestFiles Writer::Run(const PresentationModel& model, const std::string& given_source) {
+ManifestFiles Writer::Run(const PresentationModel& model, const std::string& given_source,
+                          const std::string& kinds) {
   // The name goes into a comment: nothing in it may end the comment's line.
   std::string source = given_source;
   for (char& c : source) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
   }
-  Line("# Unpacked from " + source + " by 'cellshow unpack'. Pictures are the .bin files");
-  Line("# beside this manifest: 160 bytes a row, a character and an attribute per cell.");
+  Line("# Unpacked from " + source + " by 'cellshow unpack'. Pictures are the " + kinds);
+  Line("# beside this manifest (a .bin holds 160 bytes a row, a character and an attribute");
+  Line("# per cell).");
   Line("# Pack it again with: cellshow pack manifest.toml -o " + source);
   Line("");
   Line("[settings]");
@@ -129,7 +148,7 @@ ManifestFiles Writer::Run(const PresentationModel& model, const std::string& giv
     if (!*screen) continue;
     Line("");
     Line(std::string("[") + key + "]");
-    Screen(**screen, "picture", std::string(key) + ".bin");
+    Screen(**screen, "picture", key, std::string("the ") + key + " screen");
   }
   const int count = static_cast<int>(model.menus.size());
   for (int i = 0; i < count; ++i) Menu(model.menus[i], i + 1, count);
@@ -156,8 +175,20 @@ std::string TomlString(const std::string& bytes) {
   return out + "\"";
 }
 
+ManifestPicture BinPicture(const std::string& stem) {
+  const std::string name = stem + ".bin";
+  return {name, TomlString(name)};
+}
+
 ManifestFiles WriteManifest(const PresentationModel& model, const std::string& source) {
-  return Writer().Run(model, source);
+  const PictureFileMaker bin = [](const std::string& stem, const PictureCells&,
+                                  const std::string&) { return BinPicture(stem); };
+  return WriteManifest(model, source, ".bin files", bin);
+}
+
+ManifestFiles WriteManifest(const PresentationModel& model, const std::string& source,
+                            const std::string& kinds, const PictureFileMaker& make_file) {
+  return Writer(make_file).Run(model, source, kinds);
 }
 
 }  // namespace cellshow

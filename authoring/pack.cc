@@ -1,6 +1,7 @@
 #include "authoring/pack.h"
 
 #include "authoring/check.h"
+#include "authoring/file_io.h"
 #include "authoring/lint.h"
 #include "authoring/tool_error.h"
 
@@ -32,11 +33,15 @@ std::string PlaceInManifest(const ManifestPlaces& places, const Finding& finding
 PackResult PackManifest(ManifestResult manifest) {
   PackResult result;
   try {
-    result.data_file = BuildDataFile(manifest.model);
+    result.data_file = LayOutDataFile(manifest.model);
   } catch (const ToolError& error) {
     throw ToolError(manifest.places.file + ": " + error.what());
   }
-  const std::vector<Finding> findings = CheckDataFile(result.data_file);
+  const DataFileImage& image = result.data_file;
+  const RecordReader read = [&image](uint64_t offset, std::span<uint8_t> out) {
+    image.Read(offset, out);
+  };
+  const std::vector<Finding> findings = CheckDataFile(image.size(), read);
   if (!findings.empty()) {
     std::string message;
     for (const Finding& finding : findings) {
@@ -49,7 +54,7 @@ PackResult PackManifest(ManifestResult manifest) {
     throw ToolError(message);
   }
   result.warnings = std::move(manifest.warnings);
-  for (const LintWarning& warning : LintDataFile(result.data_file)) {
+  for (const LintWarning& warning : LintDataFile(image.size(), read)) {
     Finding where;
     where.menu = warning.menu;
     where.item = warning.item;
@@ -73,6 +78,12 @@ PackResult PackManifestFile(const std::filesystem::path& manifest) {
   PackResult result = PackManifest(std::move(read));
   result.inputs = std::move(inputs);
   return result;
+}
+
+void WriteDataFile(const std::filesystem::path& path, const DataFileImage& data_file) {
+  StreamedFile out(path);
+  data_file.WriteTo(out);
+  out.Commit();
 }
 
 }  // namespace cellshow

@@ -12,7 +12,9 @@
 namespace cellshow {
 
 struct PackResult {
-  std::vector<uint8_t> data_file;
+  // Laid out, not yet written: the records in memory and the pictures shared
+  // with the model, so that writing it streams them.
+  DataFileImage data_file;
   std::vector<std::string> warnings;
   PresentationModel model;
   std::string data_file_name;  // the manifest's names for what pack and build write
@@ -28,5 +30,9 @@ PackResult PackManifest(ManifestResult manifest);
 
 // Reads the manifest file and its pictures, and packs them.
 PackResult PackManifestFile(const std::filesystem::path& manifest);
+
+// Writes a packed data file all or nothing (see StreamedFile), refusing
+// what RequireReplaceable refuses.
+void WriteDataFile(const std::filesystem::path& path, const DataFileImage& data_file);
 
 }  // namespace cellshow

@@ -72,7 +72,7 @@ PlayTarget ManifestTarget(PlayTarget target) {
   PackResult pack = PackManifestFile(target.file);
   target.directory = std::filesystem::path(target.file).parent_path();
   target.data_file_name = pack.data_file_name;
-  target.packed = std::move(pack.data_file);
+  target.packed = pack.data_file.Bytes();
   target.warnings = std::move(pack.warnings);
   target.inputs = std::move(pack.inputs);
   return target;

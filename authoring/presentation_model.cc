@@ -22,30 +22,51 @@ ItemRecord ScreenRecord(const ScreenModel& screen) {
   return record;
 }
 
+// A hash of a picture's cells, to find the pictures that may be equal.
+uint64_t HashCells(const PictureCells& cells) {
+  uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  ForEachPiece(cells, 1 << 16, [&hash](std::span<const uint8_t> piece) {
+    for (const uint8_t byte : piece) hash = (hash ^ byte) * 1099511628211ull;
+  });
+  return hash;
+}
+
 // Adds each distinct picture once, so that equal pictures share one range.
+// Parts that share cells are the same picture at once; other pictures are
+// equal when their cells are, which a hash narrows down before they are
+// compared.
 class PictureTable {
  public:
   explicit PictureTable(DataFileBuilder& builder) : builder_(builder) {}
 
-  DataFileBuilder::PictureId Add(const Cells& cells) {
-    const auto [found, added] = ids_.try_emplace(cells, 0);
-    if (added) {
-      found->second = builder_.AddPicture(cells);
-      bytes_ += cells.size();
+  DataFileBuilder::PictureId Add(const PictureCells& cells) {
+    const auto [shared, added] = by_identity_.try_emplace(cells.identity(), 0);
+    if (!added) return shared->second;
+    std::vector<Entry>& same_hash = by_hash_[{cells.size(), HashCells(cells)}];
+    for (const Entry& entry : same_hash) {
+      if (entry.cells == cells) return shared->second = entry.id;
     }
-    return found->second;
+    const DataFileBuilder::PictureId id = builder_.AddPicture(cells);
+    same_hash.push_back({cells, id});
+    bytes_ += cells.size();
+    return shared->second = id;
   }
   uint64_t bytes() const { return bytes_; }
 
  private:
+  struct Entry {
+    PictureCells cells;
+    DataFileBuilder::PictureId id;
+  };
   DataFileBuilder& builder_;
-  std::map<Cells, DataFileBuilder::PictureId> ids_;
+  std::map<const void*, DataFileBuilder::PictureId> by_identity_;
+  std::map<std::pair<uint64_t, uint64_t>, std::vector<Entry>> by_hash_;
   uint64_t bytes_ = 0;
 };
 
 }  // namespace
 
-std::vector<uint8_t> BuildDataFile(const PresentationModel& model) {
+DataFileImage LayOutDataFile(const PresentationModel& model) {
   if (model.menus.size() > 255) {
     throw ToolError("the presentation has " + std::to_string(model.menus.size()) +
                     " menus; a data file holds at most 255");
@@ -128,7 +149,11 @@ std::vector<uint8_t> BuildDataFile(const PresentationModel& model) {
     throw ToolError("the presentation would be " + std::to_string(total) +
                     " bytes; a data file holds at most 2147483647");
   }
-  return builder.Build();
+  return builder.BuildImage();
+}
+
+std::vector<uint8_t> BuildDataFile(const PresentationModel& model) {
+  return LayOutDataFile(model).Bytes();
 }
 
 }  // namespace cellshow

@@ -1,23 +1,27 @@
 #pragma once
 // A presentation as the tools see it: every value that pack writes into a
-// data file, with pictures held as their cells instead of as byte ranges.
+// data file, with pictures held as their cells instead of as byte ranges
+// (shared: a picture that many parts show is held once).
 // Pack turns a manifest into this model and the model into a file; unpack
 // turns a file into this model and the model into a manifest. Because the
 // layout of a file follows from the model alone, a file that pack wrote reads
 // back into a model that builds the very same bytes.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "authoring/check.h"
+#include "authoring/data_file_builder.h"
+#include "authoring/picture_cells.h"
+
 namespace cellshow {
 
-using Cells = std::vector<uint8_t>;
-
 struct ScreenModel {
-  Cells picture;        // whole rows
+  PictureCells picture;  // whole rows
   std::string title1;   // code page 437 bytes, at most 40
   std::string title2;
   bool framed = false;
@@ -43,7 +47,7 @@ struct MenuModel {
   uint8_t number = 0;  // equal to parent: a top menu
   uint8_t parent = 0;
   bool fade_on_select = false;
-  std::optional<Cells> background;  // one screen
+  std::optional<PictureCells> background;  // one screen
   std::vector<ItemModel> items;
 
   bool operator==(const MenuModel&) const = default;
@@ -60,7 +64,7 @@ struct BarModel {
 };
 
 struct FrameModel {
-  std::optional<Cells> picture;  // one screen
+  std::optional<PictureCells> picture;  // one screen
   uint8_t window_top = 0;
   uint8_t title1_column = 0;
   uint8_t title1_row = 0;
@@ -90,6 +94,8 @@ struct PresentationModel {
 // in the order frame, intro, closing, then menu by menu its background and
 // its pages. Throws ToolError when the file would pass 2 GiB or the model
 // has more menus or items than bytes can count.
+DataFileImage LayOutDataFile(const PresentationModel& model);
+// The same file, whole, in memory.
 std::vector<uint8_t> BuildDataFile(const PresentationModel& model);
 
 struct ReadResult {
@@ -102,8 +108,14 @@ struct ReadResult {
 // The model of a data file. Reads nothing outside `file`; what the player
 // would not show the same way (a range past the end of the file, a page that
 // is not whole rows) is mended and noted. Throws ToolError when the records
-// themselves do not fit in the file.
+// themselves do not fit in the file. Parts that name the same range share
+// one picture.
 ReadResult ReadDataFile(std::span<const uint8_t> file);
+
+// The same for a data file on disk: the records are read through `read`,
+// and each picture stays a range of `file`, read when it is used.
+class ReadOnlyFile;
+ReadResult ReadDataFile(std::shared_ptr<const ReadOnlyFile> file, const RecordReader& read);
 
 // How two presentations would play differently, as sentences; empty when
 // they play the same. Values the player never uses are not compared.

@@ -98,6 +98,7 @@ AnsiReport RenderAnsi(RenderSubject& subject, const RenderStyle& style, ByteSink
   AnsiPen pen;
   std::string text = "\x1B[0m";
   std::vector<uint8_t> cells(static_cast<size_t>(kRowsPerRead) * kRowBytes);
+  bool previous_full = false;
   for (int64_t first = 0; first < rows; first += kRowsPerRead) {
     const int64_t count = std::min(kRowsPerRead, rows - first);
     subject.rows->Read(first, count, cells.data());
@@ -118,8 +119,13 @@ AnsiReport RenderAnsi(RenderSubject& subject, const RenderStyle& style, ByteSink
         // A line end in the default colours, so that no reader paints the
         // rest of the row.
         pen.MoveTo(0x07, text);
+        // Right after a full row, readers differ on whether a bare line end
+        // adds a row (the cursor wrapped already) or not (the wrap waits for
+        // a character): a blank first makes both read one row.
+        if (used == 0 && previous_full) text += ' ';
         text += "\r\n";
       }
+      previous_full = used == kScreenColumns;
     }
     out.Write(text);
     text.clear();

@@ -3,9 +3,15 @@
 // takes one row); tabs stop every 8 columns; lines end in LF or CR LF.
 //
 // .txt is UTF-8 (a byte-order mark is skipped), brought to its composed form
-// (NFC) and mapped to code page 437. .asc, .nfo and .diz are code page 437
-// already, each byte its glyph, and end at an end-of-file byte (1Ah) or a
-// SAUCE record. Either kind takes the other encoding when asked.
+// (NFC) and mapped to code page 437; a tab is U+0009, and U+25CB (the glyph
+// of byte 09h) is that glyph. .asc, .nfo and .diz are code page 437 already,
+// each byte its glyph but the tab (09h), and end at an end-of-file byte (1Ah)
+// or a SAUCE record. Either kind takes the other encoding when asked.
+//
+// A screen dump (the player's T export: rows of exactly 80 bytes, each
+// ended by CR LF) is read row by row, every byte its glyph, tabs and line
+// feeds too, when it is code page 437 (or plain ASCII, which both
+// encodings read alike): so an exported page comes back cell for cell.
 
 #include <string>
 #include <string_view>
@@ -42,11 +48,18 @@ std::string Where(int line, int column) {
   return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
-// One line of UTF-8 as code page 437 bytes.
+// One line of UTF-8 as code page 437 bytes, its tabs as the blanks up to the
+// next stop.
 std::string Utf8Line(int number, std::string_view line) {
   std::string out;
   int column = 1;
   while (!line.empty()) {
+    if (line.front() == '\t') {
+      out.append(kTabStop - out.size() % kTabStop, ' ');
+      line.remove_prefix(1);
+      ++column;
+      continue;
+    }
     const DecodedChar c = DecodeUtf8(line);
     if (c.length == 0) {
       throw ToolError(Where(number, column) +
@@ -76,11 +89,13 @@ std::string Utf8Line(int number, std::string_view line) {
 }
 
 // Lays out lines of code page 437 bytes, counting the rows before anything
-// is allocated.
-DecodedPicture LayOut(const std::vector<std::string>& lines, uint8_t attribute) {
-  auto columns_of = [](std::string_view line) {
+// is allocated. With `tabs`, byte 09h is a tab; without, its glyph.
+DecodedPicture LayOut(const std::vector<std::string>& lines, uint8_t attribute, bool tabs) {
+  auto columns_of = [tabs](std::string_view line) {
     int64_t columns = 0;
-    for (const char c : line) columns = c == '\t' ? (columns / kTabStop + 1) * kTabStop : columns + 1;
+    for (const char c : line) {
+      columns = tabs && c == '\t' ? (columns / kTabStop + 1) * kTabStop : columns + 1;
+    }
     return columns;
   };
   int64_t rows = 0;
@@ -98,7 +113,7 @@ DecodedPicture LayOut(const std::vector<std::string>& lines, uint8_t attribute) 
   for (const std::string& line : lines) {
     int64_t column = 0;  // may run past 80: the cell goes to a following row
     for (const char c : line) {
-      if (c == '\t') {
+      if (tabs && c == '\t') {
         column = (column / kTabStop + 1) * kTabStop;
         continue;
       }
@@ -112,17 +127,41 @@ DecodedPicture LayOut(const std::vector<std::string>& lines, uint8_t attribute) 
   return picture;
 }
 
+constexpr size_t kDumpRowBytes = kScreenColumns + 2;
+
+// Rows of exactly 80 bytes, each ended by CR LF, and nothing else.
+bool IsScreenDump(std::string_view text) {
+  if (text.empty() || text.size() % kDumpRowBytes != 0) return false;
+  for (size_t at = kScreenColumns; at < text.size(); at += kDumpRowBytes) {
+    if (text[at] != '\r' || text[at + 1] != '\n') return false;
+  }
+  return true;
+}
+
+bool IsAscii(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<uint8_t>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
 DecodedPicture Decode(std::string_view text, TextEncoding encoding, uint8_t attribute) {
   std::vector<std::string> lines;
+  if (IsScreenDump(text) && (encoding == TextEncoding::kCp437 || IsAscii(text))) {
+    for (size_t at = 0; at < text.size(); at += kDumpRowBytes) {
+      lines.emplace_back(text.substr(at, kScreenColumns));
+    }
+    return LayOut(lines, attribute, false);
+  }
   if (encoding == TextEncoding::kUtf8) {
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     ForEachLine(text, [&](int number, std::string_view line) {
       lines.push_back(Utf8Line(number, line));
     });
-  } else {
-    ForEachLine(text, [&](int, std::string_view line) { lines.emplace_back(line); });
+    return LayOut(lines, attribute, false);
   }
-  return LayOut(lines, attribute);
+  ForEachLine(text, [&](int, std::string_view line) { lines.emplace_back(line); });
+  return LayOut(lines, attribute, true);
 }
 
 std::string_view AsText(std::span<const uint8_t> bytes) {

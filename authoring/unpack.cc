@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -11,6 +12,7 @@
 
 #include "authoring/check.h"
 #include "authoring/file_io.h"
+#include "authoring/buffered_reader.h"
 #include "authoring/file_kind.h"
 #include "authoring/manifest_writer.h"
 #include "authoring/picture.h"
@@ -106,19 +108,43 @@ void RequireFreshDirectory(const std::filesystem::path& directory) {
 }
 
 void WriteText(const std::filesystem::path& path, const std::string& text) {
-  WriteNewFile(path, std::vector<uint8_t>(text.begin(), text.end()));
+  NewFile file(path);
+  file.Write(text);
+  file.Close();
 }
 
-void CompareRoundTrip(const std::filesystem::path& manifest, const std::vector<uint8_t>& original,
-                      const PresentationModel& model, UnpackReport& report) {
+// Whether the packed image holds the very bytes of `original`, compared a
+// piece at a time.
+bool SameBytes(const DataFileImage& image, const ReadOnlyFile& original) {
+  if (image.size() != original.size()) return false;
+  constexpr size_t kPieceBytes = 1 << 20;
+  std::vector<uint8_t> mine(kPieceBytes);
+  std::vector<uint8_t> theirs(kPieceBytes);
+  for (uint64_t at = 0; at < image.size(); at += kPieceBytes) {
+    const size_t count = static_cast<size_t>(std::min<uint64_t>(kPieceBytes, image.size() - at));
+    image.Read(at, std::span(mine).first(count));
+    original.Read(at, std::span(theirs).first(count));
+    if (std::memcmp(mine.data(), theirs.data(), count) != 0) return false;
+  }
+  return true;
+}
+
+// `read_original` reads the model of the original file again: it is not
+// held while the manifest is packed, and is needed only when the bytes
+// differ.
+void CompareRoundTrip(const std::filesystem::path& manifest,
+                      const std::shared_ptr<const ReadOnlyFile>& original,
+                      const RecordReader& read_original, UnpackReport& report) {
   try {
     const PackResult repacked = PackManifestFile(manifest);
-    if (repacked.data_file == original) {
+    if (SameBytes(repacked.data_file, *original)) {
       report.round_trip = RoundTrip::kSameBytes;
       return;
     }
-    const ReadResult reread = ReadDataFile(repacked.data_file);
-    report.round_trip_notes = PlayDifferences(model, reread.model);
+    // The pack model reads back from its file as it is, so it stands for
+    // the file it packs to.
+    const ReadResult model = ReadDataFile(original, read_original);
+    report.round_trip_notes = PlayDifferences(model.model, repacked.model);
     report.round_trip =
         report.round_trip_notes.empty() ? RoundTrip::kPlaysSame : RoundTrip::kDiffers;
   } catch (const ToolError& error) {
@@ -133,34 +159,21 @@ void CompareRoundTrip(const std::filesystem::path& manifest, const std::vector<u
   }
 }
 
-}  // namespace
-
-UnpackReport UnpackDataFile(const std::filesystem::path& data_file,
-                            const std::filesystem::path& directory) {
-  RequireFreshDirectory(directory);
-  RequireDataFile(data_file);
-  const std::vector<uint8_t> bytes = ReadWholeFile(data_file, kMaxDataFileBytes);
-  ReadResult read;
-  try {
-    read = ReadDataFile(bytes);
-  } catch (const ToolError& error) {
-    throw ToolError(Quoted(data_file) + ": " + error.what());
+std::string KindsText(PictureFormat format) {
+  switch (format) {
+    case PictureFormat::kAns: return ".ans files (ANSI art), or .bin where ANSI cannot carry one,";
+    case PictureFormat::kTxt: return ".txt files (UTF-8), or .ans or .bin where text cannot carry one,";
+    case PictureFormat::kBin: break;
   }
-  UnpackReport report;
-  report.findings = CheckDataFile(bytes).size();
-  report.notes = std::move(read.notes);
-  const ManifestFiles files = WriteManifest(read.model, data_file.filename().string());
-  report.pictures = files.pictures.size();
+  return ".bin files";
+}
 
-  for (const auto& [name, cells] : files.pictures) {
-    if (cells.size() > kMaxPictureFileBytes || cells.size() / kRowBytes > kMaxPictureRows) {
-      report.oversized.push_back(name + " has " + std::to_string(cells.size() / kRowBytes) +
-                                 " rows; pack takes a picture of at most " +
-                                 std::to_string(kMaxPictureRows) + " rows (" +
-                                 std::to_string(kMaxPictureFileBytes / (1024 * 1024)) + " MB)");
-    }
-  }
-
+// Writes the manifest and the pictures of `model` into `directory`, all or
+// nothing. SIGINT and SIGTERM while the files are written remove them, then
+// end the program as they would have.
+void WriteUnpacked(const PresentationModel& model, const std::string& source,
+                   const std::filesystem::path& directory, PictureFormat format,
+                   UnpackReport& report) {
   const InterruptWatch interrupts;
   const std::filesystem::path target = std::filesystem::absolute(directory).lexically_normal();
   const std::filesystem::path named = target.has_filename() ? target : target.parent_path();
@@ -171,10 +184,27 @@ UnpackReport UnpackDataFile(const std::filesystem::path& data_file,
   TemporaryDirectory temp(exists ? (named / ".unpack-XXXXXX").string()
                                  : named.string() + ".tmp-XXXXXX",
                           directory);
-  WriteText(temp.path() / kUnpackedManifestName, files.manifest);
-  for (const auto& [name, cells] : files.pictures) {
+  const PictureFileOptions options{format, model.bright_back};
+  // Each picture is read from the data file as its file is written, and
+  // not kept.
+  const PictureFileMaker make_file = [&](const std::string& stem, const PictureCells& cells,
+                                         const std::string& place) {
     interrupts.ThrowIfInterrupted();
-    WriteNewFile(temp.path() / name, cells);
+    const ManifestPicture picture =
+        WritePictureFile(temp.path(), stem, cells, place, options, report.format_notes);
+    if (cells.size() > kMaxPictureFileBytes || cells.size() / kRowBytes > kMaxPictureRows) {
+      report.oversized.push_back(picture.file_name + " has " +
+                                 std::to_string(cells.size() / kRowBytes) +
+                                 " rows; pack takes a picture of at most " +
+                                 std::to_string(kMaxPictureRows) + " rows (" +
+                                 std::to_string(kMaxPictureFileBytes / (1024 * 1024)) + " MB)");
+    }
+    return picture;
+  };
+  {
+    const ManifestFiles files = WriteManifest(model, source, KindsText(format), make_file);
+    report.pictures = files.pictures.size();
+    WriteText(temp.path() / kUnpackedManifestName, files.manifest);
   }
   interrupts.ThrowIfInterrupted();
   if (exists) {
@@ -188,7 +218,37 @@ UnpackReport UnpackDataFile(const std::filesystem::path& data_file,
   } else {
     temp.Keep();
   }
-  CompareRoundTrip(directory / kUnpackedManifestName, bytes, read.model, report);
+}
+
+}  // namespace
+
+UnpackReport UnpackDataFile(const std::filesystem::path& data_file,
+                            const std::filesystem::path& directory, PictureFormat format) {
+  RequireFreshDirectory(directory);
+  RequireDataFile(data_file);
+  const auto file = std::make_shared<const ReadOnlyFile>(data_file);
+  if (file->size() > kMaxDataFileBytes) {
+    throw ToolError(Quoted(data_file) + " is too large (" + std::to_string(file->size()) +
+                    " bytes; a data file holds at most " + std::to_string(kMaxDataFileBytes) + ")");
+  }
+  BufferedReader records(*file);
+  const RecordReader read = [&records](uint64_t offset, std::span<uint8_t> out) {
+    records.Read(offset, out);
+  };
+  UnpackReport report;
+  {
+    ReadResult read_result;
+    try {
+      read_result = ReadDataFile(file, read);
+    } catch (const ToolError& error) {
+      throw ToolError(Quoted(data_file) + ": " + error.what());
+    }
+    report.findings = CheckDataFile(file->size(), read).size();
+    report.notes = std::move(read_result.notes);
+    WriteUnpacked(read_result.model, data_file.filename().string(), directory, format, report);
+  }
+  // The model is gone while the manifest is packed again.
+  CompareRoundTrip(directory / kUnpackedManifestName, file, read, report);
   return report;
 }
 

@@ -1,11 +1,15 @@
 #pragma once
-// Unpacking: a data file into a directory holding a manifest and one .bin
-// picture per range, which pack turns back into a file that plays the same
-// (for a file that pack wrote, into the very same bytes).
+// Unpacking: a data file into a directory holding a manifest and one picture
+// file per range (a range that several parts show is one file), which pack
+// turns back into a file that plays the same (for a file that pack wrote,
+// into the very same bytes). The records are read, the pictures copied out
+// range by range: memory stays small for a data file of any size.
 
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "authoring/unpack_pictures.h"
 
 namespace cellshow {
 
@@ -22,6 +26,8 @@ struct UnpackReport {
   size_t pictures = 0;
   size_t findings = 0;              // problems that check reports in the file
   std::vector<std::string> notes;   // what could not be carried over as it was
+  // Pictures written as another kind than asked, and why.
+  std::vector<std::string> format_notes;
   // Pictures larger than pack takes: the manifest cannot be packed as it is.
   std::vector<std::string> oversized;
   RoundTrip round_trip = RoundTrip::kSameBytes;
@@ -33,6 +39,7 @@ struct UnpackReport {
 // leaves nothing behind. Then packs the manifest again in memory to tell
 // how close the round trip comes.
 UnpackReport UnpackDataFile(const std::filesystem::path& data_file,
-                            const std::filesystem::path& directory);
+                            const std::filesystem::path& directory,
+                            PictureFormat format = PictureFormat::kBin);
 
 }  // namespace cellshow

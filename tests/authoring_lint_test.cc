@@ -102,7 +102,7 @@ TEST_P(Lint, PackWarnsWithMenuAndItem) {
     EXPECT_NE(result.warnings[i].find(c.warnings[i]), std::string::npos) << result.warnings[i];
   }
   // check finds the same in the data file, in its own words.
-  EXPECT_EQ(LintDataFile(result.data_file).size(), c.warnings.size());
+  EXPECT_EQ(LintDataFile(result.data_file.Bytes()).size(), c.warnings.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Lint, ::testing::ValuesIn(Cases()), [](const auto& test) {

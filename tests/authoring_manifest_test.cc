@@ -227,7 +227,7 @@ TEST(Manifest, ValuesLandInTheirFields) {
       "[[menu]]\nname = \"sub\"\nparent = \"main\"\nnumber = 7\n"
       "[[menu.item]]\nlabel = \"Odd\"\ncolumn = 1\nrow = 1\naction = 200\n";
   const PackResult result = Pack(text);
-  const std::vector<uint8_t>& f = result.data_file;
+  const std::vector<uint8_t> f = result.data_file.Bytes();
   ConfigRecord config;
   std::copy_n(f.begin() + 1, kConfigRecordBytes, config.bytes.begin());
   EXPECT_EQ(config.IdleRelease(), 1);
@@ -298,7 +298,7 @@ TEST(Manifest, EqualPicturesAreStoredOnce) {
 
 TEST(Manifest, PackingIsDeterministic) {
   const std::string text = kMenu + "[intro]\npicture = \"long.bin\"\n";
-  EXPECT_EQ(Pack(text).data_file, Pack(text).data_file);
+  EXPECT_EQ(Pack(text).data_file.Bytes(), Pack(text).data_file.Bytes());
 }
 
 }  // namespace

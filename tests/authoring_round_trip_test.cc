@@ -30,12 +30,13 @@ void WriteText(const std::filesystem::path& path, const std::string& text) {
 
 // Packs the manifest that unpack wrote.
 std::vector<uint8_t> Repack(const std::filesystem::path& directory) {
-  return PackManifestFile(directory / kUnpackedManifestName).data_file;
+  return PackManifestFile(directory / kUnpackedManifestName).data_file.Bytes();
 }
 
 TEST(RoundTrip, TheDemoPacksBackByteForByte) {
   ScratchDir dir;
-  const std::vector<uint8_t> packed = PackManifestFile(kSourceDir / "demo" / "demo.toml").data_file;
+  const std::vector<uint8_t> packed =
+      PackManifestFile(kSourceDir / "demo" / "demo.toml").data_file.Bytes();
   WriteFile(dir / "DEMO.DAT", packed);
   const UnpackReport report = UnpackDataFile(dir / "DEMO.DAT", dir / "unpacked");
   EXPECT_EQ(report.round_trip, RoundTrip::kSameBytes);
@@ -84,11 +85,11 @@ TEST(RoundTrip, EverythingAManifestSetsComesBack) {
   ScratchDir dir;
   WriteRichManifest(dir);
   const PackResult first = PackManifestFile(dir / "show.toml");
-  WriteFile(dir / "SHOW.DAT", first.data_file);
+  WriteFile(dir / "SHOW.DAT", first.data_file.Bytes());
   const UnpackReport report = UnpackDataFile(dir / "SHOW.DAT", dir / "out");
   EXPECT_EQ(report.round_trip, RoundTrip::kSameBytes);
   const std::vector<uint8_t> second = Repack(dir / "out");
-  ASSERT_EQ(second, first.data_file);
+  ASSERT_EQ(second, first.data_file.Bytes());
   // The model read back is the model packed, value for value.
   EXPECT_EQ(ReadDataFile(second).model, first.model);
   EXPECT_EQ(first.model.menus[0].items[0].label_normal, std::string("\0nul \x01\x03 \x82\xFF|RC", 13));
@@ -226,7 +227,9 @@ TEST(RoundTrip, AHandBuiltFilePlaysTheSameAfterUnpackAndPack) {
 TEST(RoundTrip, ComparisonSeesADifferenceThatShows) {
   const ReadResult a = ReadDataFile(HandBuiltFile());
   PresentationModel b = a.model;
-  b.menus[0].items[0].page.picture[0] = 'X';
+  Cells changed = b.menus[0].items[0].page.picture.Load();
+  changed[0] = 'X';
+  b.menus[0].items[0].page.picture = std::move(changed);
   b.menus[1].parent = 2;
   const auto differences = PlayDifferences(a.model, b);
   ASSERT_EQ(differences.size(), 3u);

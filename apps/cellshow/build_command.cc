@@ -61,7 +61,7 @@ Command AddBuildCommand(CLI::App& root) {
             // Every refusal before the first byte is written.
             RequireReplaceable(data_file);
             CheckBindRequest(bind);
-            WriteFileAtomically(data_file, result.data_file);
+            WriteDataFile(data_file, result.data_file);
             const std::string name = BindProgram(bind);
             ReportPack(result, data_file, options->quiet);
             if (!options->quiet) {

@@ -49,7 +49,7 @@ PackResult PackAndWrite(const std::string& manifest, const std::filesystem::path
   RequireReplaceable(output);
   PackResult result = PackManifestFile(manifest);
   RequireNotAnInput(result, output, "data file");
-  WriteFileAtomically(output, result.data_file);
+  WriteDataFile(output, result.data_file);
   return result;
 }
 
@@ -57,7 +57,8 @@ void ReportPack(const PackResult& result, const std::filesystem::path& output, b
   if (quiet) return;
   for (const std::string& warning : result.warnings) std::fprintf(stderr, "%s\n", warning.c_str());
   std::printf("%s: %zu menus, %zu items, %zu bytes\n", output.c_str(), result.model.menus.size(),
-              CountItems(result.model), result.data_file.size());
+              CountItems(result.model),
+              static_cast<size_t>(result.data_file.size()));
 }
 
 Command AddPackCommand(CLI::App& root) {
@@ -86,7 +87,7 @@ Command AddPackCommand(CLI::App& root) {
               output = BesideManifest(options->manifest, result.data_file_name);
               RequireReplaceable(output);
               RequireNotAnInput(result, output, "data file");
-              WriteFileAtomically(output, result.data_file);
+              WriteDataFile(output, result.data_file);
             } else {
               result = PackAndWrite(options->manifest, output);
             }

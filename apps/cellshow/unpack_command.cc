@@ -1,4 +1,4 @@
-// cellshow unpack FILE -o DIR
+// cellshow unpack FILE -o DIR [--format bin|ans|txt]
 
 #include <cstdio>
 #include <memory>
@@ -13,8 +13,15 @@ namespace {
 struct UnpackOptions {
   std::string file;
   std::string directory;
+  std::string format = "bin";
   bool quiet = false;
 };
+
+PictureFormat FormatNamed(const std::string& name) {
+  if (name == "ans") return PictureFormat::kAns;
+  if (name == "txt") return PictureFormat::kTxt;
+  return PictureFormat::kBin;
+}
 
 }  // namespace
 
@@ -23,19 +30,37 @@ Command AddUnpackCommand(CLI::App& root) {
   CLI::App* app =
       root.add_subcommand("unpack", "Turn a data file back into a manifest and pictures");
   app->footer(
-      "Writes DIR/manifest.toml and one .bin picture per range of the file. Packing the\n"
-      "manifest again gives a file that plays the same; for a file that 'cellshow pack'\n"
-      "wrote, the very same bytes. DIR must be new or empty. Unpack packs the manifest\n"
-      "once in memory and says how close the round trip comes. Exit status: 0 unpacked,\n"
-      "1 a problem, 2 a wrong command line.");
+      "Writes DIR/manifest.toml and one picture file per range of the file (a range\n"
+      "that several items show is one file). Packing the manifest again gives a file\n"
+      "that plays the same; for a file that 'cellshow pack' wrote, the very same bytes.\n"
+      "DIR must be new or empty. Unpack packs the manifest once in memory and says how\n"
+      "close the round trip comes.\n"
+      "\n"
+      "--format ans writes ANSI art with a SAUCE record, for the editors art is drawn\n"
+      "in; --format txt writes UTF-8 text for a picture whose cells share one colour\n"
+      "(the manifest gives it as the picture's attribute). Each file is read back as\n"
+      "pack reads it and kept only if it holds the same cells; a picture that the\n"
+      "kind cannot carry goes to the next one (.txt, then .ans, then .bin), and a\n"
+      "warning names it and says why.\n"
+      "\n"
+      "Exit status: 0 unpacked, 1 a problem, 2 a wrong command line.");
   app->add_option("FILE", options->file, "the data file to unpack")->required()->type_name("");
   app->add_option("-o,--output", options->directory, "the directory to create")
       ->required()
       ->type_name("DIR");
+  app->add_option("--format", options->format,
+                  "the kind of picture files: bin (the cells as they are), ans or txt "
+                  "(default: bin)")
+      ->type_name("KIND")
+      ->check(CLI::IsMember({"bin", "ans", "txt"}));
   app->add_flag("-q,--quiet", options->quiet, "print only problems");
   return {app, [options] {
-            const UnpackReport report = UnpackDataFile(options->file, options->directory);
+            const UnpackReport report = UnpackDataFile(options->file, options->directory,
+                                                       FormatNamed(options->format));
             for (const std::string& note : report.notes) {
+              std::fprintf(stderr, "cellshow unpack: warning: %s\n", note.c_str());
+            }
+            for (const std::string& note : report.format_notes) {
               std::fprintf(stderr, "cellshow unpack: warning: %s\n", note.c_str());
             }
             if (report.findings > 0) {

@@ -1,0 +1,169 @@
+// The cellshow program on big presentations, run as a user runs it: the
+// largest presentation the format holds packs to the very bytes it always
+// did and comes back from unpack in every picture format; a signal in the
+// middle of an unpack leaves nothing behind.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "authoring/data_file_builder.h"
+#include "tests/support/player_harness.h"
+#include "tests/support/run_program.h"
+
+#ifndef CELLSHOW_TOOL_PATH
+#error "CELLSHOW_TOOL_PATH names the cellshow program under test"
+#endif
+
+extern char** environ;
+
+namespace cellshow {
+namespace {
+
+using testing::ReadFile;
+using testing::RunProgram;
+using testing::ScratchDir;
+using testing::WriteFile;
+
+testing::ProgramRun Tool(const std::vector<std::string>& args) {
+  return RunProgram(CELLSHOW_TOOL_PATH, args);
+}
+
+// What pack wrote for tests/fixtures/authoring/make_large_manifests.py's
+// largest/show.toml before pictures were shared and streamed: the layout
+// must never change under the same manifest.
+constexpr const char* kLargestSha256 =
+    "016a49b40c9149b0b7fc0a2d802fd3f06e4044bae924308fdd0fa3049c5b7526";
+
+TEST(LargestPresentation, PacksToTheSameBytesAndComesBackFromEveryFormat) {
+  ScratchDir dir;
+  const auto python = testing::FindOnPath("python3");
+  ASSERT_TRUE(python) << "python3 makes the manifest (scripts/setup test installs it)";
+  ASSERT_EQ(RunProgram(*python, {std::string(CELLSHOW_SOURCE_DIR) +
+                                     "/tests/fixtures/authoring/make_large_manifests.py",
+                                 "in"})
+                .status,
+            0);
+  const testing::ProgramRun pack = Tool({"pack", "-q", "in/largest/show.toml", "-o", "L.DAT"});
+  ASSERT_EQ(pack.status, 0) << pack.err;
+  const auto sha = testing::FindOnPath("sha256sum");
+  ASSERT_TRUE(sha);
+  EXPECT_EQ(RunProgram(*sha, {"L.DAT"}).out.substr(0, 64), kLargestSha256);
+  const std::vector<uint8_t> packed = ReadFile(dir / "L.DAT");
+
+  for (const char* format : {"bin", "ans", "txt"}) {
+    SCOPED_TRACE(format);
+    const std::string out = std::string("U-") + format;
+    const testing::ProgramRun unpack = Tool({"unpack", "L.DAT", "-o", out, "--format", format});
+    ASSERT_EQ(unpack.status, 0) << unpack.err;
+    EXPECT_EQ(unpack.out, out + ": 11 pictures; the manifest packs back to the same bytes\n");
+    // The ten pages that 64,770 items show, and the frame: a file each.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / out),
+                            std::filesystem::directory_iterator()),
+              12);
+    ASSERT_EQ(Tool({"pack", "-q", out + "/manifest.toml", "-o", out + ".DAT"}).status, 0);
+    EXPECT_EQ(ReadFile(dir / (out + ".DAT")), packed);
+  }
+}
+
+// 255 menus of 255 items, every item a page of its own (one row each): an
+// unpack that writes 65,025 files, long enough to be interrupted.
+std::vector<uint8_t> ManyPages() {
+  DataFileBuilder b;
+  for (int m = 1; m <= 255; ++m) {
+    MenuRecord menu;
+    menu.SetNumber(static_cast<uint8_t>(m));
+    menu.SetParent(1);
+    const int number = b.AddMenu(menu);
+    for (int i = 1; i <= 255; ++i) {
+      ItemRecord item;
+      item.SetAction(ItemAction::kShowPage);
+      item.SetLabelCol(1);
+      item.SetLabelRow(1);
+      const int index = b.AddItem(number, item);
+      std::vector<uint8_t> row(kRowBytes, 0x07);
+      row[0] = static_cast<uint8_t>(m);
+      row[2] = static_cast<uint8_t>(i);
+      b.SetPage(number, index, b.AddPicture(row));
+    }
+  }
+  return b.Build();
+}
+
+// Entries of `directory` whose names hold `part`.
+int EntriesNamed(const std::filesystem::path& directory, const std::string& part) {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    if (entry.path().filename().string().find(part) != std::string::npos) ++count;
+  }
+  return count;
+}
+
+struct Interruption {
+  int signal_number;
+  const char* output;          // unpack's -o, from the scratch directory
+  const char* temporary_part;  // in the name of the directory unpack works in
+};
+
+TEST(UnpackInterrupted, LeavesNoTemporaryDirectory) {
+  ScratchDir dir;
+  WriteFile(dir / "MANY.DAT", ManyPages());
+  std::filesystem::create_directory(dir / "here");
+  const Interruption cases[] = {
+      {SIGINT, "out", ".tmp-"},       // a new directory, made beside its place
+      {SIGTERM, "here", ".unpack-"},  // an empty one, filled from inside
+  };
+  for (const Interruption& c : cases) {
+    SCOPED_TRACE(strsignal(c.signal_number));
+    const std::filesystem::path parent = std::string(c.output) == "out" ? dir.path() : dir / "here";
+    std::string tool = CELLSHOW_TOOL_PATH;
+    std::vector<std::string> storage = {tool, "unpack", "-q", "MANY.DAT", "-o", c.output};
+    std::vector<char*> argv;
+    for (std::string& arg : storage) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    // The signal comes while the pictures are written: once the working
+    // directory holds some of them.
+    bool writing = false;
+    for (int waited_ms = 0; waited_ms < 60'000 && !writing; ++waited_ms) {
+      for (const auto& entry : std::filesystem::directory_iterator(parent)) {
+        const std::string name = entry.path().filename().string();
+        std::error_code error;
+        if (name.find(c.temporary_part) != std::string::npos &&
+            std::distance(std::filesystem::directory_iterator(entry.path(), error),
+                          std::filesystem::directory_iterator()) > 100) {
+          writing = true;
+        }
+      }
+      if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(writing) << "unpack never got to writing pictures";
+    ASSERT_EQ(::kill(pid, c.signal_number), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    // Ended by the signal, as it would have been, and after cleaning up.
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), c.signal_number);
+    EXPECT_EQ(EntriesNamed(dir.path(), ".tmp-"), 0);
+    EXPECT_EQ(EntriesNamed(dir / "here", ".unpack-"), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "out"));
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "here"));
+  }
+}
+
+}  // namespace
+}  // namespace cellshow
