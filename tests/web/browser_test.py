@@ -541,6 +541,40 @@ def main():
             browser.call("Emulation.setTouchEmulationEnabled", {"enabled": False})
 
         suite.check("touch keys on a phone; keys typed anywhere on the page", touch_and_focus)
+
+        def scale_full_screen_and_the_browsers_keys():
+            # A whole scale that fits; Alt-Enter for the whole screen and back;
+            # the browser's F5 taken only while the player plays.
+            browser.call("Emulation.setDeviceMetricsOverride",
+                         {"width": 1500, "height": 1000, "deviceScaleFactor": 1, "mobile": False})
+            suite.open_page(browser, base + "sample/index.html")
+            suite.wait_idle(browser)
+            width = browser.evaluate("%s.shadowRoot.querySelector('canvas').style.width" % PLAYER)
+            if width != "1440px":
+                raise Failure("at 1500 pixels across the canvas is %s wide, not 1440px" % width)
+            browser.press("Enter", "Enter", "\r", modifiers=1, key_code=13)  # Alt
+            browser.wait_for("%s.shadowRoot.fullscreenElement !== null" % PLAYER,
+                             what="the whole screen after Alt-Enter")
+            browser.press("Enter", "Enter", "\r", modifiers=1, key_code=13)
+            browser.wait_for("document.fullscreenElement === null", what="the page after Alt-Enter")
+            suite.compare_now(browser, sample, [], "sample-after-full-screen")
+            f5 = """(() => {
+                const e = new KeyboardEvent('keydown', {key: 'F5', code: 'F5', bubbles: true,
+                                                        cancelable: true, composed: true});
+                %s.shadowRoot.querySelector('.screen').dispatchEvent(e);
+                return e.defaultPrevented;
+            })()""" % PLAYER
+            if not browser.evaluate(f5):
+                raise Failure("F5 reloads the page while the player plays")
+            for _ in range(3):
+                suite.type_keys(browser, ["esc"])
+                state = suite.wait_idle(browser)
+            if state[0] != "ended" or browser.evaluate(f5):
+                raise Failure("after the end (state %s) the page's F5 is still taken" % state[0])
+            browser.call("Emulation.clearDeviceMetricsOverride")
+
+        suite.check("a whole scale, Alt-Enter, the browser's keys after the end",
+                    scale_full_screen_and_the_browsers_keys)
     finally:
         browser.close()
         server.shutdown()
