@@ -27,7 +27,7 @@ Cells Picture() {
 
 class WindowChoiceTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(x_.Started()); }
+  void SetUp() override { ASSERT_TRUE(Started(x_)); }
   XServer x_{1600, 900};
 };
 

@@ -148,7 +148,7 @@ std::vector<pixels::Picture> Looks(const PcState& state) {
 
 class WindowTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(x_.Started()); }
+  void SetUp() override { ASSERT_TRUE(Started(x_)); }
 
   WindowedOptions Options(const ShowDir& show) const {
     WindowedOptions options;
@@ -412,7 +412,7 @@ TEST_F(WindowTest, TheFatalStopLineShowsInTheWindowAndOnStandardOutput) {
 // (Alt+Enter) it takes the largest whole scale the screen holds.
 TEST(WindowManagedTest, ResizedAndFullScreenThePictureKeepsAWholeScale) {
   XServer x(kScreenWidth, kScreenHeight, /*window_manager=*/true);
-  ASSERT_TRUE(x.Started());
+  ASSERT_TRUE(Started(x));
   const std::vector<uint8_t> data = WindowShow();
   ShowDir show(data);
   WindowedOptions options;

@@ -17,35 +17,17 @@
 #include <string>
 #include <vector>
 
+#include "bench/x_server.h"
 #include "pixels/picture.h"
 #include "tests/e2e/pty_session.h"
 
 namespace cellshow::e2e {
 
-class XServer {
- public:
-  // A screen of width x height pixels, 24-bit colour; with a window manager
-  // (openbox) that frames windows and takes them to full screen when asked,
-  // as a desktop's does, when `window_manager` is set.
-  XServer(int width, int height, bool window_manager = false);
-  ~XServer();
-  XServer(const XServer&) = delete;
-  XServer& operator=(const XServer&) = delete;
+using bench::XServer;
 
-  // Whether it runs and the test's own connection to it is open.
-  ::testing::AssertionResult Started() const;
-  const std::string& name() const { return name_; }  // ":N"
-  ::Display* display() const { return display_; }
+// Whether the X server runs, and why not.
+::testing::AssertionResult Started(const XServer& x);
 
- private:
-  void StartWindowManager();
-
-  pid_t pid_ = -1;
-  pid_t window_manager_pid_ = -1;
-  std::string name_;
-  ::Display* display_ = nullptr;
-  std::string failure_;
-};
 
 struct WindowedOptions {
   std::vector<std::string> argv;
