@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -13,6 +14,11 @@
 
 namespace cellshow {
 namespace {
+
+[[noreturn]] void EndsInside(const std::string& name, int64_t size, const std::string& what) {
+  throw ToolError(name + " is not a data file: it ends (at byte " + std::to_string(size) +
+                  ") inside " + what);
+}
 
 class RecordFile {
  public:
@@ -35,10 +41,7 @@ class RecordFile {
   // `bytes` from `at`; `what` names the record for the message when the
   // file ends first.
   void Read(int64_t at, uint8_t* out, size_t bytes, const std::string& what) {
-    if (at + static_cast<int64_t>(bytes) > size_) {
-      throw ToolError(Quoted(path_) + " is not a data file: it ends (at byte " +
-                      std::to_string(size_) + ") inside " + what);
-    }
+    if (at + static_cast<int64_t>(bytes) > size_) EndsInside(Quoted(path_), size_, what);
     while (bytes > 0) {
       const ssize_t got = ::pread(fd_, out, bytes, static_cast<off_t>(at));
       if (got < 0 && errno == EINTR) continue;
@@ -54,6 +57,43 @@ class RecordFile {
   int fd_ = -1;
   int64_t size_ = 0;
 };
+
+class RecordBytes {
+ public:
+  RecordBytes(std::span<const uint8_t> bytes, const std::string& name) : bytes_(bytes), name_(name) {}
+  int64_t size() const { return static_cast<int64_t>(bytes_.size()); }
+  void Read(int64_t at, uint8_t* out, size_t bytes, const std::string& what) {
+    if (at + static_cast<int64_t>(bytes) > size()) EndsInside(name_, size(), what);
+    std::copy_n(bytes_.begin() + at, bytes, out);
+  }
+
+ private:
+  std::span<const uint8_t> bytes_;
+  std::string name_;
+};
+
+// The settings, then the menu sequence: each menu's record and its items.
+template <typename Source>
+DataFileRecords ReadRecords(Source& file) {
+  DataFileRecords records;
+  records.file_bytes = file.size();
+  file.Read(kConfigOffset, records.config.bytes.data(), kConfigRecordBytes, "the settings");
+  int64_t at = kMenuSequenceOffset;
+  for (int m = 1; m <= records.config.MenuCount(); ++m) {
+    MenuRecords menu;
+    const std::string place = "menu " + std::to_string(m);
+    file.Read(at, menu.menu.bytes.data(), kMenuRecordBytes, place);
+    at += kMenuRecordBytes;
+    for (int i = 1; i <= menu.menu.ItemCount(); ++i) {
+      ItemRecord item;
+      file.Read(at, item.bytes.data(), kItemRecordBytes, place + ", item " + std::to_string(i));
+      at += kItemRecordBytes;
+      menu.items.push_back(item);
+    }
+    records.menus.push_back(std::move(menu));
+  }
+  return records;
+}
 
 }  // namespace
 
@@ -77,24 +117,12 @@ const ItemRecord& DataFileRecords::Item(int menu, int item) const {
 
 DataFileRecords ReadDataFileRecords(const std::filesystem::path& path) {
   RecordFile file(path);
-  DataFileRecords records;
-  records.file_bytes = file.size();
-  file.Read(kConfigOffset, records.config.bytes.data(), kConfigRecordBytes, "the settings");
-  int64_t at = kMenuSequenceOffset;
-  for (int m = 1; m <= records.config.MenuCount(); ++m) {
-    MenuRecords menu;
-    const std::string place = "menu " + std::to_string(m);
-    file.Read(at, menu.menu.bytes.data(), kMenuRecordBytes, place);
-    at += kMenuRecordBytes;
-    for (int i = 1; i <= menu.menu.ItemCount(); ++i) {
-      ItemRecord item;
-      file.Read(at, item.bytes.data(), kItemRecordBytes, place + ", item " + std::to_string(i));
-      at += kItemRecordBytes;
-      menu.items.push_back(item);
-    }
-    records.menus.push_back(std::move(menu));
-  }
-  return records;
+  return ReadRecords(file);
+}
+
+DataFileRecords ReadDataFileRecords(std::span<const uint8_t> bytes, const std::string& name) {
+  RecordBytes file(bytes, name);
+  return ReadRecords(file);
 }
 
 }  // namespace cellshow

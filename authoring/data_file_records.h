@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "presentation/records.h"
@@ -30,5 +32,8 @@ struct DataFileRecords {
 
 // Throws ToolError when the file cannot be read or its records do not fit.
 DataFileRecords ReadDataFileRecords(const std::filesystem::path& path);
+// The same for a data file in memory (a manifest packed for the purpose);
+// `name` names it in messages.
+DataFileRecords ReadDataFileRecords(std::span<const uint8_t> bytes, const std::string& name);
 
 }  // namespace cellshow

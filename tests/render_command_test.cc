@@ -488,14 +488,39 @@ TEST(RenderCommand, OutputToStandardOutputAndThroughALink) {
   ASSERT_EQ(Render({"pic.bin", "-o", "link.png", "--quiet"}).status, 0);
   EXPECT_TRUE(std::filesystem::is_symlink("link.png"));
   EXPECT_TRUE(testing::ReadFile("shared/out.png") == png);
+}
 
-  // A bound program: the data file its trailer names, in this directory.
+// A presentation as cellshow play takes it: a data file, a bound program
+// (the data file its trailer names, here) or a manifest packed in memory.
+TEST(RenderCommand, PresentationsAsPlayTakesThem) {
+  ScratchDir dir;
   WriteFile("SHOW.DAT", fixtures::SmallPresentation());
   std::vector<uint8_t> program = {0x7F, 'E', 'L', 'F', 0, 0, 0, 0};
   const std::vector<uint8_t> trailer = testing::NameTrailer("SHOW.DAT");
   program.insert(program.end(), trailer.begin(), trailer.end());
   WriteFile("player", program);
   EXPECT_TRUE(RenderedPng({"player", "--menu", "1"}) == RenderedPng({"SHOW.DAT", "--menu", "1"}));
+  // A data file in another folder, named by its path.
+  std::filesystem::create_directory("sub");
+  WriteFile("sub/SHOW.DAT", fixtures::SmallPresentation());
+  for (const char* view : {"--menu", "--page"}) {
+    const std::string which = std::string(view) == "--menu" ? "1" : "1.1";
+    EXPECT_TRUE(RenderedPng({(dir.path() / "sub/SHOW.DAT").string(), view, which}) ==
+                RenderedPng({"SHOW.DAT", view, which}))
+        << view;
+  }
+
+  WriteFile("DEMO.DAT", DemoData());
+  const std::string manifest = std::string(CELLSHOW_SOURCE_DIR) + "/demo/demo.toml";
+  for (const std::vector<std::string>& view :
+       {std::vector<std::string>{"--menu", "2", "--item", "2"},
+        std::vector<std::string>{"--page", "1.1"}, std::vector<std::string>{"--page", "1.1", "--window"}}) {
+    std::vector<std::string> from_manifest = {manifest};
+    std::vector<std::string> from_data = {"DEMO.DAT"};
+    from_manifest.insert(from_manifest.end(), view.begin(), view.end());
+    from_data.insert(from_data.end(), view.begin(), view.end());
+    EXPECT_TRUE(RenderedPng(from_manifest) == RenderedPng(from_data)) << view[0];
+  }
 }
 
 // ----------------------------------------------------------------------------

@@ -19,8 +19,9 @@ PcState PlayerScreen(const PlayerScreenRequest& request) {
   for (int i = 1; i < request.item; ++i) frontend.Extended(scan::kDown);
   if (request.open_item) frontend.Key(key::kEnter);
   VirtualPc pc(frontend);
-  Player player(pc);
-  player.data_file_name = request.data_file;
+  PlayFileSystem files = PlayFilesFor(*request.target);
+  Player player(pc, files);
+  player.data_file_name = request.target->data_file_name;
   player.data_file_name_given = true;
   try {
     LoadPresentation(player);

@@ -4,14 +4,13 @@
 // viewer on the scripted front end, from a cleared screen in the
 // presentation's settings, until they wait for the next key.
 
-#include <string>
-
+#include "authoring/play_source.h"
 #include "platform/pc_state.h"
 
 namespace cellshow::tool {
 
 struct PlayerScreenRequest {
-  std::string data_file;
+  const PlayTarget* target = nullptr;  // the data file, a program's or a packed manifest's
   int menu = 1;
   int item = 1;            // selected with Down from the first
   bool open_item = false;  // then Enter: the page (or whatever the item does)

@@ -136,26 +136,44 @@ bool SameFile(const std::string& a, const std::string& b) {
   return std::filesystem::equivalent(a, b, error) && !error;
 }
 
-// The data file itself, or the one a bound program's trailer names, as
-// cellshow play takes them.
-std::string DataFileOf(const RenderOptions& options) {
-  std::string data_file = ExaminePlayFile(options.file).data_file_name;
-  if (SameFile(data_file, options.output)) {
-    throw ToolError("the output " + Quoted(options.output) + " is the data file itself");
+// The presentation as cellshow play takes it: a data file, a bound program
+// (the data file its trailer names) or a manifest, packed in memory.
+struct Presentation {
+  PlayTarget target;
+  DataFileRecords records;
+
+  bool InMemory() const { return target.kind == PlayFileKind::kManifest; }
+  std::filesystem::path DataFile() const { return target.directory / target.data_file_name; }
+};
+
+Presentation PresentationOf(const RenderOptions& options) {
+  Presentation p{ExaminePlayFile(options.file), {}};
+  if (!options.quiet) {
+    for (const std::string& warning : p.target.warnings) {
+      std::fprintf(stderr, "cellshow render: warning: %s\n", warning.c_str());
+    }
   }
-  return data_file;
+  if (p.InMemory()) {
+    p.records = ReadDataFileRecords(p.target.packed, Quoted(options.file) + " packed");
+  } else {
+    if (SameFile(p.DataFile(), options.output)) {
+      throw ToolError("the output " + Quoted(options.output) + " is the data file itself");
+    }
+    p.records = ReadDataFileRecords(p.DataFile());
+  }
+  return p;
 }
 
 RenderSubject PageSubject(const RenderOptions& options, PageName page) {
-  const std::string data_file = DataFileOf(options);
-  const DataFileRecords records = ReadDataFileRecords(data_file);
+  const Presentation presentation = PresentationOf(options);
+  const DataFileRecords& records = presentation.records;
   const ItemRecord& item = records.Item(page.menu, page.item);
   if (item.Action() != static_cast<uint8_t>(ItemAction::kShowPage)) {
     throw ToolError(Place(page.menu, page.item) + " " + ActionName(item.Action()) +
                     "; --page needs an item that shows a page");
   }
   if (options.window) {
-    const PcState screen = PlayerScreen({data_file, page.menu, page.item, true});
+    const PcState screen = PlayerScreen({&presentation.target, page.menu, page.item, true});
     return ScreenSubject(screen, Place(page.menu, page.item));
   }
   const int64_t start = item.PageStart();
@@ -179,19 +197,25 @@ RenderSubject PageSubject(const RenderOptions& options, PageName page) {
                  static_cast<long long>((end - start) % kRowBytes));
   }
   RenderSubject subject;
-  subject.rows = std::make_unique<FileRows>(data_file, start, rows);
+  if (presentation.InMemory()) {
+    const auto first = presentation.target.packed.begin() + start;
+    subject.rows =
+        std::make_unique<MemoryRows>(std::vector<uint8_t>(first, first + rows * kRowBytes));
+  } else {
+    subject.rows = std::make_unique<FileRows>(presentation.DataFile(), start, rows);
+  }
   subject.bright_background = records.config.BrightBack() != 0;
   subject.title = Place(page.menu, page.item);
   return subject;
 }
 
 RenderSubject MenuSubject(const RenderOptions& options) {
-  const std::string data_file = DataFileOf(options);
-  const DataFileRecords records = ReadDataFileRecords(data_file);
+  const Presentation presentation = PresentationOf(options);
+  const DataFileRecords& records = presentation.records;
   const int item = options.item == 0 ? 1 : options.item;
   records.CheckMenu(options.menu);
   if (options.item != 0) records.Item(options.menu, item);
-  const PcState screen = PlayerScreen({data_file, options.menu, item, false});
+  const PcState screen = PlayerScreen({&presentation.target, options.menu, item, false});
   return ScreenSubject(screen, "menu " + std::to_string(options.menu));
 }
 
@@ -294,7 +318,8 @@ Command AddRenderCommand(CLI::App& root) {
       "render", "Draw a picture, a page or a screen of the player as PNG, HTML or ANSI art");
   app->footer(
       "FILE is a picture (.bin, .ans, .txt, .asc, .nfo, .diz), drawn whole; or, with\n"
-      "--menu or --page, a data file (or a bound program, whose trailer names it):\n"
+      "--menu or --page, a presentation: a data file, a bound program (the data file its\n"
+      "trailer names) or a manifest (packed in memory, as cellshow play does):\n"
       "  --menu N [--item I]  the screen of menu N as the player shows it, with item I\n"
       "                       selected (the first when not given)\n"
       "  --page M.I           the whole page of item I of menu M, every row, as one tall\n"
