@@ -194,6 +194,12 @@ TEST(Install, IntoAPrefixRunsFromThere) {
 }
 
 TEST(Install, FromTheDebianPackage) {
+#if defined(__SANITIZE_ADDRESS__)
+  // A package is made from a plain build; from this one it would only repeat
+  // that test at ten times the cost, the programs' memory being checked by
+  // the install into a prefix above.
+  GTEST_SKIP() << "packaging is tested in the build without sanitizers";
+#endif
   ASSERT_TRUE(cellshow::testing::FindOnPath("dpkg-shlibdeps"))
       << "dpkg-dev is missing: scripts/setup test installs it";
   testing::ScratchDir root;
