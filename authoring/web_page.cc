@@ -5,7 +5,8 @@
 namespace cellshow {
 namespace {
 
-std::string Head(const WebPage& page, const std::string& preview_address) {
+std::string Head(const WebPage& page, const std::string& preview_address,
+                 const std::string& extra = {}) {
   const std::string title = HtmlEscaped(page.title);
   std::string head =
       "<!DOCTYPE html>\n"
@@ -20,8 +21,11 @@ std::string Head(const WebPage& page, const std::string& preview_address) {
       "<meta property=\"og:image:type\" content=\"image/png\">\n"
       "<meta property=\"og:image:width\" content=\"720\">\n"
       "<meta property=\"og:image:height\" content=\"400\">\n"
-      "<meta name=\"twitter:card\" content=\"summary_large_image\">\n";
+      "<meta name=\"twitter:card\" content=\"summary_large_image\">\n"
+      // No icon: the browser asks for none.
+      "<link rel=\"icon\" href=\"data:,\">\n";
   if (!page.url.empty()) head += "<meta property=\"og:url\" content=\"" + HtmlEscaped(page.url) + "\">\n";
+  head += extra;
   head +=
       "<style>html, body { margin: 0; background: #000; } "
       "cellshow-player { margin: 0 auto; }</style>\n"
@@ -101,7 +105,14 @@ std::string HtmlEscaped(const std::string& text) {
 }
 
 std::vector<uint8_t> FolderPage(const WebPage& page) {
-  return Bytes(Head(page, PreviewAddress(page)) + "<cellshow-player src=\"" +
+  // The module and the data file are asked for at once, not only once the
+  // script has run: the first picture comes that much sooner.
+  const std::string preloads =
+      std::string("<link rel=\"preload\" href=\"") + kWebPlayerWasm +
+      "\" as=\"fetch\" type=\"application/wasm\" crossorigin>\n<link rel=\"preload\" href=\"" +
+      HtmlEscaped(page.data_file_name) + "\" as=\"fetch\" crossorigin>\n<link rel=\"preload\" href=\"" +
+      kWebPlayerScript + "\" as=\"script\">\n";
+  return Bytes(Head(page, PreviewAddress(page), preloads) + "<cellshow-player src=\"" +
                HtmlEscaped(page.data_file_name) + "\" autofocus></cellshow-player>\n<script src=\"" +
                kWebPlayerScript + "\"></script>\n</body>\n</html>\n");
 }
