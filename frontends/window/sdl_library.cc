@@ -52,3 +52,17 @@ const SdlLibrary* LoadSdl(std::string* error) {
 }
 
 }  // namespace cellshow::window
+
+// SDL and the D-Bus library it loads keep process-wide caches that they never
+// free. In a build with LeakSanitizer those would fail every run that opens a
+// window, and a program started with an environment of its own (as the tests
+// start the player) can be given suppressions no other way. It lives here, in
+// the file every program with a window links, so that the linker keeps it.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\n"
+         "leak:libSDL2-2.0.so\n";
+}
+// Quietly: what the program says on standard error is part of what is tested.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+#endif
