@@ -197,7 +197,8 @@ class WindowWatch {
       const auto left = deadline - Clock::now();
       if (left <= Clock::duration::zero()) return std::nullopt;
       pollfd fd{ConnectionNumber(display_), POLLIN, 0};
-      poll(&fd, 1, static_cast<int>(std::max<int64_t>(1, std::chrono::ceil<milliseconds>(left).count())));
+      poll(&fd, 1,
+           static_cast<int>(std::max<int64_t>(1, std::chrono::ceil<milliseconds>(left).count())));
     }
   }
 
@@ -247,15 +248,16 @@ std::optional<double> StartUp(const XServer& x, const fs::path& program, const f
 fs::path Bound(const fs::path& dir, const std::vector<uint8_t>& data) {
   {
     std::ofstream out(dir / "SHOW.DAT", std::ios::binary);
-    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    out.write(reinterpret_cast<const char*>(data.data()),
+              static_cast<std::streamsize>(data.size()));
   }
   std::ifstream in(CELLSHOW_PLAYER, std::ios::binary);
   std::vector<char> program((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const std::vector<uint8_t> trailer = MakeNameTrailer("SHOW.DAT");
   program.insert(program.end(), trailer.begin(), trailer.end());
   const fs::path path = dir / "show-player";
-  std::ofstream(path, std::ios::binary).write(program.data(),
-                                              static_cast<std::streamsize>(program.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(program.data(), static_cast<std::streamsize>(program.size()));
   fs::permissions(path, fs::perms::owner_all);
   return path;
 }
@@ -328,7 +330,8 @@ Pacing ScrollIn(const XServer& x, const fs::path& program, const fs::path& cwd) 
     }
     if (frames.size() < 2) throw std::runtime_error("the scroll-in showed no frames");
     double worst = 0;
-    for (size_t i = 1; i < frames.size(); ++i) worst = std::max(worst, Ms(frames[i] - frames[i - 1]));
+    for (size_t i = 1; i < frames.size(); ++i)
+      worst = std::max(worst, Ms(frames[i] - frames[i - 1]));
     const double span_ms = Ms(frames.back() - frames.front());
     means.push_back(span_ms / static_cast<double>(frames.size() - 1));
     worsts.push_back(worst);
@@ -341,7 +344,8 @@ Pacing ScrollIn(const XServer& x, const fs::path& program, const fs::path& cwd) 
 int Main() {
   XServer x(1920, 1080);
   if (!x.ok()) throw std::runtime_error(x.failure());
-  const fs::path dir = fs::temp_directory_path() / ("cellshow-window-bench-" + std::to_string(getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("cellshow-window-bench-" + std::to_string(getpid()));
   fs::create_directories(dir);
   const fs::path demo_dir = CELLSHOW_DEMO_DIR;
   const fs::path demo = demo_dir / "demo-player";
@@ -367,14 +371,16 @@ int Main() {
 
   std::printf("The player in a window (Xvfb 1920x1080, window 1440x800, software painter)\n");
   std::printf("  %-58s %10s\n", "figure", "median");
-  std::printf("  %-58s %8.1f ms  (%zu runs)\n", "start-up to the first picture in the window (demo)",
-              Median(starts), starts.size());
-  std::printf("  %-58s %8.2f ms  (one frame: %.2f ms)\n", "scroll-in, 10 s: mean interval between frames",
-              pacing.mean_ms, kFrameMs);
-  std::printf("  %-58s %8.2f ms\n", "scroll-in, 10 s: worst interval between frames", pacing.worst_ms);
+  std::printf("  %-58s %8.1f ms  (%zu runs)\n",
+              "start-up to the first picture in the window (demo)", Median(starts), starts.size());
+  std::printf("  %-58s %8.2f ms  (one frame: %.2f ms)\n",
+              "scroll-in, 10 s: mean interval between frames", pacing.mean_ms, kFrameMs);
+  std::printf("  %-58s %8.2f ms\n", "scroll-in, 10 s: worst interval between frames",
+              pacing.worst_ms);
   std::printf("  %-58s %8.2f /s  (the VGA: %.3f /s)\n", "scroll-in, 10 s: frames shown a second",
               pacing.frames_per_second, 1000 / kFrameMs);
-  std::printf("  %-58s %8.1f %%\n", "scroll-in, 10 s: the player's processor", pacing.player_percent);
+  std::printf("  %-58s %8.1f %%\n", "scroll-in, 10 s: the player's processor",
+              pacing.player_percent);
   std::printf("  %-58s %8.2f %%  (X server %.2f %%, %.1f updates/s)\n",
               "waiting 10 s at the demo's menu: the player's processor", demo_idle.player_percent,
               demo_idle.server_percent, demo_idle.updates_per_second);

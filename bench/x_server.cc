@@ -147,5 +147,4 @@ XServer::~XServer() {
   }
 }
 
-
 }  // namespace cellshow::bench

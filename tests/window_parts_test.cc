@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "frontends/window/scaler.h"
@@ -15,6 +17,7 @@
 #include "frontends/window/window_layout.h"
 #include "pixels/screen_picture.h"
 #include "platform/frontend_choice.h"
+#include "tests/support/run_program.h"
 
 namespace cellshow::window {
 namespace {
@@ -304,6 +307,24 @@ TEST(WindowOptionsTest, WordsSayWhatTheWindowDoes) {
   EXPECT_EQ(none->painter, PainterKind::kAuto);
   EXPECT_FALSE(WindowOptionsFromWords("aspect,big", &error));
   EXPECT_EQ(error, "big");
+}
+
+// The desktop entry installed with the tool: valid by the desktop's own
+// checker, naming the icon beside it and the class of the player's windows.
+TEST(DesktopEntryTest, IsValidAndNamesTheIconAndTheWindowsClass) {
+  const std::filesystem::path dir = std::filesystem::path(CELLSHOW_SOURCE_DIR) / "frontends/window";
+  const std::filesystem::path entry = dir / "cellshow-player.desktop";
+  const auto validate = testing::FindOnPath("desktop-file-validate");
+  ASSERT_TRUE(validate) << "desktop-file-validate (desktop-file-utils) is not installed";
+  const testing::ProgramRun run = testing::RunProgram(*validate, {entry.string()});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(run.out + run.err, "");
+  std::ifstream in(entry);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("\nIcon=cellshow\n"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(dir / "cellshow.svg"));
+  EXPECT_NE(text.find("\nStartupWMClass=cellshow-player\n"), std::string::npos);
+  EXPECT_NE(text.find("\nExec=cellshow play --window %f\n"), std::string::npos);
 }
 
 }  // namespace

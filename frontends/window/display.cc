@@ -12,6 +12,7 @@
 #include "frontends/window/events_descriptor.h"
 #include "frontends/window/sdl_keys.h"
 #include "frontends/window/sdl_library.h"
+#include "frontends/window/window_icon.h"
 #include "pixels/blink.h"
 #include "pixels/screen_picture.h"
 
@@ -133,6 +134,17 @@ void FitToDisplay(const SdlLibrary& sdl, SdlWindow* window, const DisplayOptions
   sdl.SDL_SetWindowSize(window->get(), points(unit.width * scale), points(unit.height * scale));
   sdl.SDL_SetWindowPosition(window->get(), SDL_WINDOWPOS_CENTERED_DISPLAY(display),
                             SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+}
+
+// The window's icon in its title bar and the task switcher.
+void SetIcon(const SdlLibrary& sdl, SDL_Window* window) {
+  pixels::Picture icon = WindowIcon();
+  SDL_Surface* surface = sdl.SDL_CreateRGBSurfaceWithFormatFrom(
+      icon.pixels.data(), icon.width, icon.height, 32, static_cast<int>(icon.Stride()),
+      SDL_PIXELFORMAT_RGBA32);
+  if (surface == nullptr) return;  // a window without an icon is still a window
+  sdl.SDL_SetWindowIcon(window, surface);
+  sdl.SDL_FreeSurface(surface);
 }
 
 }  // namespace
@@ -373,6 +385,12 @@ void Display::Run() {
   // the window from tearing), and the window's pixels are its own.
   sdl_.SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   sdl_.SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // Every presentation's window is of one class, whatever its program file
+  // is called, so that the desktop gives it cellshow's icon and name
+  // (cellshow-player.desktop). SDL reads the class from the environment;
+  // nothing else reads it, and the player's thread waits meanwhile.
+  setenv("SDL_VIDEO_X11_WMCLASS", "cellshow-player", /*overwrite=*/0);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", "cellshow-player", /*overwrite=*/0);
   // A window on the desktop the environment names, or none: not one on the
   // console's frame buffer nor one that nobody sees, which SDL would
   // otherwise fall back to. X first, as SDL 2 prefers it (under Wayland too).
@@ -391,6 +409,7 @@ void Display::Run() {
     }
     if (painter) {
       FitToDisplay(sdl_, window.get(), options_);
+      SetIcon(sdl_, window->get());
       if (options_.full_screen) {
         sdl_.SDL_SetWindowFullscreen(window->get(), SDL_WINDOW_FULLSCREEN_DESKTOP);
         sdl_.SDL_ShowCursor(SDL_DISABLE);

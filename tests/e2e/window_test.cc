@@ -13,6 +13,7 @@
 
 #include "authoring/data_file_builder.h"
 #include "frontends/window/teletype.h"
+#include "frontends/window/window_icon.h"
 #include "pixels/screen_picture.h"
 #include "platform/keys.h"
 #include "platform/program_exit.h"
@@ -167,6 +168,28 @@ TEST_F(WindowTest, ShowsEveryScreenAsThePcDoesAndHoldsTheLastOne) {
   ASSERT_TRUE(player.WaitForWindow());
   EXPECT_EQ(player.Width(), 720 * kScale);
   EXPECT_EQ(player.Height(), 400 * kScale);
+  // One class for every presentation's window, whatever its program is
+  // called (the desktop entry names it), and the window's own icon.
+  EXPECT_EQ(player.WindowClass(), "cellshow-player/cellshow-player");
+  const std::vector<unsigned long> icon = player.Icon();
+  const pixels::Picture want_icon = window::WindowIcon();
+  ASSERT_EQ(icon.size(), 2 + static_cast<size_t>(want_icon.width) * want_icon.height);
+  EXPECT_EQ(icon[0], static_cast<unsigned long>(want_icon.width));
+  EXPECT_EQ(icon[1], static_cast<unsigned long>(want_icon.height));
+  int wrong = 0;
+  for (int y = 0; y < want_icon.height; ++y) {
+    for (int x = 0; x < want_icon.width; ++x) {
+      const uint8_t* p = want_icon.Row(y) + 4 * x;
+      const unsigned long argb =
+          static_cast<unsigned long>(p[3]) << 24 | p[0] << 16 | p[1] << 8 | p[2];
+      const unsigned long got = icon[2 + static_cast<size_t>(y) * want_icon.width + x];
+      if (got != argb && wrong++ == 0) {
+        ADD_FAILURE() << "icon pixel (" << x << ", " << y << ") is " << std::hex << got << " for "
+                      << argb;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0) << "pixels of the icon differ";
 
   struct Step {
     const char* what;
@@ -366,7 +389,7 @@ TEST_F(WindowTest, ErrorReportShowsInTheWindow) {
   EXPECT_EQ(player.WaitExit().status, 2);
   // And its plain words on standard error, for whoever started the window.
   EXPECT_EQ(player.Errors(), "(2) - File not found! Looked for \"MISSING.DAT\" in " +
-                                show.dir.path().string() + ".\n");
+                                 show.dir.path().string() + ".\n");
 }
 
 // Drawn by SDL's renderer (here OpenGL in software, where a desktop has its

@@ -227,6 +227,38 @@ pixels::Picture WindowedProgram::Screenshot() {
   return picture;
 }
 
+std::string WindowedProgram::WindowClass() {
+  XClassHint hint{};
+  if (XGetClassHint(x_.display(), window_, &hint) == 0) return {};
+  std::string text = std::string(hint.res_name != nullptr ? hint.res_name : "") + "/" +
+                     (hint.res_class != nullptr ? hint.res_class : "");
+  if (hint.res_name != nullptr) XFree(hint.res_name);
+  if (hint.res_class != nullptr) XFree(hint.res_class);
+  return text;
+}
+
+std::vector<unsigned long> WindowedProgram::Icon() {
+  ::Display* display = x_.display();
+  const Atom icon = XInternAtom(display, "_NET_WM_ICON", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  std::vector<unsigned long> values;
+  if (XGetWindowProperty(display, window_, icon, 0, 1 << 20, False, XA_CARDINAL, &type, &format,
+                         &items, &after, &data) == Success &&
+      data != nullptr) {
+    // 32-bit properties come as longs, their 32 bits sign-extended.
+    const auto* longs = reinterpret_cast<const unsigned long*>(data);
+    if (format == 32) {
+      for (unsigned long i = 0; i < items; ++i) values.push_back(longs[i] & 0xFFFFFFFFul);
+    }
+    XFree(data);
+  }
+  return values;
+}
+
 void WindowedProgram::Key(KeySym key, std::initializer_list<KeySym> held) {
   ::Display* display = x_.display();
   if (window_ != 0) XSetInputFocus(display, window_, RevertToPointerRoot, CurrentTime);

@@ -28,7 +28,6 @@ using bench::XServer;
 // Whether the X server runs, and why not.
 ::testing::AssertionResult Started(const XServer& x);
 
-
 struct WindowedOptions {
   std::vector<std::string> argv;
   std::filesystem::path cwd;
@@ -58,6 +57,12 @@ class WindowedProgram {
   pixels::Picture Screenshot();
   int Width();
   int Height();
+
+  // The window's class (WM_CLASS), as "name/class".
+  std::string WindowClass();
+  // The window's icon as the window manager reads it (_NET_WM_ICON): width,
+  // height, then ARGB pixels.
+  std::vector<unsigned long> Icon();
 
   // Presses and releases `key` with the modifiers `held` held down.
   void Key(KeySym key, std::initializer_list<KeySym> held = {});
