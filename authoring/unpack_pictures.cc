@@ -113,9 +113,12 @@ class PictureWriter {
   }
 
   // `reason` why the picture is not of the kind asked; the next kind is tried.
+  // Its note comes before those of the kinds tried after it.
   ManifestPicture Instead(const std::string& reason, ManifestPicture (PictureWriter::*next)()) {
+    const size_t at = notes_.size();
     ManifestPicture picture = (this->*next)();
-    notes_.push_back(place_ + ": " + reason + "; written as " + picture.file_name);
+    notes_.insert(notes_.begin() + static_cast<ptrdiff_t>(at),
+                  place_ + ": " + reason + "; written as " + picture.file_name);
     return picture;
   }
 

@@ -92,6 +92,9 @@ TEST_F(Bind, NameOptionGoesIntoTheTrailer) {
 }
 
 TEST_F(Bind, RefusesWithoutWritingAnything) {
+  // A program made read-only stays as it is.
+  WriteFile(dir / "locked", player);
+  ASSERT_EQ(::chmod((dir / "locked").c_str(), 0555), 0);
   const size_t before = Entries();
   struct Refusal {
     BindRequest request;
@@ -107,6 +110,8 @@ TEST_F(Bind, RefusesWithoutWritingAnything) {
       {no_player,
        "the player: cannot open '" + (dir / "missing-player").string() + "': No such file or directory"},
       {no_data, "cannot open '" + (dir / "NOPE.DAT").string() + "': No such file or directory"},
+      {Request("locked"), "'" + (dir / "locked").string() +
+                              "' is read-only; make it writable first, or write another file"},
   };
   for (const Refusal& refusal : refusals) {
     try {
@@ -117,6 +122,10 @@ TEST_F(Bind, RefusesWithoutWritingAnything) {
     }
     EXPECT_EQ(Entries(), before);
   }
+  EXPECT_EQ(ReadFile(dir / "locked"), player);
+  struct stat info {};
+  ASSERT_EQ(::stat((dir / "locked").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0555u);
 }
 
 TEST_F(Bind, LongDefaultNamePointsToTheNameOption) {

@@ -168,6 +168,20 @@ const std::vector<ImportCase>& Cases() {
        {{4, 1, 0x82, 0x07}, {6, 1, 0x8F, 0x07}, {7, 1, ' ', 0x07}}, {}},
       {"txt: the angstrom sign is A with a ring", DecodeTextPicture, "\xE2\x84\xAB", {}, 1,
        {{1, 1, 0x8F, 0x07}}, {}},
+      // A SAUCE record added by an editor does not change the text's width.
+      {"nfo of 80 columns with a SAUCE record: still 80 columns a row", DecodeCp437TextPicture,
+       std::string(80, '\xC4') + "\r\n" + std::string(80, '\xCD') + "\r\n\x1a" +
+           Sauce(1, 0, 80, 2),
+       {}, 2, {{80, 1, 0xC4, 0x07}, {80, 2, 0xCD, 0x07}}, {}},
+      {"asc of 80 columns, no last line end, a SAUCE record with comments", DecodeCp437TextPicture,
+       std::string(80, 'x') + "\r\n" + std::string(80, 'y') + "\x1a" + "COMNT" +
+           std::string(64, 'c') + Sauce(1, 0, 80, 2),
+       {}, 2, {{80, 1, 'x', 0x07}, {1, 2, 'y', 0x07}, {80, 2, 'y', 0x07}}, {}},
+      {"txt: U+25CB is the glyph of 09h, U+0009 a tab", DecodeTextPicture, "\xE2\x97\x8B\tx", {},
+       1, {{1, 1, 0x09, 0x07}, {2, 1, ' ', 0x07}, {9, 1, 'x', 0x07}}, {}},
+      {"txt: a screen dump keeps the glyphs of tab and line feed", DecodeTextPicture,
+       "a\tb\nc" + std::string(75, ' ') + "\r\n", {}, 1,
+       {{2, 1, 0x09, 0x07}, {4, 1, 0x0A, 0x07}, {5, 1, 'c', 0x07}}, {}},
       {"txt as cp437: a page exported with T", DecodeTextPicture,
        std::string(80, '\xDB') + "\r\n" + std::string(80, '\xB0') + "\r\n",
        With([](PictureOptions& o) { o.encoding = TextEncoding::kCp437; }), 2,

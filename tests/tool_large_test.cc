@@ -1,7 +1,7 @@
 // The cellshow program on big presentations, run as a user runs it: the
-// largest presentation the format holds packs to the very bytes it always
-// did and comes back from unpack in every picture format; a signal in the
-// middle of an unpack leaves nothing behind.
+// largest presentation the format holds (and one long page) packs to the
+// very bytes it always did and comes back from unpack in every picture
+// format; a signal in the middle of an unpack leaves nothing behind.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -37,40 +37,58 @@ testing::ProgramRun Tool(const std::vector<std::string>& args) {
   return RunProgram(CELLSHOW_TOOL_PATH, args);
 }
 
-// What pack wrote for tests/fixtures/authoring/make_large_manifests.py's
-// largest/show.toml before pictures were shared and streamed: the layout
-// must never change under the same manifest.
-constexpr const char* kLargestSha256 =
-    "016a49b40c9149b0b7fc0a2d802fd3f06e4044bae924308fdd0fa3049c5b7526";
+// The manifests of tests/fixtures/authoring/make_large_manifests.py, with
+// what pack wrote for them before pictures were shared and streamed: the
+// layout must never change under the same manifest.
+struct LargeCase {
+  const char* manifest;
+  const char* sha256;
+  int pictures;
+};
+const LargeCase kLargeCases[] = {
+#ifndef CELLSHOW_SANITIZED
+    // 255 menus of 255 items, every label and title full, ten shared pages
+    // and a frame; minutes under the sanitizers, so left to the plain build.
+    {"largest/show.toml", "016a49b40c9149b0b7fc0a2d802fd3f06e4044bae924308fdd0fa3049c5b7526", 11},
+#endif
+    // A page of 10,000 rows of ANSI art.
+    {"long/show.toml", "f501fc0c61ac21a1813f9b305889aab6350dba4ef173237956583863ed81edec", 1},
+};
 
-TEST(LargestPresentation, PacksToTheSameBytesAndComesBackFromEveryFormat) {
+TEST(LargePresentations, PackToTheSameBytesAndComeBackFromEveryFormat) {
   ScratchDir dir;
   const auto python = testing::FindOnPath("python3");
-  ASSERT_TRUE(python) << "python3 makes the manifest (scripts/setup test installs it)";
+  ASSERT_TRUE(python) << "python3 makes the manifests (scripts/setup test installs it)";
   ASSERT_EQ(RunProgram(*python, {std::string(CELLSHOW_SOURCE_DIR) +
                                      "/tests/fixtures/authoring/make_large_manifests.py",
                                  "in"})
                 .status,
             0);
-  const testing::ProgramRun pack = Tool({"pack", "-q", "in/largest/show.toml", "-o", "L.DAT"});
-  ASSERT_EQ(pack.status, 0) << pack.err;
   const auto sha = testing::FindOnPath("sha256sum");
   ASSERT_TRUE(sha);
-  EXPECT_EQ(RunProgram(*sha, {"L.DAT"}).out.substr(0, 64), kLargestSha256);
-  const std::vector<uint8_t> packed = ReadFile(dir / "L.DAT");
+  for (const LargeCase& c : kLargeCases) {
+    SCOPED_TRACE(c.manifest);
+    const testing::ProgramRun pack =
+        Tool({"pack", "-q", std::string("in/") + c.manifest, "-o", "L.DAT"});
+    ASSERT_EQ(pack.status, 0) << pack.err;
+    EXPECT_EQ(RunProgram(*sha, {"L.DAT"}).out.substr(0, 64), c.sha256);
+    const std::vector<uint8_t> packed = ReadFile(dir / "L.DAT");
 
-  for (const char* format : {"bin", "ans", "txt"}) {
-    SCOPED_TRACE(format);
-    const std::string out = std::string("U-") + format;
-    const testing::ProgramRun unpack = Tool({"unpack", "L.DAT", "-o", out, "--format", format});
-    ASSERT_EQ(unpack.status, 0) << unpack.err;
-    EXPECT_EQ(unpack.out, out + ": 11 pictures; the manifest packs back to the same bytes\n");
-    // The ten pages that 64,770 items show, and the frame: a file each.
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / out),
-                            std::filesystem::directory_iterator()),
-              12);
-    ASSERT_EQ(Tool({"pack", "-q", out + "/manifest.toml", "-o", out + ".DAT"}).status, 0);
-    EXPECT_EQ(ReadFile(dir / (out + ".DAT")), packed);
+    for (const std::string format : {"bin", "ans", "txt"}) {
+      SCOPED_TRACE(format);
+      const std::string out = "U-" + format;
+      std::filesystem::remove_all(dir / out);
+      const testing::ProgramRun unpack = Tool({"unpack", "L.DAT", "-o", out, "--format", format});
+      ASSERT_EQ(unpack.status, 0) << unpack.err;
+      EXPECT_EQ(unpack.out, out + ": " + std::to_string(c.pictures) +
+                                " pictures; the manifest packs back to the same bytes\n");
+      // A page that many items show is one file.
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / out),
+                              std::filesystem::directory_iterator()),
+                c.pictures + 1);
+      ASSERT_EQ(Tool({"pack", "-q", out + "/manifest.toml", "-o", out + ".DAT"}).status, 0);
+      EXPECT_EQ(ReadFile(dir / (out + ".DAT")), packed);
+    }
   }
 }
 
