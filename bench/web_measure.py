@@ -6,7 +6,8 @@
 - the size of each part of the page `cellshow web` writes for the demo, and
   of the one-file page;
 - start-up: from the start of the page's navigation to the first picture on
-  the canvas (the page served from 127.0.0.1), median of N loads;
+  the canvas, median of N loads (the page served from 127.0.0.1, and the
+  one-file page opened from disk);
 - the tab's processor time while the player waits at a menu (all renderer
   processes, from /proc, over 10 s), and chromium's own count of the page's
   task time over the same span;
@@ -105,6 +106,16 @@ def main():
             time.sleep(0.2)
         print("  %s (of %d loads: %s)" % (describe(starts).split(",")[0], len(starts),
                                           " ".join("%.0f" % s for s in starts)))
+        starts = []
+        for _ in range(args.runs):
+            browser.open("file://" + single)
+            starts.append(browser.wait_for(
+                "(() => { const p = %s; return p && p.firstDrawTime; })()" % PLAYER))
+            time.sleep(0.2)
+        print("  the one-file page from file://: %s (of %d loads: %s)" % (
+            describe(starts).split(",")[0], len(starts), " ".join("%.0f" % s for s in starts)))
+        browser.open(base + "demo/index.html")
+        browser.wait_for("(() => { const p = %s; return p && p.firstDrawTime; })()" % PLAYER)
 
         print("== frame pacing")
         suite.wait_idle(browser)
@@ -121,10 +132,12 @@ def main():
         suite.type_keys(browser, ["enter"])  # the tour: fade, then a scroll-in of 60 rows
         suite.wait_idle(browser, timeout=30)
         presented, drawn = browser.evaluate(taken)
-        print("  the tour opening (a fade, then 40 scroll-in steps, each 25 ms and a retrace: "
-              "two frames, 28.6 ms):")
-        print("    pictures the player presented: %s" % describe(intervals(presented)))
-        print("    canvas updates (animation frames): %s" % describe(intervals(drawn)))
+        # Out of the menu, into the tour: 64 + 64 fade steps, then the scroll-in.
+        print("  the tour's scroll-in (40 steps, each 25 ms and a retrace: two frames, 28.6 ms):")
+        print("    pictures the player presented: %s" % describe(intervals(presented)[-39:]))
+        scroll_start = presented[-40]
+        print("    canvas updates (animation frames): %s"
+              % describe(intervals([t for t in drawn if t >= scroll_start])))
         suite.type_keys(browser, ["esc"])
         suite.wait_idle(browser, timeout=30)
 

@@ -38,6 +38,9 @@ EM_JS(double, HostTimeOfDayMs, (), {
 });
 
 constexpr double kNoDeadline = -1;
+// How far the player's clock may trail the page's before it gives up on the
+// time lost: a few frames of late timers.
+constexpr double kMaxLagMs = 4 * kFrameMs;
 
 }  // namespace
 
@@ -46,6 +49,15 @@ WebFrontend::WebFrontend()
                                                              pixels::PixelFormat::kRgba32}) {}
 
 double WebFrontend::ElapsedMs() const { return HostNowMs() - epoch_ms_; }
+
+void WebFrontend::CatchUp(double max_lag_ms) {
+  clock_ms_ = std::max(clock_ms_, ElapsedMs() - max_lag_ms);
+}
+
+void WebFrontend::SleepUntil(double target_ms) {
+  const double wait_ms = target_ms - ElapsedMs();
+  if (wait_ms > 0) HostSleep(wait_ms);
+}
 
 void WebFrontend::Present(const VirtualPc& pc) {
   const uint32_t frame = FrameAt(ElapsedMs());
@@ -80,6 +92,8 @@ void WebFrontend::SleepForKey(VirtualPc& pc, double deadline_ms) {
     if (until_ms < 0 || change_ms < until_ms) until_ms = change_ms;
   }
   HostWaitForKey(until_ms < 0 ? kNoDeadline : std::max(0.0, until_ms - now_ms));
+  // Time spent waiting for a key is not owed to the next retrace or delay.
+  CatchUp(0);
   TakeKeys(pc);
   Present(pc);
 }
@@ -105,8 +119,9 @@ void WebFrontend::WaitForKey(VirtualPc& pc) {
 
 void WebFrontend::WaitRetrace(VirtualPc& pc) {
   idle_ = false;
-  const double now_ms = ElapsedMs();
-  HostSleep(NextRetraceMs(now_ms) - now_ms);
+  CatchUp(kMaxLagMs);
+  clock_ms_ = NextRetraceMs(clock_ms_);
+  SleepUntil(clock_ms_);
   Present(pc);
 }
 
@@ -116,7 +131,9 @@ void WebFrontend::Delay(VirtualPc& pc, uint32_t microseconds) {
   // A wait of nothing gives nothing away: the browser would make it a few
   // milliseconds.
   if (microseconds == 0) return;
-  HostSleep(microseconds / 1000.0);
+  CatchUp(kMaxLagMs);
+  clock_ms_ += microseconds / 1000.0;
+  SleepUntil(clock_ms_);
 }
 
 void WebFrontend::ReleaseTimeSlice(VirtualPc& pc) {

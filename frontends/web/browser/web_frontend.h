@@ -31,6 +31,12 @@ class WebFrontend final : public Frontend {
 
  private:
   double ElapsedMs() const;
+  // Brings the player's clock up to the page's, when it has fallen behind by
+  // more than a browser's timers can be late (a tab in the background, a
+  // key wait).
+  void CatchUp(double max_lag_ms);
+  // Sleeps until the player's clock says `target_ms`, on the page's clock.
+  void SleepUntil(double target_ms);
   // Moves the keys that have arrived into the PC's buffer; true if any did.
   bool TakeKeys(VirtualPc& pc);
   // Sleeps until a key arrives, the screen next changes its look by itself,
@@ -39,6 +45,12 @@ class WebFrontend final : public Frontend {
   bool KeyReady(const VirtualPc& pc) const;
 
   double epoch_ms_ = 0;
+  // The player's own clock, in ms after the start: the retraces and delays
+  // it has waited for, end to end. Waits are timed from it, not from when
+  // the browser's last timer happened to fire, so a timer that fires late
+  // makes the next wait shorter and a fade or a scroll-in keeps the pace of
+  // the 70 Hz display.
+  double clock_ms_ = 0;
   pixels::ScreenRenderer renderer_;
   // A key test that follows a key test or a release with nothing between is
   // the player waiting with nothing else to do.
