@@ -2,10 +2,12 @@
 // a pseudo-terminal as an author runs them: `play show.toml` (packed in
 // memory, exports beside the manifest), `view PICTURE`, and `play --watch`
 // restarting in the same menu when a file changes. And the shipped program
-// itself: a copy of the bound player, away from the build, runs on its own.
+// itself: a copy of the bound player, away from the build, runs on its own,
+// also where the build and the C++ runtime are not there at all.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -146,6 +148,63 @@ TEST(ShippedProgram, RunsAloneAwayFromTheBuild) {
   ASSERT_TRUE(end.exited) << end.Describe();
   EXPECT_EQ(end.status, 0);
 }
+
+#ifdef CELLSHOW_PLAYER_IS_STATIC
+// The files of the C++ runtime on this machine, wherever its libraries are.
+std::vector<fs::path> CppRuntimeFiles() {
+  std::vector<fs::path> files;
+  for (const char* top : {"/lib", "/usr/lib", "/lib64", "/usr/lib64"}) {
+    std::vector<fs::path> dirs = {top};
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(top, error)) {
+      if (entry.is_directory(error)) dirs.push_back(entry.path());
+    }
+    for (const fs::path& dir : dirs) {
+      for (const char* name : {"libstdc++.so.6", "libgcc_s.so.1"}) {
+        const fs::path file = fs::canonical(dir / name, error);
+        if (!error && std::find(files.begin(), files.end(), file) == files.end()) {
+          files.push_back(file);
+        }
+      }
+    }
+  }
+  return files;
+}
+
+// The machine's own file system, but with the build folder emptied and the
+// C++ runtime's files made empty, in a mount namespace of the program's own
+// (where the machine gives one: as root, with util-linux's unshare).
+TEST(ShippedProgram, RunsWithTheBuildAndTheCppRuntimeGone) {
+  const auto unshare = testing::FindOnPath("unshare");
+  const auto mount = testing::FindOnPath("mount");
+  if (!unshare || !mount || testing::RunProgram(*unshare, {"--mount", "true"}).status != 0) {
+    GTEST_SKIP() << "no mount namespace on this machine (unshare --mount needs root)";
+  }
+  Cells picture = BlankCells(25, 0x07);
+  PutText(picture, 3, 2, "Alone", 0x0E);
+  ShowDir show(IntroOnlyShow(picture, 0, 0));
+  std::ofstream(show.dir / "empty").flush();
+  const std::vector<fs::path> runtime = CppRuntimeFiles();
+  ASSERT_FALSE(runtime.empty()) << "no libstdc++.so.6 found to hide";
+  auto quoted = [](const fs::path& path) { return "'" + path.string() + "'"; };
+  std::string script = "set -e; " + mount->string() + " -t tmpfs none " +
+                       quoted(fs::path(CELLSHOW_PLAYER).parent_path());
+  for (const fs::path& file : runtime) {
+    script += "; " + mount->string() + " --bind " + quoted(show.dir / "empty") + " " + quoted(file);
+  }
+  // The player itself is not there either.
+  script += "; test ! -e " + quoted(CELLSHOW_PLAYER) + "; exec " + quoted(show.program);
+  PtyOptions options = show.Options(false);
+  options.argv = {unshare->string(), "--mount", "--", "/bin/sh", "-c", script};
+  options.env = {"TERM=xterm-256color", "LANG=C.UTF-8"};
+  PtySession session(options);
+  ASSERT_TRUE(session.WaitForText("Alone"));
+  session.Send(kEnter);
+  const ExitResult end = session.WaitExit();
+  ASSERT_TRUE(end.exited) << end.Describe();
+  EXPECT_EQ(end.status, 0);
+}
+#endif
 
 }  // namespace
 }  // namespace cellshow::e2e
