@@ -20,7 +20,13 @@ class DownloadFileSystem final : public FileSystem {
  public:
   using Deliver = std::function<void(const std::string& name, const std::vector<uint8_t>& bytes)>;
 
-  explicit DownloadFileSystem(Deliver deliver) : deliver_(std::move(deliver)) {}
+  // An export is never larger than the data file it comes from, which has
+  // 32-bit offsets; the page's memory is the bound that matters.
+  static constexpr size_t kFileCap = size_t{1} << 30;
+
+  explicit DownloadFileSystem(Deliver deliver) : deliver_(std::move(deliver)) {
+    files_.set_file_cap(kFileCap);
+  }
 
   // The data file (or any file the player reads), under the name it opens.
   void Put(const std::string& name, std::vector<uint8_t> bytes) { files_.Put(name, std::move(bytes)); }
