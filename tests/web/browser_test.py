@@ -413,11 +413,8 @@ def main():
             suite.type_keys(browser, ["enter"])
             suite.wait_idle(browser)
             png = os.path.join(work, "demo-menu-render.png")
-            # From the data file's folder: render --menu opens the data file by
-            # its bare name there.
-            subprocess.run([suite.tool, "render", os.path.basename(demo), "--menu", "1", "--item",
-                            "1", "-o", png], check=True, stdout=subprocess.DEVNULL,
-                           cwd=os.path.dirname(demo))
+            subprocess.run([suite.tool, "render", demo, "--menu", "1", "--item", "1", "-o", png],
+                           check=True, stdout=subprocess.DEVNULL)
             width, height, want = read_png(png)
             if (width, height) != (WIDTH, HEIGHT):
                 raise Failure("cellshow render made %dx%d" % (width, height))
