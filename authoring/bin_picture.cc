@@ -49,6 +49,7 @@ DecodedPicture DecodeBinPicture(std::span<const uint8_t> bytes, const PictureOpt
   DecodedPicture picture;
   if (width == kScreenColumns) {
     picture.cells.assign(data.begin(), data.end());
+    picture.cells_are_input = true;
     return picture;
   }
   picture.cells = BlankRows(static_cast<int>(rows));

@@ -238,7 +238,10 @@ Reader::Loaded& Reader::Load(const std::string& name, const PictureOptions& opti
     // Drawn for bright backgrounds matters only where a cell has bit 7.
     loaded.ice_and_bit7 = picture.ice_colors && picture.UsesBit7();
     loaded.warnings = std::move(picture.warnings);
-    loaded.cells = PictureCells(std::move(picture.cells));
+    // A .bin that is its cells stays in its file: a presentation of many
+    // large pictures is not held whole.
+    loaded.cells = picture.in_file.empty() ? PictureCells(std::move(picture.cells))
+                                           : std::move(picture.in_file);
   } catch (...) {
     loaded_.erase(found);
     throw;

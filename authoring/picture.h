@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "authoring/picture_cells.h"
 #include "platform/pc_state.h"
 
 namespace cellshow {
@@ -44,6 +45,13 @@ struct PictureOptions {
 
 struct DecodedPicture {
   std::vector<uint8_t> cells;  // whole rows of 160 bytes
+  // Set by a decoder when the cells are the first bytes of its input as
+  // they stand (a .bin of 80 columns).
+  bool cells_are_input = false;
+  // Set by LoadPicture for such a picture: the same cells, read from the
+  // file when they are used, so that a caller that keeps the picture need
+  // not hold them.
+  PictureCells in_file;
   bool ice_colors = false;     // drawn for bright backgrounds instead of blinking
   // In file order, each "line N: ..." when it belongs to a line of the file.
   std::vector<std::string> warnings;

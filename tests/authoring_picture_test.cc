@@ -1,5 +1,8 @@
 #include "authoring/picture.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -8,6 +11,7 @@
 #include "authoring/cp437.h"
 #include "authoring/sauce.h"
 #include "authoring/tool_error.h"
+#include "tests/support/player_harness.h"
 
 namespace cellshow {
 namespace {
@@ -186,6 +190,44 @@ TEST(BinImport, TakesWholeRowsAsTheyAre) {
     FAIL() << "a partial row was taken";
   } catch (const ToolError& error) {
     EXPECT_STREQ(error.what(), "holds 161 bytes of cells, which is not a whole number of 160-byte rows (80 columns)");
+  }
+}
+
+// A .bin of 80 columns is read again from its file when it is used (pack
+// need not hold it), and only while the file is as it was.
+TEST(BinImport, StaysInItsFileWhileTheFileIsAsItWas) {
+  testing::ScratchDir dir;
+  std::vector<uint8_t> rows(2 * kRowBytes);
+  for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<uint8_t>(i * 7);
+  std::vector<uint8_t> with_sauce = rows;
+  with_sauce.push_back(0x1A);
+  const std::string sauce = "SAUCE00" + std::string(87, ' ') + std::string(1, '\5') +
+                            std::string(1, '\x28') + std::string(32, '\0');
+  with_sauce.insert(with_sauce.end(), sauce.begin(), sauce.end());
+  testing::WriteFile(dir / "a.bin", rows);
+  testing::WriteFile(dir / "sauce.bin", with_sauce);
+  testing::WriteFile(dir / "wide.bin", std::vector<uint8_t>(2 * 2 * kRowBytes, 'w'));
+  PictureOptions wide;
+  wide.width = 160;
+  const DecodedPicture a = LoadPicture(dir / "a.bin", {});
+  const DecodedPicture b = LoadPicture(dir / "sauce.bin", {});
+  const DecodedPicture c = LoadPicture(dir / "wide.bin", wide);
+  EXPECT_EQ(a.in_file.Load(), rows);
+  EXPECT_EQ(b.in_file.Load(), rows);  // the cells before the record
+  EXPECT_TRUE(c.in_file.empty());      // cut to 80 columns: not the file's bytes
+  // Changed after it was read: an error, never other cells.
+  std::vector<uint8_t> changed = rows;
+  changed[0] ^= 1;
+  testing::WriteFile(dir / "a.bin", changed);
+  struct timespec times[2] = {{0, 0}, {12345, 0}};
+  ::utimensat(AT_FDCWD, (dir / "a.bin").c_str(), times, 0);
+  try {
+    a.in_file.Load();
+    ADD_FAILURE() << "read cells from a changed file";
+  } catch (const ToolError& error) {
+    EXPECT_NE(std::string(error.what()).find("changed while it was packed; pack again"),
+              std::string::npos)
+        << error.what();
   }
 }
 
