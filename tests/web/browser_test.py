@@ -79,7 +79,8 @@ class Suite:
         command = [self.tool, "web", data, "-o", out]
         if single_file:
             command.append("--single-file")
-        subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
+        # A broken presentation is warned about; the page is written all the same.
+        subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return out
 
     def reference(self, data, keys, frame=0, match=None):
@@ -101,6 +102,8 @@ class Suite:
                 info["status"] = int(line.split()[1])
             elif line.startswith("report "):
                 info["report"] = line[len("report "):]
+            elif line.startswith("stop "):
+                info["stop"] = line[len("stop "):]
         return pixels, info
 
     # ------------------------------------------------------------- browsing
@@ -474,6 +477,53 @@ def main():
                               % (suite.report_line(browser), info["report"], info["status"]))
 
         suite.check("a broken data file: the native player's report", broken)
+
+        def fatal_stop():
+            # A page cut short at the end of the data file: B at its item
+            # stops the player with the platform's line, not a coloured report,
+            # and the export keeps what was written, as on disk.
+            for name in os.listdir(downloads):
+                os.remove(os.path.join(downloads, name))
+            folder = os.path.join(work, "short-page")
+            os.makedirs(folder, exist_ok=True)
+            with open(os.path.join(folder, "page.txt"), "w") as page:
+                page.write("".join("Row %d\n" % row for row in range(1, 31)))
+            with open(os.path.join(folder, "show.toml"), "w") as manifest:
+                manifest.write('[[menu]]\nname = "main"\n[[menu.item]]\nlabel = "The page"\n'
+                               'column = 1\nrow = 1\npage = "page.txt"\n')
+            whole_file = os.path.join(folder, "WHOLE.DAT")
+            subprocess.run([suite.tool, "pack", "--quiet", os.path.join(folder, "show.toml"), "-o",
+                            whole_file], check=True)
+            with open(whole_file, "rb") as f:
+                whole = f.read()
+            data = os.path.join(folder, "SHORT.DAT")
+            with open(data, "wb") as f:
+                f.write(whole[:-80])  # half of the page's last row
+            suite.web_page(data, "short-page-site")
+            suite.open_page(browser, base + "short-page-site/index.html")
+            suite.wait_idle(browser)
+            suite.type_keys(browser, ["b"])
+            info = suite.compare_now(browser, data, ["b"], "fatal-stop")
+            line = suite.report_line(browser)
+            if info["status"] != 100 or not info.get("stop", "").startswith("Runtime error 100 at "):
+                raise Failure("the native player ends with %s and %r" % (info["status"], info.get("stop")))
+            if line != info["stop"]:
+                raise Failure("below the canvas %r, the native player's line %r" % (line, info["stop"]))
+            program = os.path.join(folder, "short-player")
+            subprocess.run([suite.tool, "bind", data, "-o", program], check=True,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            native = native_exports(program, data, [(b"b", 1.0)], ["SHORT1.bin"], work)
+            path = os.path.join(downloads, "SHORT1.bin")
+            deadline = time.monotonic() + 10
+            while not os.path.exists(path) and time.monotonic() < deadline:
+                time.sleep(0.05)
+            with open(path, "rb") as f:
+                got = f.read()
+            if got != native["SHORT1.bin"]:
+                raise Failure("the cut export: %d bytes downloaded, the native player kept %d"
+                              % (len(got), len(native["SHORT1.bin"])))
+
+        suite.check("a page cut short: B stops with the platform's line", fatal_stop)
 
         def bars():
             for name, window_top, rows, length in (("bar-both", 18, 12, 54),

@@ -11,7 +11,7 @@
 // the blink and cursor phases of display frame N. --match PICTURE.rgba also
 // looks for that picture among all those presented on the way and prints
 // "match mid-fade" (its palette part way through a fade), "match" or "match
-// none". Prints "status N" and the report of the run last.
+// none". Prints "status N", the report of the run and its stop line last.
 
 #include <cstdio>
 #include <fstream>
@@ -154,5 +154,8 @@ int main(int argc, char** argv) {
   }
   std::printf("status %d\n", outcome.status);
   std::printf("report %s\n", outcome.report_text.c_str());
+  std::string stop(outcome.stdout_text.view());
+  while (!stop.empty() && (stop.back() == '\n' || stop.back() == '\r')) stop.pop_back();
+  std::printf("stop %s\n", stop.c_str());
   return 0;
 }
