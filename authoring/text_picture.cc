@@ -65,7 +65,8 @@ std::string Utf8Line(int number, std::string_view line) {
       throw ToolError(Where(number, column) +
                       ": the bytes are not valid UTF-8; for code page 437 text (a page the "
                       "player exported with T, say) give the picture as { file = \"...\", "
-                      "encoding = \"cp437\" }");
+                      "encoding = \"cp437\" } in the manifest, or view it with --encoding "
+                      "cp437");
     }
     line.remove_prefix(c.length);
     char32_t code_point = CanonicalSingleton(c.code_point);
@@ -168,11 +169,30 @@ std::string_view AsText(std::span<const uint8_t> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
+bool IsUtf8(std::string_view text) {
+  while (!text.empty()) {
+    const DecodedChar c = DecodeUtf8(text);
+    if (c.length == 0) return false;
+    text.remove_prefix(c.length);
+  }
+  return true;
+}
+
 }  // namespace
 
 DecodedPicture DecodeTextPicture(std::span<const uint8_t> bytes, const PictureOptions& options) {
-  return Decode(AsText(bytes), options.encoding.value_or(TextEncoding::kUtf8),
-                options.text_attribute);
+  const std::string_view text = AsText(bytes);
+  // A page the player exported, given with no encoding: it cannot be UTF-8,
+  // and its shape says what it is.
+  if (!options.encoding && IsScreenDump(text) && !IsUtf8(text)) {
+    DecodedPicture picture = Decode(text, TextEncoding::kCp437, options.text_attribute);
+    picture.warnings.push_back(
+        "line 1: the text is not UTF-8 but has the shape of a page the player exported with T "
+        "(80 characters a line, each ended by CR LF), so it was read as code page 437; give "
+        "encoding = \"cp437\" to say so");
+    return picture;
+  }
+  return Decode(text, options.encoding.value_or(TextEncoding::kUtf8), options.text_attribute);
 }
 
 DecodedPicture DecodeCp437TextPicture(std::span<const uint8_t> bytes,

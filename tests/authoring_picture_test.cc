@@ -282,7 +282,7 @@ TEST(TextImport, SaysWhereTextCannotBeShown) {
        {Bad{"ok\nab\xFF",
             "line 2, column 3: the bytes are not valid UTF-8; for code page 437 text (a page the "
             "player exported with T, say) give the picture as { file = \"...\", encoding = "
-            "\"cp437\" }"},
+            "\"cp437\" } in the manifest, or view it with --encoding cp437"},
         Bad{"\xE4\xB8\xAD", "line 1, column 1: U+4E2D has no code page 437 character"}}) {
     try {
       DecodeTextPicture(Bytes(bad.input), {});

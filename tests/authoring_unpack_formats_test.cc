@@ -12,7 +12,6 @@
 
 #include "authoring/data_file_builder.h"
 #include "authoring/pack.h"
-#include "authoring/tool_error.h"
 #include "authoring/unpack.h"
 #include "navigation/export.h"
 #include "presentation/loader.h"
@@ -227,19 +226,19 @@ TEST(TextExport, ComesBackAsThePageItWas) {
   ExportText(h.player, h.player.Item(1, 1)->PageStart(), h.player.Item(1, 1)->PageEnd());
   ASSERT_TRUE(std::filesystem::exists(h.dir / "SHOW1.txt"));
 
+  // As it is: its shape tells, and a warning says so.
   std::ofstream(h.dir / "plain.toml")
-      << "[[menu]]\nname = \"m\"\n[[menu.item]]\ncolumn = 1\nrow = 1\npage = \"SHOW1.txt\"\n";
-  try {
-    PackManifestFile(h.dir / "plain.toml");
-    ADD_FAILURE() << "code page 437 bytes were taken as UTF-8";
-  } catch (const ToolError& error) {
-    // The message tells how to read it.
-    EXPECT_NE(std::string(error.what())
-                  .find("for code page 437 text (a page the player exported with T, say) give "
-                        "the picture as { file = \"...\", encoding = \"cp437\" }"),
-              std::string::npos)
-        << error.what();
-  }
+      << "[[menu]]\nname = \"m\"\n[[menu.item]]\ncolumn = 1\nrow = 1\n"
+         "page = { file = \"SHOW1.txt\", attribute = 0x1F }\n";
+  const PackResult guessed = PackManifestFile(h.dir / "plain.toml");
+  EXPECT_EQ(guessed.model.menus[0].items[0].page.picture.Load(), page);
+  ASSERT_EQ(guessed.warnings.size(), 1u);
+  EXPECT_NE(guessed.warnings[0].find("has the shape of a page the player exported with T (80 "
+                                     "characters a line, each ended by CR LF), so it was read as "
+                                     "code page 437; give encoding = \"cp437\" to say so"),
+            std::string::npos)
+      << guessed.warnings[0];
+  // Said in the manifest: no word.
   std::ofstream(h.dir / "show.toml")
       << "[[menu]]\nname = \"m\"\n[[menu.item]]\ncolumn = 1\nrow = 1\n"
          "page = { file = \"SHOW1.txt\", encoding = \"cp437\", attribute = 0x1F }\n";
