@@ -58,6 +58,8 @@ class Suite:
         self.reference_tool = os.path.join(build, "tests", "web-reference")
         self.passed = 0
         self.failed = 0
+        # The player element the checks look at.
+        self.player = PLAYER
 
     def check(self, name, function):
         started = time.monotonic()
@@ -123,7 +125,7 @@ class Suite:
         while time.monotonic() < deadline:
             state = browser.evaluate(
                 "(() => { const p = %s; return p ? [p.getAttribute('state'), p.waiting, "
-                "!!p.pending, p.drawCount] : null; })()" % PLAYER)
+                "!!p.pending, p.drawCount] : null; })()" % self.player)
             if state and state[0] == "ended" and not state[2]:
                 return state
             if state and state[0] == "playing" and state[1] and not state[2]:
@@ -146,7 +148,7 @@ class Suite:
               text += String.fromCharCode.apply(null, data.subarray(i, i + 32768));
             }
             return [p.lastDrawFrame, c.width, c.height, btoa(text)];
-        })()""" % PLAYER)
+        })()""" % self.player)
         frame, width, height, pixels = value
         if (width, height) != (WIDTH, HEIGHT):
             raise Failure("the canvas is %dx%d, not %dx%d" % (width, height, WIDTH, HEIGHT))
@@ -185,11 +187,11 @@ class Suite:
         return info
 
     def report_line(self, browser):
-        return browser.evaluate("%s.shadowRoot.querySelector('.report').textContent" % PLAYER)
+        return browser.evaluate("%s.shadowRoot.querySelector('.report').textContent" % self.player)
 
     def open_page(self, browser, url):
         browser.open(url)
-        browser.wait_for("(() => { const p = %s; return p && p.drawCount > 0; })()" % PLAYER,
+        browser.wait_for("(() => { const p = %s; return p && p.drawCount > 0; })()" % self.player,
                          what="the first picture on the canvas")
 
 
@@ -380,7 +382,7 @@ def main():
             # part way through a fade.
             caught = []
             for _ in range(40):
-                if browser.evaluate("%s.waiting" % PLAYER):
+                if browser.evaluate("%s.waiting" % suite.player):
                     break
                 caught.append(suite.canvas(browser))
             kinds = []
@@ -468,7 +470,7 @@ def main():
             info = suite.compare_now(browser, data, [], "broken")
             state = browser.evaluate("[%s.getAttribute('exit-status'), "
                                      "%s.shadowRoot.querySelector('.end.shown') !== null]"
-                                     % (PLAYER, PLAYER))
+                                     % (suite.player, suite.player))
             if state != [str(info["status"]), True]:
                 raise Failure("exit status and play-again control %s, the native status %s"
                               % (state, info["status"]))
@@ -556,7 +558,7 @@ def main():
             if ended[0] != "ended":
                 raise Failure("the sample did not end after three Esc (state %s)" % ended[0])
             suite.compare_now(browser, sample, ["esc", "esc", "esc"], "sample-end")
-            browser.evaluate("%s.shadowRoot.querySelector('.again').click()" % PLAYER)
+            browser.evaluate("%s.shadowRoot.querySelector('.again').click()" % suite.player)
             suite.compare_now(browser, sample, [], "sample-again")
 
         suite.check("the end: the last picture, then play again", play_again)
@@ -575,7 +577,7 @@ def main():
                 const down = [...row.querySelectorAll('button')].find(b => b.textContent === '\u2193');
                 const r = down.getBoundingClientRect();
                 return [r.x + r.width / 2, r.y + r.height / 2];
-            })()""" % PLAYER)
+            })()""" % suite.player)
             if not box:
                 raise Failure("no touch keys on a touch screen")
             point = [{"x": box[0], "y": box[1]}]
@@ -596,11 +598,11 @@ def main():
                          {"width": 1500, "height": 1000, "deviceScaleFactor": 1, "mobile": False})
             suite.open_page(browser, base + "sample/index.html")
             suite.wait_idle(browser)
-            width = browser.evaluate("%s.shadowRoot.querySelector('canvas').style.width" % PLAYER)
+            width = browser.evaluate("%s.shadowRoot.querySelector('canvas').style.width" % suite.player)
             if width != "1440px":
                 raise Failure("at 1500 pixels across the canvas is %s wide, not 1440px" % width)
             browser.press("Enter", "Enter", "\r", modifiers=1, key_code=13)  # Alt
-            browser.wait_for("%s.shadowRoot.fullscreenElement !== null" % PLAYER,
+            browser.wait_for("%s.shadowRoot.fullscreenElement !== null" % suite.player,
                              what="the whole screen after Alt-Enter")
             browser.press("Enter", "Enter", "\r", modifiers=1, key_code=13)
             browser.wait_for("document.fullscreenElement === null", what="the page after Alt-Enter")
@@ -610,7 +612,7 @@ def main():
                                                         cancelable: true, composed: true});
                 %s.shadowRoot.querySelector('.screen').dispatchEvent(e);
                 return e.defaultPrevented;
-            })()""" % PLAYER
+            })()""" % suite.player
             if not browser.evaluate(f5):
                 raise Failure("F5 reloads the page while the player plays")
             for _ in range(3):
@@ -622,6 +624,44 @@ def main():
 
         suite.check("a whole scale, Alt-Enter, the browser's keys after the end",
                     scale_full_screen_and_the_browsers_keys)
+
+        def embedded():
+            # Two players in a page of someone else's: each its own presentation,
+            # the keys only to the one clicked.
+            site = os.path.join(work, "sample")
+            shutil.copy(demo, site)
+            with open(os.path.join(site, "two.html"), "w") as page:
+                page.write('<!DOCTYPE html><meta charset="utf-8"><title>Two shows</title>'
+                           '<p>Some text of the page.</p>'
+                           '<cellshow-player id="one" src="SAMPLE.DAT"></cellshow-player>'
+                           '<input id="field"><cellshow-player id="two" src="DEMO.DAT">'
+                           '</cellshow-player><script src="cellshow-player.js"></script>')
+            browser.open(base + "sample/two.html")
+            try:
+                for which, data in (("one", sample), ("two", demo)):
+                    suite.player = "document.getElementById('%s')" % which
+                    browser.wait_for("(() => { const p = %s; return p && p.drawCount > 0; })()"
+                                     % suite.player, what="the first picture of player " + which)
+                    suite.compare_now(browser, data, [], "embedded-" + which)
+                box = browser.evaluate("(() => { const r = document.getElementById('two')"
+                                       ".getBoundingClientRect(); return [r.x + 50, r.y + 50]; })()")
+                for kind in ("mousePressed", "mouseReleased"):
+                    browser.call("Input.dispatchMouseEvent", {"type": kind, "x": box[0], "y": box[1],
+                                                              "button": "left", "clickCount": 1})
+                suite.type_keys(browser, ["enter"])
+                suite.player = "document.getElementById('two')"
+                suite.compare_now(browser, demo, ["enter"], "embedded-two-enter")
+                suite.player = "document.getElementById('one')"
+                suite.compare_now(browser, sample, [], "embedded-one-untouched")
+                # A field of the page keeps its own keys.
+                browser.evaluate("document.getElementById('field').focus()")
+                suite.type_keys(browser, ["b"])
+                if browser.evaluate("document.getElementById('field').value") != "b":
+                    raise Failure("the page's own field lost its key")
+            finally:
+                suite.player = PLAYER
+
+        suite.check("two players embedded in another page", embedded)
     finally:
         browser.close()
         server.shutdown()
