@@ -18,8 +18,8 @@ namespace cellshow::testing {
 namespace {
 
 // The peak resident memory of a running process, from /proc (0 once it is
-// gone). The rusage of a child is no use here: it starts from the parent's
-// own peak, inherited at the spawn.
+// gone), where time(1) is missing. The rusage of our own child is no use: it
+// starts from the parent's own peak, inherited at the spawn.
 long PeakMemoryKb(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string line;
@@ -27,6 +27,18 @@ long PeakMemoryKb(pid_t pid) {
     if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
   }
   return 0;
+}
+
+// The peak that time(1) read from the rusage of the child it forked itself:
+// a child of a small process starts from nothing, so this is the program's
+// own peak however short its run. GNU time writes it as the last line.
+long PeakFromTimeReport(const std::filesystem::path& report) {
+  std::ifstream in(report);
+  std::string line, last;
+  while (std::getline(in, line)) {
+    if (!line.empty()) last = line;
+  }
+  return std::atol(last.c_str());
 }
 
 std::string Slurp(const std::filesystem::path& path) {
@@ -54,19 +66,31 @@ ProgramRun RunProgram(const std::filesystem::path& program, const std::vector<st
   const std::string tag = std::to_string(::getpid());
   const std::filesystem::path out = std::filesystem::temp_directory_path() / (".out-" + tag);
   const std::filesystem::path err = std::filesystem::temp_directory_path() / (".err-" + tag);
+  const std::filesystem::path peak = std::filesystem::temp_directory_path() / (".peak-" + tag);
+  const std::filesystem::path time_program = "/usr/bin/time";
+  const bool timed = ::access(time_program.c_str(), X_OK) == 0;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::vector<std::string> argv_storage = {program.string()};
+  std::vector<std::string> argv_storage;
+  if (timed) argv_storage = {time_program.string(), "-f", "%M", "-o", peak.string()};
+  argv_storage.push_back(program.string());
   argv_storage.insert(argv_storage.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& arg : argv_storage) argv.push_back(arg.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
   ProgramRun run;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  // A group of its own, so that a timeout ends the program and not only time(1).
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  const int spawned = posix_spawn(&pid, argv_storage[0].c_str(), &actions, &attributes, argv.data(),
+                                  environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
     run.err = "cannot start " + program.string();
@@ -78,14 +102,18 @@ ProgramRun RunProgram(const std::filesystem::path& program, const std::vector<st
   // last reading is within a millisecond of the end.
   while (::waitpid(pid, &wait_status, WNOHANG) == 0) {
     if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(pid, SIGKILL);
+      ::kill(-pid, SIGKILL);
       ::waitpid(pid, &wait_status, 0);
       break;
     }
-    run.max_rss_kb = std::max(run.max_rss_kb, PeakMemoryKb(pid));
+    if (!timed) run.max_rss_kb = std::max(run.max_rss_kb, PeakMemoryKb(pid));
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+  if (timed) {
+    run.max_rss_kb = PeakFromTimeReport(peak);
+    std::filesystem::remove(peak);
+  }
   run.out = Slurp(out);
   run.err = Slurp(err);
   std::filesystem::remove(out);

@@ -15,7 +15,7 @@ struct ProgramRun {
   int status = -1;  // exit status; 128 + the signal when killed
   std::string out;
   std::string err;
-  long max_rss_kb = 0;  // the program's peak resident memory, as last seen in /proc
+  long max_rss_kb = 0;  // the program's peak resident memory (time(1), else /proc)
 };
 
 // The full path of `name` found on PATH.
