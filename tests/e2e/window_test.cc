@@ -415,6 +415,33 @@ TEST_F(WindowTest, TheRendererDrawsTheSamePixels) {
   EXPECT_EQ(player.WaitExit().status, kCtrlBreakStatus);
 }
 
+// With the monitor's aspect the 400 lines fill a 4:3 shape, 540 rows for
+// each multiple: every row of the window shows the picture's line under its
+// centre, and the columns stay as they are.
+TEST_F(WindowTest, TheMonitorsAspectStretchesTheLinesToFourByThree) {
+  const std::vector<uint8_t> data = WindowShow();
+  ShowDir show(data);
+  WindowedOptions options = Options(show);
+  options.env = {"CELLSHOW_WINDOW=aspect"};
+  WindowedProgram player(x_, options);
+  ASSERT_TRUE(player.WaitForWindow());
+  // 1600 x 900 holds 720 x 540 once.
+  ASSERT_EQ(player.Width(), 720);
+  ASSERT_EQ(player.Height(), 540);
+  player.Key(XK_Return);
+  const PcState menu = StateAfter(data, [](ScriptedFrontend& f) { f.Key(key::kEnter); });
+  const pixels::Picture picture = pixels::RenderScreen(menu, 0);
+  pixels::Picture want;
+  want.Resize(720, 540, pixels::PixelFormat::kRgb24);
+  for (int y = 0; y < 540; ++y) {
+    const int line = (2 * y + 1) * 400 / (2 * 540);
+    std::copy(picture.Row(line), picture.Row(line) + picture.Stride(), want.Row(y));
+  }
+  ASSERT_TRUE(WaitForPicture(player, {want}, "the stretched menu"));
+  player.CloseWindow();
+  EXPECT_EQ(player.WaitExit().status, kCtrlBreakStatus);
+}
+
 // The platform's own stop: its line is written on the PC's screen at the
 // cursor, as DOS writes a program's last words, and on standard output.
 TEST_F(WindowTest, TheFatalStopLineShowsInTheWindowAndOnStandardOutput) {
