@@ -10,7 +10,9 @@
 //   - start-up: from starting the program to the presentation's first
 //     picture in the window.
 // Medians of several runs; the software painter (SDL_RENDER_DRIVER=
-// software), as on a machine without a GPU.
+// software), as on a machine without a GPU; with --renderer SDL's OpenGL
+// renderer (here Mesa's, which draws with the processor too); with --auto
+// what the window chooses when nothing is named.
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -119,11 +121,18 @@ std::vector<uint8_t> Show(int page_rows, bool blinking) {
   return b.Build();
 }
 
+// Where the players run: the server, and the render driver they are given.
+struct Bench {
+  const XServer& x;
+  std::string driver;
+};
+
 class Player {
  public:
-  Player(const XServer& x, const fs::path& program, const fs::path& cwd) {
-    std::vector<std::string> env = {"DISPLAY=" + x.name(), "SDL_RENDER_DRIVER=software",
-                                    "PATH=/usr/bin:/bin", "HOME=" + cwd.string()};
+  Player(const Bench& bench, const fs::path& program, const fs::path& cwd) {
+    std::vector<std::string> env = {"DISPLAY=" + bench.x.name(), "PATH=/usr/bin:/bin",
+                                    "HOME=" + cwd.string()};
+    if (!bench.driver.empty()) env.push_back("SDL_RENDER_DRIVER=" + bench.driver);
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -186,7 +195,9 @@ class WindowWatch {
         XEvent event;
         XNextEvent(display_, &event);
         const Clock::time_point now = Clock::now();
-        if (event.type == CreateNotify && window_ == 0) {
+        if (event.type == CreateNotify) {
+          // The newest window: a renderer may make the first one anew.
+          if (damage_ != 0) XDamageDestroy(display_, damage_);
           window_ = event.xcreatewindow.window;
           damage_ = XDamageCreate(display_, window_, XDamageReportNonEmpty);
         } else if (event.type == damage_event_ + XDamageNotify) {
@@ -235,9 +246,9 @@ class WindowWatch {
 };
 
 // Starts the program and waits for its first picture; the time it took.
-std::optional<double> StartUp(const XServer& x, const fs::path& program, const fs::path& cwd,
+std::optional<double> StartUp(const Bench& bench, const fs::path& program, const fs::path& cwd,
                               WindowWatch& watch, std::optional<Player>& player) {
-  player.emplace(x, program, cwd);
+  player.emplace(bench, program, cwd);
   const auto deadline = Clock::now() + std::chrono::seconds(10);
   while (const auto update = watch.NextUpdate(deadline)) {
     if (watch.ShowsSomething()) return Ms(*update - player->started());
@@ -269,14 +280,15 @@ struct Idle {
 };
 
 // 10 s at the first menu of `program`, from a second after its first picture.
-Idle IdleAtMenu(const XServer& x, pid_t server, const fs::path& program, const fs::path& cwd) {
+Idle IdleAtMenu(const Bench& bench, const fs::path& program, const fs::path& cwd) {
+  const pid_t server = bench.x.server_pid();
   std::vector<double> player_cpu;
   std::vector<double> server_cpu;
   std::vector<double> updates;
   for (int run = 0; run < kIdleRuns; ++run) {
-    WindowWatch watch(x);
+    WindowWatch watch(bench.x);
     std::optional<Player> player;
-    if (!StartUp(x, program, cwd, watch, player)) throw std::runtime_error("no picture");
+    if (!StartUp(bench, program, cwd, watch, player)) throw std::runtime_error("no picture");
     // Past an intro, to the menu, and settled.
     watch.Key(XK_Return);
     const auto settle = Clock::now() + std::chrono::seconds(2);
@@ -304,15 +316,15 @@ struct Pacing {
 };
 
 // 10 s of a scroll-in that moves the page one row a frame.
-Pacing ScrollIn(const XServer& x, const fs::path& program, const fs::path& cwd) {
+Pacing ScrollIn(const Bench& bench, const fs::path& program, const fs::path& cwd) {
   std::vector<double> means;
   std::vector<double> worsts;
   std::vector<double> rates;
   std::vector<double> cpu;
   for (int run = 0; run < kScrollRuns; ++run) {
-    WindowWatch watch(x);
+    WindowWatch watch(bench.x);
     std::optional<Player> player;
-    if (!StartUp(x, program, cwd, watch, player)) throw std::runtime_error("no picture");
+    if (!StartUp(bench, program, cwd, watch, player)) throw std::runtime_error("no picture");
     const auto settle = Clock::now() + milliseconds(500);
     while (watch.NextUpdate(settle)) {
     }
@@ -341,9 +353,14 @@ Pacing ScrollIn(const XServer& x, const fs::path& program, const fs::path& cwd) 
   return {Median(means), Median(worsts), Median(rates), Median(cpu)};
 }
 
-int Main() {
+int Main(int argc, char** argv) {
   XServer x(1920, 1080);
   if (!x.ok()) throw std::runtime_error(x.failure());
+  Bench bench{x, "software"};
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--renderer") bench.driver = "opengl";
+    if (std::string(argv[i]) == "--auto") bench.driver.clear();
+  }
   const fs::path dir =
       fs::temp_directory_path() / ("cellshow-window-bench-" + std::to_string(getpid()));
   fs::create_directories(dir);
@@ -354,7 +371,7 @@ int Main() {
   for (int run = 0; run < kStartRuns; ++run) {
     WindowWatch watch(x);
     std::optional<Player> player;
-    if (const auto ms = StartUp(x, demo, demo_dir, watch, player)) starts.push_back(*ms);
+    if (const auto ms = StartUp(bench, demo, demo_dir, watch, player)) starts.push_back(*ms);
   }
   const fs::path scroll_dir = dir / "scroll";
   const fs::path blink_dir = dir / "blink";
@@ -363,13 +380,15 @@ int Main() {
   // 1000 rows: a scroll-in of 14 s, one row a frame.
   const fs::path scroller = Bound(scroll_dir, Show(1000, false));
   const fs::path blinker = Bound(blink_dir, Show(30, true));
-  const Pacing pacing = ScrollIn(x, scroller, scroll_dir);
-  const pid_t server = x.server_pid();
-  const Idle demo_idle = IdleAtMenu(x, server, demo, demo_dir);
-  const Idle blink_idle = IdleAtMenu(x, server, blinker, blink_dir);
+  const Pacing pacing = ScrollIn(bench, scroller, scroll_dir);
+  const Idle demo_idle = IdleAtMenu(bench, demo, demo_dir);
+  const Idle blink_idle = IdleAtMenu(bench, blinker, blink_dir);
   fs::remove_all(dir);
 
-  std::printf("The player in a window (Xvfb 1920x1080, window 1440x800, software painter)\n");
+  std::printf("The player in a window (Xvfb 1920x1080, window 1440x800, %s)\n",
+              bench.driver == "software" ? "software painter"
+              : bench.driver.empty()     ? "the painter chosen without SDL_RENDER_DRIVER"
+                                         : "SDL's OpenGL renderer");
   std::printf("  %-58s %10s\n", "figure", "median");
   std::printf("  %-58s %8.1f ms  (%zu runs)\n",
               "start-up to the first picture in the window (demo)", Median(starts), starts.size());
@@ -393,9 +412,9 @@ int Main() {
 }  // namespace
 }  // namespace cellshow::bench
 
-int main() {
+int main(int argc, char** argv) {
   try {
-    return cellshow::bench::Main();
+    return cellshow::bench::Main(argc, argv);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "window_bench: %s\n", e.what());
     return 1;

@@ -17,6 +17,23 @@
 #include "pixels/screen_picture.h"
 
 namespace cellshow::window {
+
+// A window, destroyed with it.
+class SdlWindow {
+ public:
+  SdlWindow(const SdlLibrary& sdl, SDL_Window* window) : sdl_(sdl), window_(window) {}
+  ~SdlWindow() {
+    if (window_ != nullptr) sdl_.SDL_DestroyWindow(window_);
+  }
+  SdlWindow(const SdlWindow&) = delete;
+  SdlWindow& operator=(const SdlWindow&) = delete;
+  SDL_Window* get() const { return window_; }
+  explicit operator bool() const { return window_ != nullptr; }
+
+ private:
+  const SdlLibrary& sdl_;
+  SDL_Window* window_;
+};
 namespace {
 
 constexpr Size kPictureSize{pixels::RowWidth(pixels::FontWidth::kNine),
@@ -77,23 +94,6 @@ std::optional<uint64_t> NextLookChange(const PcState& state, bool blinking_cells
   if (period == 0) return std::nullopt;
   return (frame / period + 1) * period;
 }
-
-// A window, destroyed with it.
-class SdlWindow {
- public:
-  SdlWindow(const SdlLibrary& sdl, SDL_Window* window) : sdl_(sdl), window_(window) {}
-  ~SdlWindow() {
-    if (window_ != nullptr) sdl_.SDL_DestroyWindow(window_);
-  }
-  SdlWindow(const SdlWindow&) = delete;
-  SdlWindow& operator=(const SdlWindow&) = delete;
-  SDL_Window* get() const { return window_; }
-  explicit operator bool() const { return window_ != nullptr; }
-
- private:
-  const SdlLibrary& sdl_;
-  SDL_Window* window_;
-};
 
 // The window, hidden, at the picture's size.
 std::unique_ptr<SdlWindow> CreateWindow(const SdlLibrary& sdl, const DisplayOptions& options,
@@ -371,6 +371,27 @@ class DisplayLoop {
 
 }  // namespace
 
+std::unique_ptr<Painter> Display::MakePainter(std::unique_ptr<SdlWindow>& window,
+                                              std::string* error) {
+  const PainterKind kind = ChosenPainter(sdl_, options_.painter);
+  if (kind == PainterKind::kSurface) {
+    return MakeSurfacePainter(sdl_, window->get(), options_.layout, error);
+  }
+  if (kind == PainterKind::kRenderer) {
+    return MakeRendererPainter(sdl_, window->get(), options_.layout, /*gpu_only=*/false, error);
+  }
+  std::string refused;
+  if (auto painter =
+          MakeRendererPainter(sdl_, window->get(), options_.layout, /*gpu_only=*/true, &refused)) {
+    return painter;
+  }
+  // The renderer tried may have made the window its own kind: a fresh one.
+  window.reset();
+  window = CreateWindow(sdl_, options_, error);
+  if (!window) return nullptr;
+  return MakeSurfacePainter(sdl_, window->get(), options_.layout, error);
+}
+
 void Display::Run() {
   auto fail = [this](const std::string& reason) {
     std::lock_guard lock(link_.mutex);
@@ -404,9 +425,7 @@ void Display::Run() {
   {
     std::unique_ptr<SdlWindow> window = CreateWindow(sdl_, options_, &error);
     std::unique_ptr<Painter> painter;
-    if (window) {
-      painter = MakePainter(sdl_, window->get(), options_.painter, options_.layout, &error);
-    }
+    if (window) painter = MakePainter(window, &error);
     if (painter) {
       FitToDisplay(sdl_, window.get(), options_);
       SetIcon(sdl_, window->get());

@@ -20,6 +20,7 @@
 namespace cellshow::window {
 
 struct SdlLibrary;
+class SdlWindow;
 
 struct DisplayOptions {
   std::string title = "cellshow";
@@ -47,6 +48,8 @@ class Display {
   Display(const SdlLibrary& sdl, WindowLink& link, const VgaClock& clock,
           const DisplayOptions& options);
   void Run();
+  // The painter options_ ask for; may make `window` anew.
+  std::unique_ptr<Painter> MakePainter(std::unique_ptr<SdlWindow>& window, std::string* error);
 
   const SdlLibrary& sdl_;
   WindowLink& link_;

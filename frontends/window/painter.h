@@ -18,6 +18,8 @@
 
 namespace cellshow::window {
 
+struct SdlLibrary;
+
 class Painter {
  public:
   virtual ~Painter() = default;
@@ -35,24 +37,22 @@ class Painter {
 };
 
 enum class PainterKind : uint8_t {
-  kAuto,      // the accelerated renderer when there is one, else the surface
+  kAuto,      // SDL's renderer when it draws on a GPU, else the surface
   kSurface,   // always the software path
   kRenderer,  // SDL's renderer, whichever driver SDL picks
 };
 
-struct SdlLibrary;
+// What `asked` comes to here: a render driver named in SDL_RENDER_DRIVER
+// decides kAuto ("software": the surface; any other: the renderer).
+PainterKind ChosenPainter(const SdlLibrary& sdl, PainterKind asked);
 
 std::unique_ptr<Painter> MakeSurfacePainter(const SdlLibrary& sdl, SDL_Window* window,
                                             const LayoutOptions& layout, std::string* error);
-// Null when SDL has no accelerated renderer here (or, unless `any_driver`,
-// when the one it has draws in software).
+// Null when SDL has no accelerated renderer here (or, with `gpu_only`, when
+// the one it has draws with the processor). A renderer may make the window
+// anew for itself (an OpenGL window), also when it is then refused.
 std::unique_ptr<Painter> MakeRendererPainter(const SdlLibrary& sdl, SDL_Window* window,
-                                             const LayoutOptions& layout, bool any_driver,
+                                             const LayoutOptions& layout, bool gpu_only,
                                              std::string* error);
-
-// The painter for `window`, as asked; null with SDL's reason when none can
-// be made.
-std::unique_ptr<Painter> MakePainter(const SdlLibrary& sdl, SDL_Window* window, PainterKind kind,
-                                     const LayoutOptions& layout, std::string* error);
 
 }  // namespace cellshow::window

@@ -71,8 +71,32 @@ class RendererPainter final : public Painter {
 
 }  // namespace
 
+namespace {
+
+// Whether an OpenGL renderer draws with the processor after all (Mesa's
+// llvmpipe and softpipe, in a machine without a GPU): SDL counts it as
+// accelerated, but it costs far more than the surface painter, all the more
+// while it waits for a vertical sync it can only pretend.
+bool DrawsInSoftware(const SdlLibrary& sdl, const SDL_RendererInfo& info) {
+  if ((info.flags & SDL_RENDERER_SOFTWARE) != 0) return true;
+  if (info.name == nullptr || std::string_view(info.name).substr(0, 6) != "opengl") return false;
+  constexpr unsigned kGlRenderer = 0x1F01;
+  using GetString = const unsigned char* (*)(unsigned);
+  const auto get_string = reinterpret_cast<GetString>(sdl.SDL_GL_GetProcAddress("glGetString"));
+  if (get_string == nullptr) return false;
+  const auto* name = reinterpret_cast<const char*>(get_string(kGlRenderer));
+  if (name == nullptr) return false;
+  const std::string_view renderer(name);
+  for (const std::string_view software : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"}) {
+    if (renderer.find(software) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::unique_ptr<Painter> MakeRendererPainter(const SdlLibrary& sdl, SDL_Window* window,
-                                             const LayoutOptions& layout, bool any_driver,
+                                             const LayoutOptions& layout, bool gpu_only,
                                              std::string* error) {
   SDL_Renderer* renderer =
       sdl.SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
@@ -82,9 +106,9 @@ std::unique_ptr<Painter> MakeRendererPainter(const SdlLibrary& sdl, SDL_Window* 
   }
   SDL_RendererInfo info{};
   sdl.SDL_GetRendererInfo(renderer, &info);
-  if (!any_driver && (info.flags & SDL_RENDERER_SOFTWARE) != 0) {
+  if (gpu_only && DrawsInSoftware(sdl, info)) {
     sdl.SDL_DestroyRenderer(renderer);
-    *error = "no accelerated renderer";
+    *error = "no renderer that draws on a GPU";
     return nullptr;
   }
   SDL_Texture* texture =
@@ -100,20 +124,13 @@ std::unique_ptr<Painter> MakeRendererPainter(const SdlLibrary& sdl, SDL_Window* 
   return std::make_unique<RendererPainter>(sdl, renderer, texture, layout);
 }
 
-std::unique_ptr<Painter> MakePainter(const SdlLibrary& sdl, SDL_Window* window, PainterKind kind,
-                                     const LayoutOptions& layout, std::string* error) {
-  switch (kind) {
-    case PainterKind::kSurface: return MakeSurfacePainter(sdl, window, layout, error);
-    case PainterKind::kRenderer: return MakeRendererPainter(sdl, window, layout, true, error);
-    case PainterKind::kAuto: break;
-  }
-  // SDL_RENDER_DRIVER=software asks for drawing without a GPU.
+PainterKind ChosenPainter(const SdlLibrary& sdl, PainterKind asked) {
+  if (asked != PainterKind::kAuto) return asked;
+  // A render driver named (SDL_RENDER_DRIVER) is a choice made: software is
+  // the surface, any other SDL's renderer, whatever it draws with.
   const char* driver = sdl.SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-  if (driver == nullptr || std::string_view(driver) != "software") {
-    std::string ignored;
-    if (auto painter = MakeRendererPainter(sdl, window, layout, false, &ignored)) return painter;
-  }
-  return MakeSurfacePainter(sdl, window, layout, error);
+  if (driver == nullptr || *driver == 0) return PainterKind::kAuto;
+  return std::string_view(driver) == "software" ? PainterKind::kSurface : PainterKind::kRenderer;
 }
 
 }  // namespace cellshow::window

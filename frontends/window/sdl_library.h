@@ -22,6 +22,7 @@ namespace cellshow::window {
   X(SDL_DestroyWindow) X(SDL_FillRect) X(SDL_FreeSurface) X(SDL_GetDisplayUsableBounds)       \
   X(SDL_GetError) X(SDL_GetHint) X(SDL_GetRendererInfo) X(SDL_GetRendererOutputSize)          \
   X(SDL_GetWindowDisplayIndex) X(SDL_GetWindowSize) X(SDL_GetWindowSurface)                   \
+  X(SDL_GL_GetProcAddress)                                                                    \
   X(SDL_HideWindow) X(SDL_InitSubSystem) X(SDL_LockSurface) X(SDL_MapRGB) X(SDL_PollEvent)    \
   X(SDL_Quit) X(SDL_QuitSubSystem) X(SDL_RenderClear) X(SDL_RenderCopy)                       \
   X(SDL_RenderPresent) X(SDL_SetHint) X(SDL_SetRenderDrawColor) X(SDL_SetTextureScaleMode)    \
