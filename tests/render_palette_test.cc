@@ -78,7 +78,7 @@ TEST(PaletteTest, LinuxConsoleSequences) {
 
 TEST(PaletteTest, ReportedColoursAreSentBackOnlyInTheirOwnForm) {
   struct Case {
-    const char* spec;
+    const char* reply;
     const char* want;  // nullptr: not sent back
   };
   const Case cases[] = {
@@ -95,8 +95,8 @@ TEST(PaletteTest, ReportedColoursAreSentBackOnlyInTheirOwnForm) {
       {"", nullptr},
   };
   for (const Case& c : cases) {
-    const auto got = ReportedColour(c.spec);
-    EXPECT_EQ(got.has_value(), c.want != nullptr) << c.spec;
+    const auto got = ReportedColour(c.reply);
+    EXPECT_EQ(got.has_value(), c.want != nullptr) << c.reply;
     if (got && c.want) {
       EXPECT_EQ(*got, c.want);
     }

@@ -318,31 +318,31 @@ std::string ZshOptionSpec(const HelpEntry& option) {
   if (!option.value.empty()) {
     value = ":" + option.value + ":" + ZshAction(KindOf(option.value, option.choices, false));
   }
-  std::vector<std::string> specs;
+  std::vector<std::string> entries;
   for (const std::string& name : option.names) {
-    std::string spec = name;
-    if (!option.value.empty()) spec += name.rfind("--", 0) == 0 ? "=" : "+";
-    specs.push_back(Quote(exclusion + spec + description + value));
+    std::string entry = name;
+    if (!option.value.empty()) entry += name.rfind("--", 0) == 0 ? "=" : "+";
+    entries.push_back(Quote(exclusion + entry + description + value));
   }
-  return Join(specs, " \\\n    ");
+  return Join(entries, " \\\n    ");
 }
 
 std::string ZshFunction(const CommandNode& node) {
   std::string out = "\n" + ZshFunctionName(node) + "() {\n";
-  std::vector<std::string> specs;
-  for (const HelpEntry& option : node.help.options) specs.push_back(ZshOptionSpec(option));
+  std::vector<std::string> entries;
+  for (const HelpEntry& option : node.help.options) entries.push_back(ZshOptionSpec(option));
   for (const HelpEntry& positional : node.help.positionals) {
     const std::string& name = positional.names[0];
-    specs.push_back(Quote((positional.repeated ? "*:" : ":") + name + ":" +
-                          ZshAction(KindOf(name, {}, true))));
+    entries.push_back(Quote((positional.repeated ? "*:" : ":") + name + ":" +
+                            ZshAction(KindOf(name, {}, true))));
   }
   if (node.subcommands.empty()) {
     out += "  _arguments -s -S";
-    for (const std::string& spec : specs) out += " \\\n    " + spec;
+    for (const std::string& entry : entries) out += " \\\n    " + entry;
     return out + "\n}\n";
   }
   out += "  local curcontext=$curcontext state line ret=1\n  _arguments -C -s -S";
-  for (const std::string& spec : specs) out += " \\\n    " + spec;
+  for (const std::string& entry : entries) out += " \\\n    " + entry;
   out += " \\\n    ': :->subcommand' \\\n    '*:: :->argument' && ret=0\n";
   out += "  case $state in\n    subcommand)\n      local -a subcommands=(\n";
   for (size_t i = 0; i < node.subcommands.size(); ++i) {

@@ -50,13 +50,13 @@ void AppendPaletteChanges(std::string& out, const DacPalette& dac, PaletteContro
   }
 }
 
-std::optional<std::string> ReportedColour(std::string_view spec) {
+std::optional<std::string> ReportedColour(std::string_view reply) {
   constexpr std::string_view kPrefix = "rgb:";
-  if (spec.substr(0, kPrefix.size()) != kPrefix) return std::nullopt;
+  if (reply.substr(0, kPrefix.size()) != kPrefix) return std::nullopt;
   std::string colour(kPrefix);
   int fields = 0;
   size_t digits = 0;
-  for (const char c : spec.substr(kPrefix.size())) {
+  for (const char c : reply.substr(kPrefix.size())) {
     const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
     if (hex && digits < 4) {
       ++digits;

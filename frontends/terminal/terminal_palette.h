@@ -36,7 +36,7 @@ using ReportedPalette = std::array<std::string, kTerminalPaletteEntries>;
 // The colour of an OSC 4 reply ("4;n;" and this) when it is one that can be
 // sent back as it stands: "rgb:" and three fields of 1 to 4 hex digits.
 // Anything else is never sent back.
-std::optional<std::string> ReportedColour(std::string_view spec);
+std::optional<std::string> ReportedColour(std::string_view reply);
 
 // What the terminal's entries 0-15 hold, as far as the player set them.
 struct TerminalPaletteState {

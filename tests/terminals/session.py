@@ -66,9 +66,9 @@ def palette(fd):
     # Replies end in BEL, ST or a lone ESC; each starts with OSC 4 ; n ;.
     for piece in answer.split(b"\x1b]4;")[1:]:
         number, _, rest = piece.partition(b";")
-        spec = rest.split(b"\x07")[0].split(b"\x1b")[0].decode("ascii", "replace")
+        colour = rest.split(b"\x07")[0].split(b"\x1b")[0].decode("ascii", "replace")
         if number.isdigit() and int(number) < 16:
-            colours[int(number)] = spec.lower()
+            colours[int(number)] = colour.lower()
     return colours
 
 
