@@ -230,7 +230,6 @@ class DisplayLoop {
           return false;
         }
         everything_ = false;
-        if (options_.on_painted) options_.on_painted();
       }
       // Drawing may have read events from the display's connection: they
       // are taken before sleeping, or the sleep would not see them.

@@ -7,7 +7,6 @@
 // expose and resize at once, and never waits for the player, however busy
 // the player is; the player never waits for the display's refresh.
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -27,9 +26,6 @@ struct DisplayOptions {
   LayoutOptions layout;
   PainterKind painter = PainterKind::kAuto;
   bool full_screen = false;
-  // Called on the display thread after each picture sent to the window
-  // (benchmarks); may be empty.
-  std::function<void()> on_painted;
 };
 
 class Display {

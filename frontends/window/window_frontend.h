@@ -9,36 +9,15 @@
 // run as Ctrl-Break does (status 255); SIGINT, SIGTERM and SIGHUP end it
 // with 128 + the signal, as in a terminal.
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "frontends/window/painter.h"
-#include "frontends/window/window_layout.h"
+#include "frontends/window/window_options.h"
 #include "platform/frontend.h"
 
 namespace cellshow {
-
-struct WindowOptions {
-  std::string title = "cellshow";
-  window::LayoutOptions layout;
-  bool full_screen = false;
-  window::PainterKind painter = window::PainterKind::kAuto;
-  // Called on the window's own thread after each picture sent to it (for
-  // measurements); may be empty.
-  std::function<void()> on_painted;
-};
-
-// The options that the words of `text` ask for, separated by commas or
-// blanks: "aspect" (the 4:3 monitor's stretch), "smooth" (filtered scaling
-// to the window's size), "fullscreen", "software" (no GPU). Null, with the
-// word that is not one of them in *error, otherwise.
-std::optional<WindowOptions> WindowOptionsFromWords(std::string_view text, std::string* error);
-// The options that the environment variable CELLSHOW_WINDOW asks for; null,
-// with a message that says what is wrong, when a word is not an option.
-std::optional<WindowOptions> WindowOptionsFromEnvironment(std::string* error);
 
 class WindowFrontend : public Frontend {
  public:
