@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "authoring/data_file_builder.h"
+#include "bench/cell_fixtures.h"
 #include "platform/pc_state.h"
 
 extern char** environ;
@@ -139,16 +140,6 @@ std::vector<uint8_t> RandomRows(size_t rows) {
   return cells;
 }
 
-std::vector<uint8_t> EveryCharacterInEveryAttribute() {
-  std::vector<uint8_t> cells;
-  for (int i = 0; i < 65536; ++i) {
-    cells.push_back(static_cast<uint8_t>(i));
-    cells.push_back(static_cast<uint8_t>(i >> 8));
-  }
-  while (cells.size() % kRowBytes != 0) cells.insert(cells.end(), {0x20, 0x07});
-  return cells;
-}
-
 std::vector<uint8_t> OnePageShow(const std::vector<uint8_t>& page) {
   DataFileBuilder b;
   MenuRecord menu;
@@ -222,7 +213,7 @@ int main() {
     if (ansilove.empty()) {
       std::printf("\nansilove is not installed: no comparison (scripts/setup test installs it)\n");
     } else {
-      WriteFile(dir / "cells.bin", EveryCharacterInEveryAttribute());
+      WriteFile(dir / "cells.bin", bench::EveryCharacterInEveryAttribute());
       WriteFile(dir / "page.bin", PageOf(demo_pictures, 10'000));
       std::printf("\nBeside ansilove -b 9 -c 80, the same .bin files to PNG (median of %d runs)\n",
                   kRuns);

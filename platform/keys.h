@@ -27,6 +27,8 @@ inline constexpr uint8_t kF1 = 0x3B, kF2 = 0x3C, kF3 = 0x3D, kF4 = 0x3E, kF5 = 0
 inline constexpr uint8_t kHome = 0x47, kUp = 0x48, kPgUp = 0x49, kLeft = 0x4B, kRight = 0x4D,
                          kEnd = 0x4F, kDown = 0x50, kPgDn = 0x51, kInsert = 0x52,
                          kDelete = 0x53;
+// Ctrl-2, Ctrl-@ (and a terminal's Ctrl-Space): a key with no character.
+inline constexpr uint8_t kCtrlAt = 0x03;
 
 }  // namespace scan
 

@@ -104,7 +104,7 @@ PcKeyBytes CtrlCharacter(char32_t typed) {
     case '-':
     case '_': return PcKeyBytes::Character(0x1F);
     case '2':
-    case '@': return PcKeyBytes::Extended(0x03);
+    case '@': return PcKeyBytes::Extended(scan::kCtrlAt);
     default: return {};
   }
 }

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "bench/cell_fixtures.h"
 #include "pixels/text_cells.h"
 #include "tests/support/player_harness.h"
 #include "tests/support/png_image.h"
@@ -18,24 +19,6 @@ namespace cellshow::pixels {
 namespace {
 
 using testing::ScratchDir;
-
-// Cell i holds character i % 256 in attribute i / 256, padded with blanks to
-// whole rows: 820 rows. No SAUCE record, so the file is 80 columns wide
-// exactly as given.
-std::vector<uint8_t> EveryCharacterInEveryAttribute() {
-  std::vector<uint8_t> cells;
-  for (int attribute = 0; attribute < 256; ++attribute) {
-    for (int character = 0; character < 256; ++character) {
-      cells.push_back(static_cast<uint8_t>(character));
-      cells.push_back(static_cast<uint8_t>(attribute));
-    }
-  }
-  while (cells.size() % kRowBytes != 0) {
-    cells.push_back(0x20);
-    cells.push_back(0x07);
-  }
-  return cells;
-}
 
 Picture OurPicture(const std::vector<uint8_t>& cells, Bit7 bit7) {
   const int rows = static_cast<int>(cells.size() / kRowBytes);
@@ -98,7 +81,7 @@ void ExpectSame(const Picture& ours, const Picture& theirs) {
 
 TEST(PixelsBesideAnsilove, BrightBackgrounds) {
   ScratchDir dir;
-  const std::vector<uint8_t> cells = EveryCharacterInEveryAttribute();
+  const std::vector<uint8_t> cells = bench::EveryCharacterInEveryAttribute();
   ExpectSame(OurPicture(cells, Bit7::kBrightBackground), Ansilove(cells, true));
 }
 
@@ -109,7 +92,7 @@ TEST(PixelsBesideAnsilove, BrightBackgrounds) {
 // look the same in this phase.
 TEST(PixelsBesideAnsilove, BlinkModeVisiblePhase) {
   ScratchDir dir;
-  const std::vector<uint8_t> cells = EveryCharacterInEveryAttribute();
+  const std::vector<uint8_t> cells = bench::EveryCharacterInEveryAttribute();
   std::vector<uint8_t> theirs = cells;
   for (size_t i = 1; i < theirs.size(); i += 2) {
     if ((theirs[i] & 0xF0) == 0x80) theirs[i] &= 0x7F;
@@ -121,7 +104,7 @@ TEST(PixelsBesideAnsilove, BlinkModeVisiblePhase) {
 // was: the same as the cell in its background colour on that background.
 TEST(PixelsBesideAnsilove, BlinkModeHiddenPhase) {
   ScratchDir dir;
-  const std::vector<uint8_t> cells = EveryCharacterInEveryAttribute();
+  const std::vector<uint8_t> cells = bench::EveryCharacterInEveryAttribute();
   std::vector<uint8_t> theirs = cells;
   for (size_t i = 1; i < theirs.size(); i += 2) {
     if ((theirs[i] & 0x80) != 0) {

@@ -18,6 +18,7 @@
 #include "authoring/cp437.h"
 #include "authoring/picture.h"
 #include "authoring/sauce.h"
+#include "bench/cell_fixtures.h"
 #include "pixels/screen_picture.h"
 #include "platform/keys.h"
 #include "platform/scripted_frontend.h"
@@ -64,17 +65,6 @@ std::vector<uint8_t> SmallWithCursor() {
   std::vector<uint8_t> data = fixtures::SmallPresentation();
   data[fixtures::kConfig + 3] = 1;
   return data;
-}
-
-// Cell i holds character i % 256 in attribute i / 256 (820 rows).
-std::vector<uint8_t> EveryCharacterInEveryAttribute() {
-  std::vector<uint8_t> cells;
-  for (int i = 0; i < 65536; ++i) {
-    cells.push_back(static_cast<uint8_t>(i));
-    cells.push_back(static_cast<uint8_t>(i >> 8));
-  }
-  while (cells.size() % kRowBytes != 0) cells.insert(cells.end(), {0x20, 0x07});
-  return cells;
 }
 
 // ----------------------------------------------------------------------------
@@ -341,7 +331,7 @@ std::string DifferingCells(const Picture& a, const Picture& b, int cell_width) {
 
 TEST(RenderCommand, HtmlInABrowserLooksLikeThePng) {
   ScratchDir dir;
-  WriteFile("cells.bin", EveryCharacterInEveryAttribute());
+  WriteFile("cells.bin", bench::EveryCharacterInEveryAttribute());
   WriteFile("SHOW.DAT", DemoData());
   struct Case {
     std::vector<std::string> args;
@@ -390,7 +380,7 @@ std::string PreText(const std::string& html) {
 
 TEST(RenderCommand, HtmlTextIsTheScreensText) {
   ScratchDir dir;
-  const std::vector<uint8_t> cells = EveryCharacterInEveryAttribute();
+  const std::vector<uint8_t> cells = bench::EveryCharacterInEveryAttribute();
   WriteFile("cells.bin", cells);
   ASSERT_EQ(Render({"cells.bin", "-o", "page.html", "--quiet"}).status, 0);
   std::ifstream in("page.html");
@@ -424,7 +414,7 @@ std::vector<uint8_t> Blanked(std::vector<uint8_t> cells) {
 
 TEST(RenderCommand, AnsiIsReadBackByAnsiloveAndByOurImporter) {
   ScratchDir dir;
-  const std::vector<uint8_t> cells = EveryCharacterInEveryAttribute();
+  const std::vector<uint8_t> cells = bench::EveryCharacterInEveryAttribute();
   WriteFile("cells.bin", cells);
   WriteFile("blanked.bin", Blanked(cells));
   const auto ansilove = testing::FindOnPath("ansilove");

@@ -14,8 +14,6 @@ constexpr uint8_t kCancel = 0x18;
 constexpr uint8_t kSubstitute = 0x1A;
 constexpr uint8_t kCtrlC = 0x03;
 constexpr uint8_t kDel = 0x7F;
-// What a PC gives for Ctrl-2 / Ctrl-@: 0, then this.
-constexpr uint8_t kCtrlAtScanCode = 0x03;
 
 void PushExtended(DecodedKeys& out, uint8_t scan_code) {
   out.bytes.push_back(key::kExtended);
@@ -151,7 +149,7 @@ void KeyDecoder::Ground(uint8_t byte, DecodedKeys& out) {
   } else if (byte == kDel) {
     out.bytes.push_back(key::kBackspace);
   } else if (byte == 0) {
-    PushExtended(out, kCtrlAtScanCode);
+    PushExtended(out, scan::kCtrlAt);
   } else if (byte < 0x80) {
     out.bytes.push_back(byte);
   } else if (byte >= 0xC2 && byte <= 0xF4) {

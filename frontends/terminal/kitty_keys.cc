@@ -16,8 +16,6 @@ constexpr int kCapsLock = 64;
 constexpr int kNumLock = 128;
 constexpr int kKeyRelease = 3;
 
-// What a PC gives for Ctrl-2 / Ctrl-@ / Ctrl-Space: 0, then this.
-constexpr uint8_t kCtrlAtScanCode = 0x03;
 
 KittyKey Character(uint8_t byte) { return KittyKey{{byte, 0}, 1, false}; }
 KittyKey Extended(uint8_t scan_code) { return KittyKey{{key::kExtended, scan_code}, 2, false}; }
@@ -68,7 +66,7 @@ KittyKey ControlKey(int code) {
   if (code == 'c') return KittyKey{{0, 0}, 0, true};
   if (code >= 'a' && code <= 'z') return Character(static_cast<uint8_t>(code - 'a' + 1));
   switch (code) {
-    case ' ': case '@': case '2': return Extended(kCtrlAtScanCode);
+    case ' ': case '@': case '2': return Extended(scan::kCtrlAt);
     case '[': return Character(key::kEsc);
     case '\\': return Character(28);
     case ']': return Character(29);
