@@ -314,7 +314,7 @@ TEST_F(WindowTest, FadeStepsShowTheDacLevels) {
   }
   EXPECT_GE(levels.size(), 2u) << "no picture of the fade matched a DAC level exactly";
   player.CloseWindow();
-  EXPECT_EQ(player.WaitExit().status, kCtrlBreakStatus);
+  EXPECT_EQ(player.WaitExit().status, kCtrlBreakStatus) << player.Errors();
 }
 
 // Closing the window is Ctrl-Break while the presentation runs; after its
@@ -362,7 +362,7 @@ TEST_F(WindowTest, CtrlCAndSignalsEndTheRun) {
         StateAfter(data, [](ScriptedFrontend& f) { f.Key(key::kEnter).CtrlBreak(); });
     ASSERT_TRUE(WaitForPicture(player, Looks(stopped), "the stop"));
     player.Key(XK_Return);
-    EXPECT_EQ(player.WaitExit().status, kCtrlBreakStatus);
+    EXPECT_EQ(player.WaitExit().status, kCtrlBreakStatus) << player.Errors();
   }
   {
     WindowedProgram player(x_, Options(show));
@@ -412,7 +412,7 @@ TEST_F(WindowTest, TheRendererDrawsTheSamePixels) {
   const PcState menu = StateAfter(data, [](ScriptedFrontend& f) { f.Key(key::kEnter); });
   ASSERT_TRUE(WaitForPicture(player, Looks(menu), "the menu"));
   player.CloseWindow();
-  EXPECT_EQ(player.WaitExit().status, kCtrlBreakStatus);
+  EXPECT_EQ(player.WaitExit().status, kCtrlBreakStatus) << player.Errors();
 }
 
 // With the monitor's aspect the 400 lines fill a 4:3 shape, 540 rows for
@@ -439,7 +439,7 @@ TEST_F(WindowTest, TheMonitorsAspectStretchesTheLinesToFourByThree) {
   }
   ASSERT_TRUE(WaitForPicture(player, {want}, "the stretched menu"));
   player.CloseWindow();
-  EXPECT_EQ(player.WaitExit().status, kCtrlBreakStatus);
+  EXPECT_EQ(player.WaitExit().status, kCtrlBreakStatus) << player.Errors();
 }
 
 // The platform's own stop: its line is written on the PC's screen at the
@@ -498,7 +498,7 @@ TEST(WindowManagedTest, ResizedAndFullScreenThePictureKeepsAWholeScale) {
   ASSERT_TRUE(
       WaitForPicture(player, {framed(kScreenWidth, kScreenHeight, 2)}, "the menu in full screen"));
   player.CloseWindow();
-  EXPECT_EQ(player.WaitExit().status, kCtrlBreakStatus);
+  EXPECT_EQ(player.WaitExit().status, kCtrlBreakStatus) << player.Errors();
 }
 
 }  // namespace
