@@ -1,11 +1,13 @@
-# Turns a gzip-compressed PC Screen Font (version 1, 256 glyphs of 8x16) into
-# the comma-separated glyph bytes that pixels/vga_font.cc compiles in.
+# Turns a PC Screen Font (version 1, 256 glyphs of 8x16), gzip-compressed or
+# not, into the comma-separated glyph bytes that pixels/vga_font.cc compiles
+# in. The output names no path, so that the copy kept in fonts/ and the one a
+# build makes are the same file byte for byte when the glyphs are.
 #   cmake -DGZIP=... -DINPUT=font.psf.gz -DOUTPUT=font.inc -P psf_font.cmake
 # Fails with a plain message when the file is not such a font.
 get_filename_component(out_dir "${OUTPUT}" DIRECTORY)
 file(MAKE_DIRECTORY "${out_dir}")
 set(raw "${OUTPUT}.psf")
-execute_process(COMMAND "${GZIP}" -dc "${INPUT}" OUTPUT_FILE "${raw}" RESULT_VARIABLE status)
+execute_process(COMMAND "${GZIP}" -dcf "${INPUT}" OUTPUT_FILE "${raw}" RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${INPUT}: cannot be decompressed with ${GZIP}")
 endif()
@@ -28,7 +30,10 @@ if(mode STREQUAL "01" OR mode STREQUAL "03")
 endif()
 string(SUBSTRING "${hex}" 8 8192 glyphs)
 string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," glyphs "${glyphs}")
-# 16 bytes to a line: one glyph per line.
-string(REGEX REPLACE "((0x..,){16})" "\\1\n" glyphs "${glyphs}")
-file(WRITE "${OUTPUT}.tmp" "// Generated from ${INPUT}; one glyph per line.\n${glyphs}")
+# 16 bytes to a line: one glyph per line (CMake's expressions have no {16}).
+string(REPEAT "0x..," 16 glyph_pattern)
+string(REGEX REPLACE "(${glyph_pattern})" "\\1\n" glyphs "${glyphs}")
+file(WRITE "${OUTPUT}.tmp"
+     "// The 8x16 code page 865 console font's 256 glyphs, one per line (cmake/psf_font.cmake).\n"
+     "${glyphs}")
 file(RENAME "${OUTPUT}.tmp" "${OUTPUT}")

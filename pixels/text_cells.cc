@@ -52,10 +52,14 @@ constexpr RowByteMasks MakeRowByteMasks() {
 
 constexpr RowByteMasks kRowByteMasks = MakeRowByteMasks();
 
-// 8 pixels of 3 bytes in one colour.
+// 8 pixels of 3 bytes in one colour. The bytes are taken as they lie in
+// memory, never by shifting the word: a shift reads red from the low byte
+// only where the machine is little-endian.
 std::array<uint8_t, 24> EightPixels(uint32_t packed) {
+  std::array<uint8_t, 4> pixel;
+  std::memcpy(pixel.data(), &packed, pixel.size());
   std::array<uint8_t, 24> bytes;
-  for (size_t i = 0; i < 24; ++i) bytes[i] = static_cast<uint8_t>(packed >> (i % 3 * 8));
+  for (size_t i = 0; i < 24; ++i) bytes[i] = pixel[i % 3];
   return bytes;
 }
 
