@@ -1,5 +1,8 @@
 #include "apps/cellshow/chosen_frontend.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "authoring/tool_error.h"
 #include "frontends/terminal/terminal_frontend.h"
 #include "platform/frontend_choice.h"
@@ -27,6 +30,15 @@ ChosenFrontend::ChosenFrontend(bool window_asked, const std::string& title) {
   if (!window) throw ToolError(error);
   window_ = window.get();
   frontend_ = std::move(window);
+}
+
+bool ChosenFrontend::SharesStandardError() const {
+  // The terminal front end draws on standard output.
+  if (window_ != nullptr || isatty(STDERR_FILENO) == 0) return false;
+  struct stat error {};
+  struct stat output {};
+  if (fstat(STDERR_FILENO, &error) != 0 || fstat(STDOUT_FILENO, &output) != 0) return true;
+  return error.st_rdev == output.st_rdev;
 }
 
 int ChosenFrontend::End(const Outcome& outcome, const char* program) {
