@@ -3,9 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <new>
+
 #include "authoring/tool_error.h"
 #include "frontends/terminal/terminal_frontend.h"
 #include "platform/frontend_choice.h"
+#include "platform/program_exit.h"
 
 namespace cellshow::tool {
 
@@ -26,7 +29,14 @@ ChosenFrontend::ChosenFrontend(bool window_asked, const std::string& title) {
   std::optional<WindowOptions> options = WindowOptionsFromEnvironment(&error);
   if (!options) throw ToolError(error);
   options->title = title;
-  std::unique_ptr<WindowFrontend> window = WindowFrontend::Open(*options, &error);
+  std::unique_ptr<WindowFrontend> window;
+  try {
+    window = WindowFrontend::Open(*options, &error);
+  } catch (const std::bad_alloc&) {
+    // As a run that ran out of memory ends.
+    const Outcome end = OutOfMemoryOutcome();
+    throw ProgramExit{end.status, end.stdout_text};
+  }
   if (!window) throw ToolError(error);
   window_ = window.get();
   frontend_ = std::move(window);

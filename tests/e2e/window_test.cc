@@ -8,6 +8,7 @@
 #include <signal.h>
 
 #include <functional>
+#include <regex>
 #include <set>
 #include <thread>
 
@@ -500,6 +501,55 @@ TEST(WindowManagedTest, ResizedAndFullScreenThePictureKeepsAWholeScale) {
   player.CloseWindow();
   EXPECT_EQ(player.WaitExit().status, kCtrlBreakStatus);
 }
+
+// Memory that runs out on the window's own thread ends the run as it does on
+// the player's: the heap overflow's line on standard output and its status,
+// nothing on standard error. Before the window is up (the first allocation
+// of that thread fails), and once it is (the picture the window is drawn
+// from, 720 x 400 pixels of 4 bytes, is the first block past a megabyte).
+struct DisplayMemoryCase {
+  const char* name;
+  const char* budget_bytes;  // what the window's thread may have
+};
+
+class WindowMemory : public ::testing::TestWithParam<DisplayMemoryCase> {
+ protected:
+  void SetUp() override { ASSERT_TRUE(Started(x_)); }
+  XServer x_{kScreenWidth, kScreenHeight};
+};
+
+TEST_P(WindowMemory, RunningOutOnTheWindowsThreadStopsWith203) {
+  constexpr std::string_view kFailingAllocator = CELLSHOW_FAILING_ALLOCATOR;
+  constexpr std::string_view kSharedPlayer = CELLSHOW_SHARED_PLAYER;
+  if (kFailingAllocator.empty() || kSharedPlayer.empty()) {
+    GTEST_SKIP() << "the sanitizers bring their own allocator";
+  }
+  ShowDir show(WindowShow());
+  // The shipped player takes no preloads: the one linked with the shared
+  // C and C++ libraries.
+  show.program = BindPlayer(show.dir.path(), "SHOW.DAT", std::string(kSharedPlayer));
+  WindowedOptions options;
+  options.argv = {show.program.string()};
+  options.cwd = show.dir.path();
+  options.env = {"LD_PRELOAD=" + std::string(kFailingAllocator),
+                 "CELLSHOW_TEST_ALLOCATION_THREAD=cellshow-window",
+                 std::string("CELLSHOW_TEST_ALLOCATION_BUDGET=") + GetParam().budget_bytes};
+  WindowedProgram player(x_, options);
+  const ExitResult end = player.WaitExit(milliseconds(10000));
+  ASSERT_TRUE(end.ended) << end.Describe();
+  ASSERT_TRUE(end.exited) << end.Describe() << "\n" << player.Errors();
+  EXPECT_EQ(end.status, 203) << player.Errors();
+  const std::regex line(R"(^Runtime error 203 at [0-9A-F]{4}:[0-9A-F]{4}\.\r\n$)");
+  EXPECT_TRUE(std::regex_match(player.Output(), line)) << player.Output();
+  EXPECT_EQ(player.Errors(), "");
+  EXPECT_FALSE(player.HasWindow());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WindowTest, WindowMemory,
+    ::testing::Values(DisplayMemoryCase{"BeforeTheWindowIsUp", "0"},
+                      DisplayMemoryCase{"ForTheWindowsPicture", "1000000"}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace cellshow::e2e
