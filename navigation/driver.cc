@@ -17,7 +17,7 @@ void ViewScreen(Player& player, const ItemRecord& screen) {
 }
 
 // Run's steps; `start_menu` 0 is the ordinary start, with the intro.
-void RunFrom(Player& player, uint8_t start_menu) {
+void RunFrom(Player& player, uint8_t start_menu, uint8_t start_item) {
   player.export_counter = 1;
   player.current_menu = 1;
   if (!player.data_file_name_given) {
@@ -36,19 +36,20 @@ void RunFrom(Player& player, uint8_t start_menu) {
   if (start_menu >= 1 && start_menu <= player.config.MenuCount()) {
     player.current_menu = start_menu;
   } else {
+    start_item = 1;
     player.pc.Note("Intro");
     ViewScreen(player, player.config.IntroScreen());
   }
   player.pc.Note("MenuLoop");
-  MenuLoop(player);
+  MenuLoop(player, start_item);
   Shutdown(player);
 }
 
 }  // namespace
 
-void Run(Player& player) { RunFrom(player, 0); }
+void Run(Player& player) { RunFrom(player, 0, 1); }
 
-void RunAtMenu(Player& player, uint8_t menu) { RunFrom(player, menu); }
+void RunAtMenu(Player& player, uint8_t menu, uint8_t item) { RunFrom(player, menu, item); }
 
 void Shutdown(Player& player) {
   player.pc.Note("Shutdown");

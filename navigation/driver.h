@@ -6,9 +6,10 @@
 namespace cellshow {
 
 void Run(Player& player);
-// Run without the intro, straight into menu `menu` (when it exists): for a
-// tool that restarts a changed presentation where its author was.
-void RunAtMenu(Player& player, uint8_t menu);
+// Run without the intro, straight into menu `menu` with item `item` selected
+// (when they exist): for a tool that restarts a changed presentation where
+// its author was.
+void RunAtMenu(Player& player, uint8_t menu, uint8_t item = 1);
 void Shutdown(Player& player);
 
 }  // namespace cellshow

@@ -11,8 +11,8 @@
 namespace cellshow {
 namespace {
 
+// The selection itself is the player's current_item.
 struct MenuState {
-  uint8_t selection = 1;
   bool redraw = true;
   bool running = true;
 };
@@ -21,7 +21,7 @@ bool ValidMenu(const Player& player, uint8_t number) { return player.Menu(number
 
 void EnterMenu(Player& player, MenuState& state, uint8_t number) {
   player.current_menu = number;
-  state.selection = 1;
+  player.current_item = 1;
   state.redraw = true;
   DrawMenuBackground(player);
 }
@@ -86,36 +86,37 @@ void CarryOut(Player& player, MenuState& state, const LoadedMenu& menu, const It
 
 void MoveSelection(Player& player, MenuState& state, uint8_t item_count, uint8_t scan_code) {
   const bool wrap = player.config.WrapAround() != 0;
+  uint8_t& selection = player.current_item;
   switch (scan_code) {
     case scan::kDown:
     case scan::kRight:
-      if (state.selection < item_count) {
-        ++state.selection;
+      if (selection < item_count) {
+        ++selection;
         state.redraw = true;
       } else if (wrap) {
-        state.selection = 1;
+        selection = 1;
         state.redraw = true;
       }
       break;
     case scan::kUp:
     case scan::kLeft:
-      if (state.selection > 1) {
-        --state.selection;
+      if (selection > 1) {
+        --selection;
         state.redraw = true;
       } else if (wrap) {
-        state.selection = item_count;
+        selection = item_count;
         state.redraw = true;
       }
       break;
     case scan::kHome:
-      if (state.selection != 1) {
-        state.selection = 1;
+      if (selection != 1) {
+        selection = 1;
         state.redraw = true;
       }
       break;
     case scan::kEnd:
-      if (state.selection != item_count) {
-        state.selection = item_count;
+      if (selection != item_count) {
+        selection = item_count;
         state.redraw = true;
       }
       break;
@@ -143,20 +144,22 @@ void DrawMenuBackground(Player& player) {
   FadeInIfFaded(player);
 }
 
-void MenuLoop(Player& player) {
+void MenuLoop(Player& player, uint8_t first_item) {
   if (player.Menu(player.current_menu) == nullptr) return;  // no menus at all
   MenuState state;
+  player.current_item =
+      player.Item(player.current_menu, first_item) != nullptr ? first_item : uint8_t{1};
   DrawMenuBackground(player);
   while (state.running) {
     const LoadedMenu& menu = *player.Menu(player.current_menu);
     const auto item_count = static_cast<uint8_t>(menu.items.size());
     if (state.redraw) {
-      WriteLabels(player, menu, state.selection);
+      WriteLabels(player, menu, player.current_item);
       state.redraw = false;
     }
     const uint8_t key = WaitKey(player);
     // An empty menu has nothing to select: only Esc acts there.
-    const ItemRecord* selected = player.Item(player.current_menu, state.selection);
+    const ItemRecord* selected = player.Item(player.current_menu, player.current_item);
     switch (key) {
       case key::kEsc:
         if (menu.record.Number() == menu.record.Parent() ||

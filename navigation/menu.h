@@ -7,7 +7,9 @@
 
 namespace cellshow {
 
-void MenuLoop(Player& player);
+// Starts with item `first_item` of the current menu selected, or item 1 when
+// it has no such item.
+void MenuLoop(Player& player, uint8_t first_item = 1);
 // Clears the screen, reads the current menu's background onto it and fades in
 // if the palette was left faded.
 void DrawMenuBackground(Player& player);

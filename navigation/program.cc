@@ -14,16 +14,6 @@
 namespace cellshow {
 namespace {
 
-// Out of memory anywhere is the platform's heap overflow. Nothing here may
-// ask for memory.
-Outcome OutOfMemory() {
-  Outcome outcome;
-  outcome.status = kHeapOverflowCode;
-  outcome.stdout_text = FatalStopLine(kHeapOverflowCode, 0);
-  outcome.out_of_memory = true;
-  return outcome;
-}
-
 // All of `text` to `file`, past its buffer, which may not have been
 // allocated yet.
 void WriteAll(std::FILE* file, std::string_view text) {
@@ -39,6 +29,14 @@ void WriteAll(std::FILE* file, std::string_view text) {
 
 }  // namespace
 
+Outcome OutOfMemoryOutcome() {
+  Outcome outcome;
+  outcome.status = kHeapOverflowCode;
+  outcome.stdout_text = FatalStopLine(kHeapOverflowCode, 0);
+  outcome.out_of_memory = true;
+  return outcome;
+}
+
 Outcome PlayPresentation(Player& player, const PlayerBody& body) {
   Outcome outcome;
   try {
@@ -53,7 +51,7 @@ Outcome PlayPresentation(Player& player, const PlayerBody& body) {
     outcome.report_text = exit.report_text;
     if (exit.status == kHeapOverflowCode && !exit.stdout_text.empty()) outcome.out_of_memory = true;
   } catch (const std::bad_alloc&) {
-    outcome = OutOfMemory();
+    outcome = OutOfMemoryOutcome();
   }
   if (outcome.out_of_memory) return outcome;
   // The stop line is read below a picture in its real colours, not one
@@ -72,7 +70,7 @@ Outcome PlayInFrontend(Frontend& frontend, const PlayerSetUp& set_up, FileSystem
     if (set_up) set_up(player);
     outcome = PlayPresentation(player, body);
   } catch (const std::bad_alloc&) {
-    outcome = OutOfMemory();
+    outcome = OutOfMemoryOutcome();
   } catch (const std::exception& e) {
     outcome = {kInternalFailureStatus, {}, e.what()};
   } catch (...) {

@@ -36,6 +36,10 @@ struct Outcome {
   bool picture_shown = true;
 };
 
+// The end of a run for want of memory, anywhere: the platform's heap
+// overflow. Asks for no memory.
+Outcome OutOfMemoryOutcome();
+
 // What a run does with its player: Run, unless a tool asks for less (one
 // page viewed) or for a start elsewhere (RunAtMenu).
 using PlayerBody = std::function<void(Player&)>;

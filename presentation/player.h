@@ -63,6 +63,10 @@ struct Player {
   ConfigRecord config;
   std::vector<std::unique_ptr<LoadedMenu>> menus;  // MenuTable, menu i at [i - 1]
   uint8_t current_menu = 0;
+  // The selected item of the current menu (1-based) while the menu loop
+  // runs, and where it left it: a tool that restarts a changed
+  // presentation reads it to come back to the same item.
+  uint8_t current_item = 0;
   std::string data_file_name;  // DataFileName: the bytes of the name, as found
   PaletteFade palette;  // SavedPalette and PaletteFaded
   uint8_t export_counter = 0;

@@ -123,9 +123,9 @@ void Load(Harness& h, uint8_t menu = 1) {
 
 // Runs the menu loop: true when it returned, false when it was left waiting for
 // a key the script does not hold (the screen then shows that moment).
-bool LoopReturns(Harness& h) {
+bool LoopReturns(Harness& h, uint8_t first_item = 1) {
   try {
-    MenuLoop(h.player);
+    MenuLoop(h.player, first_item);
     return true;
   } catch (const ScriptExhausted&) {
     return false;
@@ -241,6 +241,50 @@ INSTANTIATE_TEST_SUITE_P(
                       CursorCase{"ManyItemsUpWraps", 200, 1, {kUp}, 200, 2},
                       CursorCase{"ManyItemsDownWraps", 200, 1, {kEnd, kDown, kDown}, 2, 4},
                       CursorCase{"ManyItemsDownStops", 200, 0, {kEnd, kUp, kDown, kDown}, 200, 4}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// ---------------------------------------------------------------------------
+// The first item selected, and the selection kept in the player, for a tool
+// that restarts a presentation where its author was.
+
+struct FirstItemCase {
+  const char* name;
+  uint8_t menu;
+  uint8_t first_item;
+  std::vector<Key> keys;
+  int selected;  // on screen and in current_item
+  int menu_after;
+};
+
+class MenuFirstItem : public ::testing::TestWithParam<FirstItemCase> {};
+
+// Menu 1 has three items, the third opening menu 2; menu 2 has two.
+TEST_P(MenuFirstItem, StartsThereAndKeepsTheSelectionInThePlayer) {
+  const FirstItemCase& c = GetParam();
+  DataFileBuilder b;
+  AddMenu(b, Menu(1, 1), {kNoAction, kNoAction, A(ItemAction::kOpenMenu)});
+  b.item(1, 3).SetTargetMenu(2);
+  AddMenu(b, Menu(2, 1), Actions(2, kNoAction));
+  Harness h(b.Build());
+  Load(h, c.menu);
+  Script(h, c.keys);
+  ASSERT_FALSE(LoopReturns(h, c.first_item));
+  EXPECT_EQ(SelectedItem(h.pc.Text()), c.selected);
+  EXPECT_EQ(h.player.current_item, c.selected);
+  EXPECT_EQ(h.player.current_menu, c.menu_after);
+  EXPECT_EQ(ShownMenu(h.pc.Text()), c.menu_after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Menu, MenuFirstItem,
+    ::testing::Values(FirstItemCase{"TheItemAsked", 1, 2, {}, 2, 1},
+                      FirstItemCase{"TheLastItem", 1, 3, {}, 3, 1},
+                      FirstItemCase{"PastTheItemsIsTheFirst", 1, 4, {}, 1, 1},
+                      FirstItemCase{"ZeroIsTheFirst", 1, 0, {}, 1, 1},
+                      FirstItemCase{"MovesFromThere", 1, 2, {kUp}, 1, 1},
+                      FirstItemCase{"PastASubmenusItemsIsTheFirst", 2, 3, {}, 1, 2},
+                      FirstItemCase{"AnotherMenuStartsAtItsFirst", 1, 3, {kEnter, kDown}, 2, 2},
+                      FirstItemCase{"BackToTheParentAtItsFirst", 2, 2, {kEsc}, 1, 1}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // ---------------------------------------------------------------------------

@@ -1,8 +1,14 @@
 #include "apps/cellshow/chosen_frontend.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <new>
+
 #include "authoring/tool_error.h"
 #include "frontends/terminal/terminal_frontend.h"
 #include "platform/frontend_choice.h"
+#include "platform/program_exit.h"
 
 namespace cellshow::tool {
 
@@ -23,10 +29,26 @@ ChosenFrontend::ChosenFrontend(bool window_asked, const std::string& title) {
   std::optional<WindowOptions> options = WindowOptionsFromEnvironment(&error);
   if (!options) throw ToolError(error);
   options->title = title;
-  std::unique_ptr<WindowFrontend> window = WindowFrontend::Open(*options, &error);
+  std::unique_ptr<WindowFrontend> window;
+  try {
+    window = WindowFrontend::Open(*options, &error);
+  } catch (const std::bad_alloc&) {
+    // As a run that ran out of memory ends.
+    const Outcome end = OutOfMemoryOutcome();
+    throw ProgramExit{end.status, end.stdout_text};
+  }
   if (!window) throw ToolError(error);
   window_ = window.get();
   frontend_ = std::move(window);
+}
+
+bool ChosenFrontend::SharesStandardError() const {
+  // The terminal front end draws on standard output.
+  if (window_ != nullptr || isatty(STDERR_FILENO) == 0) return false;
+  struct stat error {};
+  struct stat output {};
+  if (fstat(STDERR_FILENO, &error) != 0 || fstat(STDOUT_FILENO, &output) != 0) return true;
+  return error.st_rdev == output.st_rdev;
 }
 
 int ChosenFrontend::End(const Outcome& outcome, const char* program) {

@@ -33,6 +33,11 @@ class ChosenFrontend {
 
   Frontend& frontend() { return *frontend_; }
 
+  // Whether standard error is the terminal played on, where a line written
+  // during the run would be drawn over the picture and misplace the cells
+  // drawn after it.
+  bool SharesStandardError() const;
+
   // Reports the outcome of the run (as ReportOutcome does) and, in a
   // window, shows the last picture until a key or the window's close.
   // Returns the exit status.

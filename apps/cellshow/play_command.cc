@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "apps/cellshow/chosen_frontend.h"
@@ -24,6 +25,8 @@ struct PlayOptions {
   bool window = false;
 };
 
+constexpr const char* kProblemTitle = "cellshow play --watch: the presentation does not pack:";
+
 // A problem with the changed files, on the PC's screen while the author
 // mends it: the lines in light red on black, from the top.
 void ShowProblem(VirtualPc& pc, const std::string& problem) {
@@ -40,7 +43,7 @@ void ShowProblem(VirtualPc& pc, const std::string& problem) {
       }
     }
   };
-  line("cellshow play --watch: the presentation does not pack:", 0x0F);
+  line(kProblemTitle, 0x0F);
   std::string_view rest = problem;
   while (!rest.empty()) {
     const size_t end = rest.find('\n');
@@ -66,44 +69,78 @@ bool AwaitChange(WatchFrontend& watch, VirtualPc& pc) {
   }
 }
 
-// Plays, and repacks and restarts in the menu that was shown whenever a file
-// the presentation is made from changes; a pack that fails is shown on the
-// screen until the files change again.
+// A pack's problem for standard error, where it stays when the screen has
+// moved on.
+void WriteProblem(const std::string& problem) {
+  std::fprintf(stderr, "%s\n%s\n", kProblemTitle, problem.c_str());
+  std::fflush(stderr);
+}
+
+// Where the author was when the files changed.
+struct Place {
+  uint8_t menu = 0;
+  uint8_t item = 1;
+};
+
+// Plays, and repacks and restarts at the menu and item that were shown
+// whenever a file the presentation is made from changes; a pack that fails
+// is shown on the screen until the files change again, and told on standard
+// error: at once when that is not the screen played on, else once the
+// terminal is given back, if it was still on the screen at the end.
 int PlayWatching(const std::string& manifest, PlayTarget target, ChosenFrontend& chosen) {
   WatchFrontend watch(chosen.frontend());
-  uint8_t menu = 0;
+  const bool hold_problems = chosen.SharesStandardError();
+  Place place;
+  std::string problem;
   Outcome outcome;
   std::unique_ptr<VirtualPc> pc;
   for (;;) {
     watch.Watch(target.inputs);
+    // A fresh machine for every start; a problem is drawn on the one that
+    // then waits, so it stays until the files change.
     pc = std::make_unique<VirtualPc>(watch);
     bool changed = false;
-    if (!target.packed.empty()) {
+    if (problem.empty()) {
       PlayFileSystem files = PlayFilesFor(target);
       Player player(*pc, files);
       AimPlayer(player, target);
       outcome = PlayPresentation(player, [&](Player& p) {
         try {
-          RunAtMenu(p, menu);
+          RunAtMenu(p, place.menu, place.item);
         } catch (const FilesChanged&) {
-          menu = p.current_menu;
+          place = {p.current_menu, p.current_item};
           changed = true;
         }
       });
       if (!changed) break;
-    } else if (!AwaitChange(watch, *pc)) {
-      outcome = {};
-      break;
+    } else {
+      ShowProblem(*pc, problem);
+      try {
+        if (!AwaitChange(watch, *pc)) {
+          outcome = {};
+          break;
+        }
+      } catch (const std::bad_alloc&) {
+        outcome = OutOfMemoryOutcome();
+        break;
+      }
     }
     try {
       target = ExaminePlayFile(manifest, PlayFileKind::kManifest);
+      problem.clear();
     } catch (const ToolError& error) {
       // Watch the files of the last pack that worked, and the manifest.
-      target.packed.clear();
-      ShowProblem(*pc, error.what());
+      problem = error.what();
+      if (!hold_problems) WriteProblem(problem);
     }
   }
-  watch.Finish(*pc);
+  if (outcome.out_of_memory) {
+    watch.Abandon();
+  } else {
+    watch.Finish(*pc);
+  }
+  outcome.picture_shown = watch.PictureShown();
+  if (hold_problems && !problem.empty()) WriteProblem(problem);
   return chosen.End(outcome, "cellshow play");
 }
 
@@ -130,8 +167,8 @@ Command AddPlayCommand(CLI::App& root) {
                   "its name and first bytes")
       ->check(CLI::IsMember({"data", "program", "manifest"}));
   app->add_flag("-w,--watch", options->watch,
-                "with a manifest: repack and restart in the same menu whenever the manifest or "
-                "a picture it names changes");
+                "with a manifest: repack and restart at the same menu and item whenever the "
+                "manifest or a picture it names changes");
   AddWindowFlag(*app, options->window);
   return {app, [options] {
             std::optional<PlayFileKind> kind;

@@ -43,6 +43,8 @@ class WatchFrontend final : public Frontend {
   uint64_t TimeOfDayMicroseconds() override { return inner_.TimeOfDayMicroseconds(); }
   void Present(const VirtualPc& pc) override { inner_.Present(pc); }
   void Finish(const VirtualPc& pc) override { inner_.Finish(pc); }
+  void Abandon() override { inner_.Abandon(); }
+  bool PictureShown() const override { return inner_.PictureShown(); }
   void Note(std::string_view step) override { inner_.Note(step); }
 
  private:

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -38,7 +40,12 @@ int PlayInWindow() {
   auto options = cellshow::WindowOptionsFromEnvironment(&error);
   if (!options) return Refuse(error);
   options->title = WindowTitle();
-  auto window = cellshow::WindowFrontend::Open(*options, &error);
+  std::unique_ptr<cellshow::WindowFrontend> window;
+  try {
+    window = cellshow::WindowFrontend::Open(*options, &error);
+  } catch (const std::bad_alloc&) {
+    return cellshow::ReportOutcome(cellshow::OutOfMemoryOutcome(), kProgram);
+  }
   if (!window) return Refuse(error);
   cellshow::Outcome outcome = cellshow::PlayInFrontend(*window);
   // Whoever started a window may not be looking at it: a report's plain

@@ -1,11 +1,13 @@
 #include "frontends/window/display.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -165,11 +167,16 @@ std::unique_ptr<Display> Display::Open(WindowLink& link, const VgaClock& clock,
   }
   display->thread_ = std::thread([d = display.get()] { d->Run(); });
   std::unique_lock lock(link.mutex);
-  link.changed.wait(lock, [&link] { return link.opened || !link.failure.empty(); });
+  link.changed.wait(lock, [&link] {
+    return link.opened || !link.failure.empty() || link.out_of_memory;
+  });
   if (!link.opened) {
+    const bool out_of_memory = link.out_of_memory;
     *error = link.failure;
     lock.unlock();
     display->thread_.join();
+    // As anywhere else: the caller ends the run as the player does then.
+    if (out_of_memory) throw std::bad_alloc();
     return nullptr;
   }
   return display;
@@ -392,6 +399,25 @@ std::unique_ptr<Painter> Display::MakePainter(std::unique_ptr<SdlWindow>& window
 }
 
 void Display::Run() {
+  // Named for the tools that list a process's threads (and for the tests,
+  // which make memory run out on this thread alone).
+  pthread_setname_np(pthread_self(), "cellshow-window");
+  try {
+    RunOnSdl();
+  } catch (const std::bad_alloc&) {
+    // Before SDL was up: nothing of it to take down.
+    EndForWantOfMemory();
+  }
+}
+
+void Display::EndForWantOfMemory() {
+  std::lock_guard lock(link_.mutex);
+  link_.out_of_memory = true;
+  link_.ended = true;
+  link_.changed.notify_all();
+}
+
+void Display::RunOnSdl() {
   auto fail = [this](const std::string& reason) {
     std::lock_guard lock(link_.mutex);
     link_.failure = reason.empty() ? "the window could not be drawn" : reason;
@@ -421,37 +447,51 @@ void Display::Run() {
     return;
   }
   std::string error;
+  bool out_of_memory = false;
+  try {
+    ShowWindow(&error);
+  } catch (const std::bad_alloc&) {
+    // The window and its painter are gone with the unwinding; SDL goes below.
+    out_of_memory = true;
+  }
   {
-    std::unique_ptr<SdlWindow> window = CreateWindow(sdl_, options_, &error);
-    std::unique_ptr<Painter> painter;
-    if (window) painter = MakePainter(window, &error);
-    if (painter) {
-      FitToDisplay(sdl_, window.get(), options_);
-      SetIcon(sdl_, window->get());
-      if (options_.full_screen) {
-        sdl_.SDL_SetWindowFullscreen(window->get(), SDL_WINDOW_FULLSCREEN_DESKTOP);
-        sdl_.SDL_ShowCursor(SDL_DISABLE);
-      }
-      sdl_.SDL_ShowWindow(window->get());
-      {
-        std::lock_guard lock(link_.mutex);
-        link_.opened = true;
-        link_.changed.notify_all();
-      }
-      DisplayLoop loop(sdl_, link_, clock_, options_, window->get(), std::move(painter), wake_fd_);
-      if (loop.Run(&error))
-        error.clear();
-      else if (error.empty())
-        error = "the window could not be drawn";
-    }
     // Before SDL goes: no event may be pushed from now on.
     std::lock_guard lock(link_.mutex);
     link_.ended = true;
-    if (!error.empty()) link_.failure = error;
+    if (out_of_memory) {
+      link_.out_of_memory = true;
+    } else if (!error.empty()) {
+      link_.failure = std::move(error);
+    }
     link_.changed.notify_all();
   }
   sdl_.SDL_QuitSubSystem(SDL_INIT_VIDEO);
   sdl_.SDL_Quit();
+}
+
+void Display::ShowWindow(std::string* error) {
+  std::unique_ptr<SdlWindow> window = CreateWindow(sdl_, options_, error);
+  std::unique_ptr<Painter> painter;
+  if (window) painter = MakePainter(window, error);
+  if (!painter) return;
+  FitToDisplay(sdl_, window.get(), options_);
+  SetIcon(sdl_, window->get());
+  if (options_.full_screen) {
+    sdl_.SDL_SetWindowFullscreen(window->get(), SDL_WINDOW_FULLSCREEN_DESKTOP);
+    sdl_.SDL_ShowCursor(SDL_DISABLE);
+  }
+  sdl_.SDL_ShowWindow(window->get());
+  {
+    std::lock_guard lock(link_.mutex);
+    link_.opened = true;
+    link_.changed.notify_all();
+  }
+  DisplayLoop loop(sdl_, link_, clock_, options_, window->get(), std::move(painter), wake_fd_);
+  if (loop.Run(error)) {
+    error->clear();
+  } else if (error->empty()) {
+    *error = "the window could not be drawn";
+  }
 }
 
 }  // namespace cellshow::window

@@ -31,7 +31,8 @@ struct DisplayOptions {
 class Display {
  public:
   // Opens the window; null, with the reason in *error, when there is no
-  // display to open it on.
+  // display to open it on. Throws std::bad_alloc when the display thread ran
+  // out of memory before the window was up.
   static std::unique_ptr<Display> Open(WindowLink& link, const VgaClock& clock,
                                        const DisplayOptions& options, std::string* error);
   // Closes the window and waits for the thread.
@@ -43,7 +44,13 @@ class Display {
  private:
   Display(const SdlLibrary& sdl, WindowLink& link, const VgaClock& clock,
           const DisplayOptions& options);
+  // The thread: Run ends it for want of memory as well as any other way;
+  // RunOnSdl brings SDL up and down around ShowWindow, which shows the
+  // window until the player asks it to stop (or *error says why not).
   void Run();
+  void EndForWantOfMemory();
+  void RunOnSdl();
+  void ShowWindow(std::string* error);
   // The painter options_ ask for; may make `window` anew.
   std::unique_ptr<Painter> MakePainter(std::unique_ptr<SdlWindow>& window, std::string* error);
 

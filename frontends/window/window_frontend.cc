@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <new>
 #include <stdexcept>
 
 #include "frontends/window/display.h"
@@ -168,6 +169,9 @@ class Window final : public WindowFrontend {
     // Closing the window is a Ctrl-Break that cannot wait for the player to
     // read a key: nobody sees the window any more.
     if (link_.closed) throw ProgramExit{kCtrlBreakStatus, {}};
+    // Memory that the display could not have is memory the player has not
+    // got either: the run ends as for the player's own allocations.
+    if (link_.out_of_memory) throw std::bad_alloc();
     if (link_.ended) throw std::runtime_error("the window failed: " + link_.failure);
   }
 

@@ -22,7 +22,9 @@ namespace cellshow {
 class WindowFrontend : public Frontend {
  public:
   // Opens the window. Null, with the reason in *error, when there is no
-  // display or SDL cannot open a window on it.
+  // display or SDL cannot open a window on it; std::bad_alloc when memory
+  // ran out on the way. Memory that runs out on the window's own thread
+  // later ends the run as the player's own does (PlayPresentation).
   static std::unique_ptr<WindowFrontend> Open(const WindowOptions& options, std::string* error);
 
   // After the run, as the PC leaves its screen when a program ends: writes

@@ -1,8 +1,9 @@
 #pragma once
 // What the player's thread and the window's display thread hand each other,
-// under one lock: the PC state to show one way; keys, the window's close and
-// the end signals the other. The player's thread waits on `changed`; the
-// display thread is woken through SDL's event queue (Display::Wake).
+// under one lock: the PC state to show one way; keys, the window's close,
+// the end signals and the display's own end the other. The player's thread
+// waits on `changed`; the display thread is woken through SDL's event queue
+// (Display::Wake).
 
 #include <condition_variable>
 #include <cstdint>
@@ -26,6 +27,9 @@ struct WindowLink {
   // Display to player.
   bool opened = false;       // the window is up (or `failure` says why not)
   std::string failure;       // the display could not start, or gave up
+  // The display thread ran out of memory and has ended: the run ends as it
+  // does when the player's thread runs out. Set without asking for memory.
+  bool out_of_memory = false;
   bool ended = false;        // the display thread has left its loop
   std::deque<uint8_t> keys;  // key bytes, as the PC's buffer takes them
   bool ctrl_break = false;

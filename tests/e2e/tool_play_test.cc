@@ -111,6 +111,144 @@ TEST(ToolPlay, WatchRestartsInTheSameMenuWhenAFileChanges) {
   EXPECT_TRUE(TerminalRestored(session));
 }
 
+// Two menus; the second's three items show ">label<" when selected, its
+// second with a label the tests change.
+std::string ItemsManifest(const std::string& second_label) {
+  std::string manifest =
+      "[[menu]]\nname = \"main\"\n"
+      "[[menu.item]]\nlabel = \"Read page\"\ncolumn = 5\nrow = 3\npage = \"page.txt\"\n"
+      "[[menu.item]]\nlabel = \"More\"\ncolumn = 5\nrow = 4\nmenu = \"more\"\n"
+      "[[menu]]\nname = \"more\"\nparent = \"main\"\n";
+  int row = 7;
+  for (const std::string& label : {std::string("First"), second_label, std::string("Third")}) {
+    manifest += "[[menu.item]]\nlabel = \" " + label + " \"\nselected_label = \">" + label +
+                "<\"\ncolumn = 9\nrow = " + std::to_string(row++) + "\naction = \"parent\"\n";
+  }
+  return manifest;
+}
+
+constexpr std::string_view kProblemTitle = "cellshow play --watch: the presentation does not pack:";
+
+// The rows of the screen that show `text`, 0-based.
+std::vector<int> RowsWith(const VtermScreen& screen, std::string_view text) {
+  std::vector<int> rows;
+  for (int row = 0; row < screen.rows(); ++row) {
+    if (screen.RowText(row).find(text) != std::string::npos) rows.push_back(row);
+  }
+  return rows;
+}
+
+// The pack's problem on the PC's screen, with the manifest's line and
+// column, and nothing of it anywhere else on the terminal.
+::testing::AssertionResult ShowsProblem(const VtermScreen& screen) {
+  if (RowsWith(screen, kProblemTitle) != std::vector<int>{0}) {
+    return ::testing::AssertionFailure() << "the title is not on the top row alone\n"
+                                         << screen.Dump();
+  }
+  if (RowsWith(screen, "show.toml:") != std::vector<int>{1} ||
+      screen.RowText(1).find("show.toml:23:") == std::string::npos) {
+    return ::testing::AssertionFailure() << "no line and column on row 2\n" << screen.Dump();
+  }
+  return ::testing::AssertionSuccess();
+}
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+size_t Count(std::string_view text, std::string_view what) {
+  size_t count = 0;
+  for (size_t at = text.find(what); at != std::string_view::npos; at = text.find(what, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+struct WatchProblemCase {
+  const char* name;
+  bool errors_to_file;  // standard error a file, not the terminal played on
+};
+
+class WatchProblem : public ::testing::TestWithParam<WatchProblemCase> {};
+
+// A save that does not pack stays on the screen however long the author
+// takes, is told on standard error without writing over the picture, and
+// the save that mends it comes back at the menu and item the author was on.
+TEST_P(WatchProblem, StaysUntilMendedAndTheRestartKeepsTheItem) {
+  const WatchProblemCase& c = GetParam();
+  testing::ScratchDir dir;
+  WriteText(dir / "show.toml", ItemsManifest("Second"));
+  WriteText(dir / "page.txt", "page\n");
+  const fs::path errors = dir / "errors.txt";
+  PtyOptions options = ToolOptions({"play", "--watch", "show.toml"}, dir.path());
+  if (c.errors_to_file) {
+    options.argv = {"/bin/sh", "-c",
+                    "exec \"$0\" play --watch show.toml 2>errors.txt", CELLSHOW_TOOL};
+  }
+  PtySession session(options);
+  ASSERT_TRUE(session.WaitForText("Read page"));
+  session.Send(kDown);
+  session.Send(kEnter);
+  ASSERT_TRUE(session.WaitForText(">First<"));
+  session.Send(kDown);
+  ASSERT_TRUE(session.WaitForText(">Second<"));
+
+  // Line 23 holds the second item's label.
+  WriteText(dir / "show.toml", ItemsManifest("Broken\"x"));
+  ASSERT_TRUE(session.WaitForText(kProblemTitle));
+  ASSERT_TRUE(session.WaitForText("show.toml:23:"));
+  for (const int wait_ms : {500, 1500}) {
+    SCOPED_TRACE(std::to_string(wait_ms) + " ms later");
+    session.Pump(milliseconds(wait_ms));
+    EXPECT_TRUE(ShowsProblem(session.screen()));
+  }
+  if (c.errors_to_file) {
+    const std::string told = ReadText(errors);
+    EXPECT_EQ(Count(told, kProblemTitle), 1u) << told;
+    EXPECT_NE(told.find("show.toml:23:"), std::string::npos) << told;
+  }
+
+  WriteText(dir / "show.toml", ItemsManifest("Mended"));
+  ASSERT_TRUE(session.WaitForText(">Mended<"));
+  EXPECT_TRUE(session.screen().Find(" First ")) << session.screen().Dump();
+  EXPECT_FALSE(session.screen().Find(">First<")) << session.screen().Dump();
+  EXPECT_FALSE(session.screen().Find("Read page")) << session.screen().Dump();
+  // The player's own keys from there on.
+  session.Send(kDown);
+  ASSERT_TRUE(session.WaitForText(">Third<"));
+
+  // Broken again, and left.
+  WriteText(dir / "show.toml", ItemsManifest("Broken\"y"));
+  ASSERT_TRUE(session.WaitForText(kProblemTitle));
+  ASSERT_TRUE(session.WaitForText("show.toml:23:"));
+  session.Send(kEsc);
+  const ExitResult end = session.WaitExit();
+  ASSERT_TRUE(end.exited) << end.Describe();
+  EXPECT_EQ(end.status, 0);
+  EXPECT_TRUE(TerminalRestored(session));
+  const std::vector<int> titles = RowsWith(session.screen(), kProblemTitle);
+  if (c.errors_to_file) {
+    // Both problems in the file, as they came; the terminal has the picture only.
+    const std::string told = ReadText(errors);
+    EXPECT_EQ(Count(told, kProblemTitle), 2u) << told;
+    EXPECT_EQ(titles, std::vector<int>{0}) << session.screen().Dump();
+  } else {
+    // The problem left on the screen, below the picture once the terminal
+    // is given back.
+    ASSERT_EQ(titles.size(), 2u) << session.screen().Dump();
+    EXPECT_EQ(titles[0], 0);
+    EXPECT_GE(titles[1], kScreenRows) << session.screen().Dump();
+    EXPECT_NE(session.screen().RowText(titles[1] + 1).find("show.toml:23:"), std::string::npos)
+        << session.screen().Dump();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ToolPlay, WatchProblem,
+                         ::testing::Values(WatchProblemCase{"ErrorsOnTheTerminal", false},
+                                           WatchProblemCase{"ErrorsToAFile", true}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 // The program a presentation ships as: its C++ runtime built in, no shared
 // library to find but the C library's own, so it runs wherever the kernel
 // and a C library of its architecture do. (SDL, for a window, is opened only

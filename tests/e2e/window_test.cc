@@ -7,11 +7,15 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <fstream>
 #include <functional>
+#include <regex>
 #include <set>
 #include <thread>
 
 #include "authoring/data_file_builder.h"
+#include "authoring/play_source.h"
+#include "authoring/tool_error.h"
 #include "frontends/window/teletype.h"
 #include "frontends/window/window_icon.h"
 #include "pixels/screen_picture.h"
@@ -500,6 +504,135 @@ TEST(WindowManagedTest, ResizedAndFullScreenThePictureKeepsAWholeScale) {
   player.CloseWindow();
   EXPECT_EQ(player.WaitExit().status, kCtrlBreakStatus) << player.Errors();
 }
+
+// `cellshow play --watch --window`: a save that does not pack stays in the
+// window until the next save, and the save that mends it comes back at the
+// item that was selected.
+std::string WatchedManifest(const std::string& second_label) {
+  std::string manifest = "[[menu]]\nname = \"main\"\n";
+  int row = 5;
+  for (const std::string& label : {std::string("One"), second_label, std::string("Three")}) {
+    manifest += "[[menu.item]]\nlabel = \" " + label + " \"\nselected_label = \"|15|B1>" +
+                label + "<\"\ncolumn = 30\nrow = " + std::to_string(row++) +
+                "\naction = \"quit\"\n";
+  }
+  return manifest;
+}
+
+void WriteFile(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// What the window shows for a manifest that does not pack: the title in
+// white, the error in light red, cut into rows of 80, then how to go on.
+PcState ProblemScreen(const std::string& error) {
+  Cells cells = BlankCells(kScreenRows, 0x07);
+  int row = 1;
+  auto line = [&](const std::string& text, uint8_t attribute) {
+    for (size_t at = 0; at < text.size(); at += kScreenColumns) {
+      PutText(cells, 1, row++, text.substr(at, kScreenColumns), attribute);
+    }
+  };
+  line("cellshow play --watch: the presentation does not pack:", 0x0F);
+  line(error, 0x0C);
+  ++row;
+  line("Save the files again to restart; Esc leaves.", 0x07);
+  PcState state;
+  std::copy(cells.begin(), cells.end(), state.text.begin());
+  return state;
+}
+
+TEST_F(WindowTest, WatchKeepsAProblemInTheWindowAndComesBackAtTheItem) {
+  testing::ScratchDir dir;
+  const std::filesystem::path manifest = dir / "show.toml";
+  WriteFile(manifest, WatchedManifest("Two"));
+  WindowedOptions options;
+  // By its whole path, as the messages name it.
+  options.argv = {CELLSHOW_TOOL, "play", "--watch", "--window", manifest.string()};
+  options.cwd = dir.path();
+  WindowedProgram tool(x_, options);
+  ASSERT_TRUE(tool.WaitForWindow());
+  const std::vector<uint8_t> first = ExaminePlayFile(manifest.string()).packed;
+  const Script down = [](ScriptedFrontend& f) { f.Extended(scan::kDown); };
+  tool.Key(XK_Down);
+  ASSERT_TRUE(WaitForPicture(tool, Looks(StateAfter(first, down)), "the second item"));
+
+  WriteFile(manifest, WatchedManifest("Broken\"x"));
+  std::string error;
+  try {
+    ExaminePlayFile(manifest.string());
+  } catch (const ToolError& e) {
+    error = e.what();
+  }
+  ASSERT_NE(error.find("show.toml:10:"), std::string::npos) << error;
+  const std::vector<pixels::Picture> problem = Looks(ProblemScreen(error));
+  ASSERT_TRUE(WaitForPicture(tool, problem, "the problem"));
+  for (const int wait_ms : {500, 1500}) {
+    std::this_thread::sleep_for(milliseconds(wait_ms));
+    ASSERT_TRUE(WaitForPicture(tool, problem, "the problem, " + std::to_string(wait_ms) +
+                                                  " ms later", nullptr, milliseconds(50)));
+  }
+  // Standard error is not the window: the problem is there at once.
+  EXPECT_EQ(tool.Errors(),
+            "cellshow play --watch: the presentation does not pack:\n" + error + "\n");
+
+  WriteFile(manifest, WatchedManifest("Mended"));
+  const std::vector<uint8_t> mended = ExaminePlayFile(manifest.string()).packed;
+  ASSERT_TRUE(WaitForPicture(tool, Looks(StateAfter(mended, down)), "the mended second item"));
+  tool.CloseWindow();
+  const ExitResult end = tool.WaitExit();
+  ASSERT_TRUE(end.exited) << end.Describe();
+  EXPECT_EQ(end.status, kCtrlBreakStatus);
+}
+
+// Memory that runs out on the window's own thread ends the run as it does on
+// the player's: the heap overflow's line on standard output and its status,
+// nothing on standard error. Before the window is up (the first allocation
+// of that thread fails), and once it is (the picture the window is drawn
+// from, 720 x 400 pixels of 4 bytes, is the first block past a megabyte).
+struct DisplayMemoryCase {
+  const char* name;
+  const char* budget_bytes;  // what the window's thread may have
+};
+
+class WindowMemory : public ::testing::TestWithParam<DisplayMemoryCase> {
+ protected:
+  void SetUp() override { ASSERT_TRUE(Started(x_)); }
+  XServer x_{kScreenWidth, kScreenHeight};
+};
+
+TEST_P(WindowMemory, RunningOutOnTheWindowsThreadStopsWith203) {
+  constexpr std::string_view kFailingAllocator = CELLSHOW_FAILING_ALLOCATOR;
+  constexpr std::string_view kSharedPlayer = CELLSHOW_SHARED_PLAYER;
+  if (kFailingAllocator.empty() || kSharedPlayer.empty()) {
+    GTEST_SKIP() << "the sanitizers bring their own allocator";
+  }
+  ShowDir show(WindowShow());
+  // The shipped player takes no preloads: the one linked with the shared
+  // C and C++ libraries.
+  show.program = BindPlayer(show.dir.path(), "SHOW.DAT", std::string(kSharedPlayer));
+  WindowedOptions options;
+  options.argv = {show.program.string()};
+  options.cwd = show.dir.path();
+  options.env = {"LD_PRELOAD=" + std::string(kFailingAllocator),
+                 "CELLSHOW_TEST_ALLOCATION_THREAD=cellshow-window",
+                 std::string("CELLSHOW_TEST_ALLOCATION_BUDGET=") + GetParam().budget_bytes};
+  WindowedProgram player(x_, options);
+  const ExitResult end = player.WaitExit(milliseconds(10000));
+  ASSERT_TRUE(end.ended) << end.Describe();
+  ASSERT_TRUE(end.exited) << end.Describe() << "\n" << player.Errors();
+  EXPECT_EQ(end.status, 203) << player.Errors();
+  const std::regex line(R"(^Runtime error 203 at [0-9A-F]{4}:[0-9A-F]{4}\.\r\n$)");
+  EXPECT_TRUE(std::regex_match(player.Output(), line)) << player.Output();
+  EXPECT_EQ(player.Errors(), "");
+  EXPECT_FALSE(player.HasWindow());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WindowTest, WindowMemory,
+    ::testing::Values(DisplayMemoryCase{"BeforeTheWindowIsUp", "0"},
+                      DisplayMemoryCase{"ForTheWindowsPicture", "1000000"}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace cellshow::e2e
