@@ -1,7 +1,8 @@
 // The cellshow program on files and folders that someone else prepared, run
 // as a user runs it: a program whose trailer names a file outside its folder
 // or no data file, links planted in the folder a command writes, data file
-// names that mean something in an address.
+// names that mean something in an address, and a small data file whose
+// thousands of items share one large page.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "authoring/data_file_builder.h"
 #include "authoring/web_page.h"
 #include "tests/fixtures/authoring/presentations.h"
 #include "tests/support/player_harness.h"
@@ -289,6 +291,93 @@ TEST(WebNames, TheDataFileIsServedUnderItsOwnNameWhateverItHolds) {
                 std::string::npos)
           << address;
       EXPECT_EQ(PercentDecoded(address), name);
+    }
+  }
+}
+
+// How the items of a presentation name their pages.
+enum class SharedRange {
+  kOnePage,       // one page of 1,225 rows that every item shows
+  kEmpty,         // every item an empty range
+  kOutsideFile,   // every item the same range, far past the end of the file
+};
+
+// 30 menus of 255 items, every item naming the same range (a data file of
+// 1.6 MB with the one page). `page_bytes` gets the bytes of that page.
+std::vector<uint8_t> EveryItemNaming(SharedRange range, uint64_t& page_bytes) {
+  DataFileBuilder b;
+  const std::vector<uint8_t> rows = fixtures::Rows(1225);
+  page_bytes = range == SharedRange::kOnePage ? rows.size() : 0;
+  const DataFileBuilder::PictureId page = range == SharedRange::kOnePage ? b.AddPicture(rows) : -1;
+  for (int m = 1; m <= 30; ++m) {
+    MenuRecord menu;
+    menu.SetNumber(static_cast<uint8_t>(m));
+    menu.SetParent(1);
+    const int number = b.AddMenu(menu);
+    for (int i = 1; i <= 255; ++i) {
+      ItemRecord item = fixtures::Item(ItemAction::kShowPage, 1, 1, "p");
+      if (range == SharedRange::kOutsideFile) {
+        item.SetPageStart(100'000'000);
+        item.SetPageEnd(100'000'000 + 160 * 25);
+      }
+      const int index = b.AddItem(number, item);
+      if (page >= 0) b.SetPage(number, index, page);
+    }
+  }
+  return b.Build();
+}
+
+struct SharedCase {
+  const char* what;
+  SharedRange range;
+  const char* format;
+  const char* verdict;  // how close the round trip comes, as unpack says
+};
+
+TEST(SharedRanges, UnpackWritesARangeThatEveryItemNamesOnce) {
+  const SharedCase cases[] = {
+      {"one page", SharedRange::kOnePage, "bin", "packs back to the same bytes"},
+      {"one page", SharedRange::kOnePage, "ans", "packs back to the same bytes"},
+      {"one page", SharedRange::kOnePage, "txt", "packs back to the same bytes"},
+      // Pack gives the empty range an offset of its own: other bytes.
+      {"empty", SharedRange::kEmpty, "bin", "packs back to a file that plays the same"},
+      {"outside the file", SharedRange::kOutsideFile, "bin",
+       "packs back to a file that plays the same"},
+  };
+  for (const SharedCase& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + ", " + c.format);
+    ScratchDir dir;
+    uint64_t page_bytes = 0;
+    const std::vector<uint8_t> data = EveryItemNaming(c.range, page_bytes);
+    WriteFile(dir / "SHARED.DAT", data);
+    const testing::ProgramRun run =
+        Tool({"unpack", "SHARED.DAT", "-o", "out", "--format", c.format});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "out: 1 pictures; the manifest " + std::string(c.verdict) + "\n");
+    int files = 0;
+    uint64_t picture_bytes = 0;
+    for (const auto& entry : fs::directory_iterator(dir / "out")) {
+      ++files;
+      if (entry.path().filename() != "manifest.toml") picture_bytes += entry.file_size();
+    }
+    EXPECT_EQ(files, 2) << "the manifest and one picture";
+    // The one picture holds the page once (a .bin as it is; ANSI or text
+    // not much larger than its cells).
+    EXPECT_GE(picture_bytes, std::string(c.format) == "bin" ? page_bytes : page_bytes / 4);
+    EXPECT_LE(picture_bytes, page_bytes + page_bytes / 4);
+    EXPECT_LT(fs::file_size(dir / "out" / "manifest.toml"), 2 * data.size());
+    // Every item names a page.
+    const std::string manifest = Text(ReadFile(dir / "out" / "manifest.toml"));
+    size_t pages = 0;
+    for (size_t at = manifest.find("\npage = "); at != std::string::npos;
+         at = manifest.find("\npage = ", at + 1)) {
+      ++pages;
+    }
+    EXPECT_EQ(pages, 30u * 255u);
+    const testing::ProgramRun pack = Tool({"pack", "-q", "out/manifest.toml", "-o", "AGAIN.DAT"});
+    ASSERT_EQ(pack.status, 0) << pack.err;
+    if (c.range == SharedRange::kOnePage) {
+      EXPECT_EQ(ReadFile(dir / "AGAIN.DAT"), data);
     }
   }
 }
