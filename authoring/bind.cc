@@ -19,6 +19,26 @@ bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
          std::filesystem::equivalent(a, b, error);
 }
 
+// The player opens the name relative to the directory it is started in,
+// and `cellshow web` copies that file into the page's folder: a name that
+// leaves the directory would ship a file from anywhere on the machine.
+std::string PathInFolderProblem(std::string_view name) {
+  const std::string shown = "the data file name '" + GlyphText(name) + "'";
+  if (name.front() == '/') {
+    return shown + " is absolute; a program names a data file in the directory it is started "
+                   "in, or below it";
+  }
+  for (size_t at = 0; at <= name.size();) {
+    const size_t slash = std::min(name.find('/', at), name.size());
+    if (name.substr(at, slash - at) == "..") {
+      return shown + " climbs out of the directory the program is started in ('..'); "
+                     "a program names a data file in that directory, or below it";
+    }
+    at = slash + 1;
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string NameTrailerProblem(std::string_view name) {
@@ -28,7 +48,7 @@ std::string NameTrailerProblem(std::string_view name) {
            " characters; a program can name at most " + std::to_string(kFileNameCapacity);
   }
   if (name.find('\0') != std::string_view::npos) return "the data file name holds a NUL byte";
-  return {};
+  return PathInFolderProblem(name);
 }
 
 std::vector<uint8_t> MakeNameTrailer(std::string_view name) {

@@ -11,7 +11,10 @@
 namespace cellshow {
 
 // Why a name cannot go into a trailer, or empty when it can. The name is a
-// byte string of 1 to 20 bytes without NUL.
+// byte string of 1 to 20 bytes without NUL, relative and never climbing out
+// of the directory the program is started in (not absolute, no ".."
+// component). bind checks the name it writes with this, and play, render and
+// web the name they read from a program's trailer.
 std::string NameTrailerProblem(std::string_view name);
 
 // The trailer naming `name`: its length byte, then the name, zero padded to

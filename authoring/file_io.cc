@@ -258,13 +258,37 @@ void PutInPlace(TemporaryFile& temp, const std::filesystem::path& path, FileMode
 
 }  // namespace
 
+namespace {
+
+// The new file is made beside `path` under a name of its own (created with
+// O_EXCL, so nothing planted at that name is followed) and renamed over it.
+void WriteThroughTemporary(const std::filesystem::path& path, const std::vector<uint8_t>& bytes,
+                           FileMode mode) {
+  TemporaryFile temp(path);
+  WriteAll(temp.fd(), path, bytes);
+  PutInPlace(temp, path, mode);
+}
+
+bool IsSymbolicLink(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+}  // namespace
+
 void WriteFileAtomically(const std::filesystem::path& given, const std::vector<uint8_t>& bytes,
                          FileMode mode) {
   const std::filesystem::path path = WriteTarget(given);
   RequireReplaceable(path);
-  TemporaryFile temp(path);
-  WriteAll(temp.fd(), path, bytes);
-  PutInPlace(temp, path, mode);
+  WriteThroughTemporary(path, bytes, mode);
+}
+
+void WriteFileInFolder(const std::filesystem::path& path, const std::vector<uint8_t>& bytes,
+                       FileMode mode) {
+  // A link there was not made by this command: the rename replaces the link
+  // itself, and whatever it leads to is neither read nor written.
+  if (!IsSymbolicLink(path)) RequireReplaceable(path);
+  WriteThroughTemporary(path, bytes, mode);
 }
 
 namespace {

@@ -33,6 +33,14 @@ void RequireReplaceable(const std::filesystem::path& path);
 void WriteFileAtomically(const std::filesystem::path& path, const std::vector<uint8_t>& bytes,
                          FileMode mode = FileMode::kData);
 
+// Writes `bytes` to `path`, a name that the command chooses by itself inside
+// a folder (a page, a player file, a preview), the same way, but a symbolic
+// link found at `path` is replaced by the new file, never followed: someone
+// who can put a link in the folder must not steer the write elsewhere. A
+// file the user names goes through WriteFileAtomically instead.
+void WriteFileInFolder(const std::filesystem::path& path, const std::vector<uint8_t>& bytes,
+                       FileMode mode = FileMode::kData);
+
 // A file written piece by piece and still all or nothing: the pieces go,
 // buffered, to a temporary file beside `path` (beside the file it leads to,
 // for a link); Commit() puts it in place.

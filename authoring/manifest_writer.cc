@@ -30,10 +30,13 @@ class Writer {
   void Key(const std::string& key, const std::string& value) { Line(key + " = " + value); }
   void Key(const std::string& key, int value) { Key(key, std::to_string(value)); }
   // The value that names the picture; its file is made at its first use.
+  // Pictures with no rows share the null identity, and one empty file: a
+  // small data file whose thousands of items name an empty range (or one
+  // outside the file) must not unpack into thousands of files.
   std::string Picture(const std::string& stem, const PictureCells& cells,
                       const std::string& place) {
     const auto [found, added] = values_.try_emplace(cells.identity());
-    if (added || cells.identity() == nullptr) {
+    if (added) {
       const ManifestPicture picture = make_file_(stem, cells, place);
       files_.pictures.push_back({picture.file_name, cells, place});
       found->second = picture.value;

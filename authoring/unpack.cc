@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -56,9 +57,9 @@ class TemporaryDirectory {
   bool kept_ = false;
 };
 
-// SIGINT and SIGTERM while the files are written: noted, so that the
-// temporary directory is removed on the way out; then the signal ends the
-// program as it would have.
+// SIGINT, SIGTERM and SIGHUP (the terminal closed) while the files are
+// written: noted, so that the temporary directory is removed on the way out;
+// then the signal ends the program as it would have.
 volatile std::sig_atomic_t g_interrupt_signal = 0;
 
 void NoteInterrupt(int signal_number) { g_interrupt_signal = signal_number; }
@@ -69,12 +70,15 @@ class InterruptWatch {
     struct sigaction action {};
     action.sa_handler = NoteInterrupt;
     sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, &old_int_);
-    ::sigaction(SIGTERM, &action, &old_term_);
+    for (size_t i = 0; i < kWatched.size(); ++i) {
+      ::sigaction(kWatched[i], nullptr, &old_[i]);
+      // A signal the caller ignores (nohup, a job in the background) stays
+      // ignored: the unpack goes on as they asked.
+      if (old_[i].sa_handler != SIG_IGN) ::sigaction(kWatched[i], &action, nullptr);
+    }
   }
   ~InterruptWatch() {
-    ::sigaction(SIGINT, &old_int_, nullptr);
-    ::sigaction(SIGTERM, &old_term_, nullptr);
+    for (size_t i = 0; i < kWatched.size(); ++i) ::sigaction(kWatched[i], &old_[i], nullptr);
     // The temporary directory is gone by now (it was made after this).
     if (const int signal_number = g_interrupt_signal; signal_number != 0) {
       g_interrupt_signal = 0;
@@ -89,8 +93,8 @@ class InterruptWatch {
   }
 
  private:
-  struct sigaction old_int_ {};
-  struct sigaction old_term_ {};
+  static constexpr std::array<int, 3> kWatched = {SIGINT, SIGTERM, SIGHUP};
+  std::array<struct sigaction, kWatched.size()> old_{};
 };
 
 void RequireFreshDirectory(const std::filesystem::path& directory) {
@@ -169,8 +173,8 @@ std::string KindsText(PictureFormat format) {
 }
 
 // Writes the manifest and the pictures of `model` into `directory`, all or
-// nothing. SIGINT and SIGTERM while the files are written remove them, then
-// end the program as they would have.
+// nothing. SIGINT, SIGTERM and SIGHUP while the files are written remove
+// them, then end the program as they would have.
 void WriteUnpacked(const PresentationModel& model, const std::string& source,
                    const std::filesystem::path& directory, PictureFormat format,
                    UnpackReport& report) {

@@ -104,16 +104,38 @@ std::string HtmlEscaped(const std::string& text) {
   return out;
 }
 
+std::string UrlPathSegment(const std::string& name) {
+  static constexpr std::string_view kHex = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+                            (byte >= '0' && byte <= '9') || c == '-' || c == '.' || c == '_' ||
+                            c == '~';
+    if (unreserved) {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0x0F];
+    }
+  }
+  return out;
+}
+
 std::vector<uint8_t> FolderPage(const WebPage& page) {
+  // The data file's name is an address relative to the page: a '#', '?',
+  // '%' or space in it would end or change the address.
+  const std::string data_address = HtmlEscaped(UrlPathSegment(page.data_file_name));
   // The module and the data file are asked for at once, not only once the
   // script has run: the first picture comes that much sooner.
   const std::string preloads =
       std::string("<link rel=\"preload\" href=\"") + kWebPlayerWasm +
       "\" as=\"fetch\" type=\"application/wasm\" crossorigin>\n<link rel=\"preload\" href=\"" +
-      HtmlEscaped(page.data_file_name) + "\" as=\"fetch\" crossorigin>\n<link rel=\"preload\" href=\"" +
+      data_address + "\" as=\"fetch\" crossorigin>\n<link rel=\"preload\" href=\"" +
       kWebPlayerScript + "\" as=\"script\">\n";
   return Bytes(Head(page, PreviewAddress(page), preloads) + "<cellshow-player src=\"" +
-               HtmlEscaped(page.data_file_name) + "\" autofocus></cellshow-player>\n<script src=\"" +
+               data_address + "\" autofocus></cellshow-player>\n<script src=\"" +
                kWebPlayerScript + "\"></script>\n</body>\n</html>\n");
 }
 

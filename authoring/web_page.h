@@ -30,6 +30,9 @@ std::vector<uint8_t> SingleFilePage(const WebPage& page, const std::vector<uint8
                                     const std::vector<uint8_t>& preview_png);
 
 std::string Base64(const std::vector<uint8_t>& bytes);
+// `name` as one segment of a URL path: every byte but the letters, digits
+// and "-._~" percent-encoded, so that the browser asks for that very name.
+std::string UrlPathSegment(const std::string& name);
 // Text made safe inside an HTML element or a quoted attribute.
 std::string HtmlEscaped(const std::string& text);
 

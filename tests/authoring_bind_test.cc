@@ -19,7 +19,7 @@ struct NameCase {
   std::string problem;  // empty when the name is fine
 };
 
-TEST(NameTrailer, TakesOneToTwentyBytesWithoutNul) {
+TEST(NameTrailer, TakesOneToTwentyBytesWithoutNulThatStayInTheDirectory) {
   const NameCase cases[] = {
       {"SHOW.DAT", ""},
       {"ABCDEFGHIJKLMNOP.DAT", ""},  // 20
@@ -28,6 +28,23 @@ TEST(NameTrailer, TakesOneToTwentyBytesWithoutNul) {
       {"ABCDEFGHIJKLMNOPQ.DAT",
        "the data file name 'ABCDEFGHIJKLMNOPQ.DAT' has 21 characters; a program can name at most 20"},
       {std::string("A\0B.DAT", 7), "the data file name holds a NUL byte"},
+      // Names that stay in the directory, though dots look close to "..".
+      {"..SHOW.DAT", ""},
+      {"a..b/...", ""},
+      {"./SHOW.DAT", ""},
+      // Names that leave it.
+      {"/etc/passwd",
+       "the data file name '/etc/passwd' is absolute; a program names a data file in the "
+       "directory it is started in, or below it"},
+      {"../secret.db",
+       "the data file name '../secret.db' climbs out of the directory the program is started in "
+       "('..'); a program names a data file in that directory, or below it"},
+      {"shows/../../x.dat",
+       "the data file name 'shows/../../x.dat' climbs out of the directory the program is "
+       "started in ('..'); a program names a data file in that directory, or below it"},
+      {"shows/..",
+       "the data file name 'shows/..' climbs out of the directory the program is started in "
+       "('..'); a program names a data file in that directory, or below it"},
   };
   for (const NameCase& c : cases) {
     EXPECT_EQ(NameTrailerProblem(c.name), c.problem) << c.name;

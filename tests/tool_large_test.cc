@@ -1,7 +1,8 @@
 // The cellshow program on big presentations, run as a user runs it: the
 // largest presentation the format holds (and one long page) packs to the
 // very bytes it always did and comes back from unpack in every picture
-// format; a signal in the middle of an unpack leaves nothing behind.
+// format; a signal in the middle of an unpack (SIGINT, SIGTERM, SIGHUP)
+// leaves nothing behind.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -131,6 +132,41 @@ struct Interruption {
   const char* temporary_part;  // in the name of the directory unpack works in
 };
 
+// Starts `cellshow unpack -q MANY.DAT -o output`, its outputs to /dev/null.
+pid_t StartUnpack(const std::string& output) {
+  std::string tool = CELLSHOW_TOOL_PATH;
+  std::vector<std::string> storage = {tool, "unpack", "-q", "MANY.DAT", "-o", output};
+  std::vector<char*> argv;
+  for (std::string& arg : storage) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int started = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return started == 0 ? pid : -1;
+}
+
+// Whether unpack got to writing pictures: the directory it works in, in
+// `parent`, holds some of them.
+bool WaitUntilWriting(const std::filesystem::path& parent, const std::string& temporary_part) {
+  for (int waited_ms = 0; waited_ms < 60'000; ++waited_ms) {
+    for (const auto& entry : std::filesystem::directory_iterator(parent)) {
+      const std::string name = entry.path().filename().string();
+      std::error_code error;
+      if (name.find(temporary_part) != std::string::npos &&
+          std::distance(std::filesystem::directory_iterator(entry.path(), error),
+                        std::filesystem::directory_iterator()) > 100) {
+        return true;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
 TEST(UnpackInterrupted, LeavesNoTemporaryDirectory) {
   ScratchDir dir;
   WriteFile(dir / "MANY.DAT", ManyPages());
@@ -138,38 +174,17 @@ TEST(UnpackInterrupted, LeavesNoTemporaryDirectory) {
   const Interruption cases[] = {
       {SIGINT, "out", ".tmp-"},       // a new directory, made beside its place
       {SIGTERM, "here", ".unpack-"},  // an empty one, filled from inside
+      {SIGHUP, "out", ".tmp-"},       // the terminal it was started from closed
+      {SIGHUP, "here", ".unpack-"},
   };
   for (const Interruption& c : cases) {
     SCOPED_TRACE(strsignal(c.signal_number));
     const std::filesystem::path parent = std::string(c.output) == "out" ? dir.path() : dir / "here";
-    std::string tool = CELLSHOW_TOOL_PATH;
-    std::vector<std::string> storage = {tool, "unpack", "-q", "MANY.DAT", "-o", c.output};
-    std::vector<char*> argv;
-    for (std::string& arg : storage) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    // The signal comes while the pictures are written: once the working
-    // directory holds some of them.
-    bool writing = false;
-    for (int waited_ms = 0; waited_ms < 60'000 && !writing; ++waited_ms) {
-      for (const auto& entry : std::filesystem::directory_iterator(parent)) {
-        const std::string name = entry.path().filename().string();
-        std::error_code error;
-        if (name.find(c.temporary_part) != std::string::npos &&
-            std::distance(std::filesystem::directory_iterator(entry.path(), error),
-                          std::filesystem::directory_iterator()) > 100) {
-          writing = true;
-        }
-      }
-      if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_TRUE(writing) << "unpack never got to writing pictures";
+    const pid_t pid = StartUnpack(c.output);
+    ASSERT_GT(pid, 0);
+    // The signal comes while the pictures are written.
+    ASSERT_TRUE(WaitUntilWriting(parent, c.temporary_part))
+        << "unpack never got to writing pictures";
     ASSERT_EQ(::kill(pid, c.signal_number), 0);
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
@@ -181,6 +196,31 @@ TEST(UnpackInterrupted, LeavesNoTemporaryDirectory) {
     EXPECT_FALSE(std::filesystem::exists(dir / "out"));
     EXPECT_TRUE(std::filesystem::is_empty(dir / "here"));
   }
+}
+
+// Started with SIGHUP ignored (as nohup starts it), unpack keeps it ignored:
+// a hangup on the way does not stop it.
+TEST(UnpackInterrupted, AHangupThatIsIgnoredLetsItFinish) {
+  ScratchDir dir;
+  WriteFile(dir / "MANY.DAT", ManyPages());
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  struct sigaction old {};
+  ::sigaction(SIGHUP, &ignore, &old);
+  const pid_t pid = StartUnpack("out");
+  ::sigaction(SIGHUP, &old, nullptr);
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(WaitUntilWriting(dir.path(), ".tmp-")) << "unpack never got to writing pictures";
+  ASSERT_EQ(::kill(pid, SIGHUP), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(EntriesNamed(dir.path(), ".tmp-"), 0);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "out"),
+                          std::filesystem::directory_iterator()),
+            255 * 255 + 1);
 }
 
 }  // namespace

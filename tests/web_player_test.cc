@@ -138,6 +138,28 @@ TEST(WebPageTest, Base64AndEscaping) {
             "&lt;a href=&quot;x&quot;&gt;Tom &amp; &#39;Jerry&#39;&lt;/a&gt;");
 }
 
+TEST(WebPageTest, DataFileNamesArePercentEncodedAsOnePathSegment) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"SHOW.DAT", "SHOW.DAT"},
+      {"a-b_c~d.e", "a-b_c~d.e"},
+      {"my show.dat", "my%20show.dat"},
+      {"a#1?x=2.dat", "a%231%3Fx%3D2.dat"},
+      {"100%.dat", "100%25.dat"},
+      {"it's \"it\"&<>.dat", "it%27s%20%22it%22%26%3C%3E.dat"},
+      {"sub/x.dat", "sub%2Fx.dat"},
+      {"caf\xC3\xA9.dat", "caf%C3%A9.dat"},
+  };
+  for (const auto& [name, segment] : cases) {
+    EXPECT_EQ(UrlPathSegment(name), segment) << name;
+    const std::string page = Text(FolderPage({"T", name, ""}));
+    EXPECT_NE(page.find("<cellshow-player src=\"" + segment + "\" autofocus>"), std::string::npos)
+        << page;
+    EXPECT_NE(page.find("<link rel=\"preload\" href=\"" + segment + "\" as=\"fetch\" crossorigin>"),
+              std::string::npos)
+        << page;
+  }
+}
+
 TEST(WebPageTest, FolderPageNamesItsFilesAndItsPreview) {
   const std::string page = Text(FolderPage({"Show <1>", "SHOW.DAT", ""}));
   EXPECT_NE(page.find("<title>Show &lt;1&gt;</title>"), std::string::npos);

@@ -30,8 +30,9 @@ Command AddBindCommand(CLI::App& root) {
   app->add_option("--name", request->name,
                   "the name written into the trailer (1 to 20 characters; default: FILE's own "
                   "base name). A name with a directory, such as shows/DEMO.DAT, is looked up "
-                  "relative to the current directory. Exports are named after it, so keep a "
-                  "dot and a three-letter extension at its end.")
+                  "relative to the current directory; a name that leaves it (absolute, or with a "
+                  "'..' in it) is refused. Exports are named after it, so keep a dot and a "
+                  "three-letter extension at its end.")
       ->type_name("NAME");
   app->add_option("--player", *player,
                   "the player program to copy (default: the cellshow-player installed with cellshow, "

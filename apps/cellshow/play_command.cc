@@ -154,10 +154,12 @@ Command AddPlayCommand(CLI::App& root) {
       "a data file, played as if the player were started in its folder (B and T write\n"
       "their exports beside it); or a program file (an ELF or MZ executable, such as a\n"
       "bound player) whose trailer names the data file, which is looked up in the\n"
-      "current directory, as the player itself does. Keys: cursor keys, Home, End, PgUp,\n"
-      "PgDn, Enter, Esc; B and T export the page. The exit status is the player's: 0\n"
-      "after a normal end, the error code after a file error, 70 after a fault of the\n"
-      "program itself; 1 when FILE cannot be played.\n" +
+      "current directory, as the player itself does; a trailer naming a file outside\n"
+      "it (an absolute name, or one with a '..') or a file that is no data file is\n"
+      "refused. Keys: cursor keys, Home, End, PgUp, PgDn, Enter, Esc; B and T export\n"
+      "the page. The exit status is the player's: 0 after a normal end, the error code\n"
+      "after a file error, 70 after a fault of the program itself; 1 when FILE cannot\n"
+      "be played.\n" +
       std::string(kFrontendHelp));
   app->add_option("FILE", options->file, "the manifest, data file or program file to play")
       ->required()

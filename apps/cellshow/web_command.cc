@@ -9,6 +9,7 @@
 #include "apps/cellshow/command.h"
 #include "apps/cellshow/player_location.h"
 #include "authoring/web_page.h"
+#include "authoring/byte_sink.h"
 #include "authoring/cell_rows.h"
 #include "authoring/file_io.h"
 #include "authoring/play_source.h"
@@ -90,21 +91,24 @@ PcState FirstScreen(const std::string& name, const std::vector<uint8_t>& bytes) 
   return screen;
 }
 
-std::vector<uint8_t> PreviewPng(const PcState& screen, const fs::path& scratch) {
+std::vector<uint8_t> PreviewPng(const PcState& screen) {
   RenderSubject subject;
   subject.rows =
       std::make_unique<MemoryRows>(std::vector<uint8_t>(screen.text.begin(), screen.text.end()));
   subject.dac = screen.dac;
   subject.bright_background = screen.bright_background;
-  {
-    StreamedFile out(scratch);
-    RenderPng(subject, RenderStyle{}, out);
-    out.Commit();
-  }
-  std::vector<uint8_t> png = ReadWholeFile(scratch, kMaxDataFileBytes);
+  // Drawn in memory: a scratch file in the output folder could be a link
+  // that leads the picture elsewhere.
+  MemorySink png;
+  RenderPng(subject, RenderStyle{}, png);
+  return std::move(png.bytes);
+}
+
+// Whether the folder holds the data file already, as itself and not through
+// a link that someone else put there.
+bool HoldsDataFile(const fs::path& data_path, const fs::path& source) {
   std::error_code error;
-  fs::remove(scratch, error);
-  return png;
+  return !fs::is_symlink(data_path, error) && fs::equivalent(source, data_path, error) && !error;
 }
 
 bool IsHtmlName(const fs::path& path) {
@@ -140,24 +144,30 @@ int WriteWebPage(const WebOptions& options) {
   if (error || !fs::is_directory(directory)) {
     throw ToolError("cannot make the folder " + Quoted(directory) + ": " + error.message());
   }
-  const std::vector<uint8_t> preview =
-      PreviewPng(FirstScreen(page.data_file_name, data), directory / ".cellshow-preview.png");
+  const std::vector<uint8_t> preview = PreviewPng(FirstScreen(page.data_file_name, data));
 
   if (options.single_file) {
-    WriteFileAtomically(html_path, SingleFilePage(page, script, wasm, data, preview));
+    const std::vector<uint8_t> html = SingleFilePage(page, script, wasm, data, preview);
+    // -o FILE.html is the user's own name (a link there is theirs to follow);
+    // index.html in a folder is a name this command picks.
+    if (html_path == fs::path(options.output)) {
+      WriteFileAtomically(html_path, html);
+    } else {
+      WriteFileInFolder(html_path, html);
+    }
     std::printf("%s\n", html_path.string().c_str());
     return kStatusOk;
   }
   const fs::path data_path = directory / page.data_file_name;
   // Playing from the output folder itself: the data file is already there.
   const fs::path source = target.directory / target.data_file_name;
-  if (target.kind == PlayFileKind::kManifest || !fs::equivalent(source, data_path, error)) {
-    WriteFileAtomically(data_path, data);
+  if (target.kind == PlayFileKind::kManifest || !HoldsDataFile(data_path, source)) {
+    WriteFileInFolder(data_path, data);
   }
-  WriteFileAtomically(directory / kWebPlayerScript, script);
-  WriteFileAtomically(directory / kWebPlayerWasm, wasm);
-  WriteFileAtomically(directory / kWebPreviewName, preview);
-  WriteFileAtomically(html_path, FolderPage(page));
+  WriteFileInFolder(directory / kWebPlayerScript, script);
+  WriteFileInFolder(directory / kWebPlayerWasm, wasm);
+  WriteFileInFolder(directory / kWebPreviewName, preview);
+  WriteFileInFolder(html_path, FolderPage(page));
   std::printf("%s\n", html_path.string().c_str());
   return kStatusOk;
 }
@@ -173,9 +183,12 @@ Command AddWebCommand(CLI::App& root) {
       "any static web server serves as it is. With --single-file, one HTML file holds\n"
       "everything and plays from a file opened from disk too; -o then names that file\n"
       "(ending in .html) or a folder for index.html. FILE is what 'cellshow play' takes:\n"
-      "a data file, a bound program or a manifest. The page plays with the keys of the\n"
-      "player; B and T save exports as downloads; Alt-Enter or a double click switches\n"
-      "to the whole screen. Other pages embed the player with\n"
+      "a data file, a bound program (its trailer must name a data file in the current\n"
+      "directory or below it) or a manifest. A link found in DIR under a name written\n"
+      "there is replaced by the file, never followed; an HTML file named with -o is\n"
+      "written as any output is (a link there leads to the file written). The page\n"
+      "plays with the keys of the player; B and T save exports as downloads; Alt-Enter\n"
+      "or a double click switches to the whole screen. Other pages embed the player with\n"
       "  <cellshow-player src=\"SHOW.DAT\"></cellshow-player>\n"
       "  <script src=\"cellshow-player.js\"></script>");
   app->add_option("FILE", options->file, "the data file, program or manifest to play")

@@ -546,6 +546,23 @@ def main():
 
         suite.check("--single-file page from file://", single_file)
 
+        def odd_name():
+            # A name with what an address gives a meaning to: the page must ask
+            # for the file itself, not for a part of its name.
+            folder = os.path.join(work, "odd-name-source")
+            os.makedirs(folder, exist_ok=True)
+            data = os.path.join(folder, "my show #1?%'\"&.DAT")
+            shutil.copy(sample, data)
+            suite.web_page(data, "odd-name")
+            if not os.path.exists(os.path.join(work, "odd-name", os.path.basename(data))):
+                raise Failure("the data file is not in the page's folder under its name")
+            suite.open_page(browser, base + "odd-name/index.html")
+            suite.compare_now(browser, sample, [], "odd-name-intro")
+            suite.type_keys(browser, ["enter"])
+            suite.compare_now(browser, sample, ["enter"], "odd-name-menu")
+
+        suite.check("a data file named with '#', '?', '%', quotes and spaces", odd_name)
+
         def play_again():
             suite.open_page(browser, base + "sample/index.html")
             suite.wait_idle(browser)
