@@ -60,10 +60,17 @@ void CreateUnderFreeName(Player& player, std::string_view extension, OutputFile&
 
 std::string ExportFileName(std::string_view data_file_name, uint8_t counter,
                            std::string_view extension) {
-  const size_t length = data_file_name.size();
+  // The folder is kept whole: the cut that drops the extension works on the
+  // file's own name, so that a short name or one without an extension in a
+  // folder cannot reach into the folder's name and send the export
+  // elsewhere. Twelve characters are a full eight-and-three name, whose
+  // base loses one more so that base and a one-digit number stay eight.
+  const size_t slash = data_file_name.find_last_of('/');
+  const size_t name_at = slash == std::string_view::npos ? 0 : slash + 1;
+  const size_t length = data_file_name.size() - name_at;
   size_t base = length > 4 ? length - 4 : 0;
   if (length == 12) base = 7;
-  std::string name(data_file_name.substr(0, base));
+  std::string name(data_file_name.substr(0, name_at + base));
   name += IntToStr(counter);
   name += extension;
   return name;
@@ -126,7 +133,13 @@ void ExportText(Player& player, int32_t start, int32_t end) {
     };
     for (uint64_t left = cells; left > 0;) {
       const auto take = static_cast<uint32_t>(std::min<uint64_t>(left, page.size() / 2));
-      ReadChunk(player, page.data(), take * 2, [&](uint32_t got) { put(page.data(), got / 2 * 2); });
+      // The characters that did arrive before a short read reach the file,
+      // as the raw export's rows do: out of the buffer before the stop.
+      ReadChunk(player, page.data(), take * 2, [&](uint32_t got) {
+        put(page.data(), got / 2 * 2);
+        player.files.FlushText(output);
+        CheckUnguarded(player.files);
+      });
       put(page.data(), take * 2);
       left -= take;
     }

@@ -12,8 +12,10 @@
 
 namespace cellshow {
 
-// The data file's name less its last four characters (seven for a name of 12),
-// then the counter and the extension: SHOW.DAT gives SHOW1.bin.
+// In the data file's folder: the file's own name less its last four
+// characters (less five for a name of 12; nothing of a name of 4 or fewer),
+// then the counter in decimal (1 to 255, then 0) and the extension:
+// SHOW.DAT gives SHOW1.bin, PRESENTS.DAT PRESENT1.bin, sub/AB sub/1.bin.
 std::string ExportFileName(std::string_view data_file_name, uint8_t counter,
                            std::string_view extension);
 

@@ -264,6 +264,12 @@ void FileLayer::WriteText(TextFile& file, const uint8_t* bytes, size_t count) {
   }
 }
 
+void FileLayer::FlushText(TextFile& file) {
+  io_result_ = IoCode::kOk;
+  if (!CheckOpen(file.file_)) return;
+  Flush(file);
+}
+
 void FileLayer::CloseText(TextFile& file) {
   io_result_ = IoCode::kOk;
   if (!CheckOpen(file.file_)) return;

@@ -164,6 +164,9 @@ class FileLayer {
   // written out on the spot, the rest when the file is closed.
   void CreateText(TextFile& file, std::string_view name);
   void WriteText(TextFile& file, const uint8_t* bytes, size_t count);
+  // Writes out what the buffer holds now, the file staying open: the text
+  // that came before a stop still reaches the disk.
+  void FlushText(TextFile& file);
   void CloseText(TextFile& file);
 
  private:

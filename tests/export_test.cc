@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cerrno>
 #include <filesystem>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -106,6 +107,8 @@ struct NameCase {
   const char* data_file;
   const char* first_export;
 };
+// Names the case in failure messages.
+void PrintTo(const NameCase& c, std::ostream* out) { *out << c.data_file; }
 
 class ExportNames : public ::testing::TestWithParam<NameCase> {};
 
@@ -133,14 +136,33 @@ INSTANTIATE_TEST_SUITE_P(Export, ExportNames,
                                            NameCase{"ABCD", "1.bin"}, NameCase{"A.B", "1.bin"},
                                            NameCase{"data/SHOW.DAT", "data/SHOW1.bin"},
                                            NameCase{"ab/show.dat", "ab/show1.bin"},
-                                           // Twelve characters, the directory included.
-                                           NameCase{"a/b/talk.dat", "a/b/tal1.bin"}));
+                                           // The folder's characters do not count.
+                                           NameCase{"a/b/talk.dat", "a/b/talk1.bin"},
+                                           NameCase{"sub/PRESENTS.DAT", "sub/PRESENT1.bin"},
+                                           // Short, or without an extension: still
+                                           // in the folder, never beside it.
+                                           NameCase{"sub/AB", "sub/1.bin"},
+                                           NameCase{"sub/ABCDEFGH", "sub/ABCD1.bin"},
+                                           NameCase{"a.b/c", "a.b/1.bin"},
+                                           NameCase{"a.b/show.dat", "a.b/show1.bin"}));
 
 TEST(ExportNames, CarryTheCounterInDecimal) {
-  EXPECT_EQ(ExportFileName("SHOW.DAT", 0, ".bin"), "SHOW0.bin");
-  EXPECT_EQ(ExportFileName("SHOW.DAT", 9, ".txt"), "SHOW9.txt");
-  EXPECT_EQ(ExportFileName("SHOW.DAT", 10, ".bin"), "SHOW10.bin");
-  EXPECT_EQ(ExportFileName("SHOW.DAT", 255, ".txt"), "SHOW255.txt");
+  struct Case {
+    const char* data_file;
+    uint8_t counter;
+    const char* extension;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"SHOW.DAT", 0, ".bin", "SHOW0.bin"},        {"SHOW.DAT", 9, ".txt", "SHOW9.txt"},
+      {"SHOW.DAT", 10, ".bin", "SHOW10.bin"},      {"SHOW.DAT", 255, ".txt", "SHOW255.txt"},
+      {"sub/AB", 255, ".bin", "sub/255.bin"},      {"sub/AB", 0, ".txt", "sub/0.txt"},
+      {"a.b/c", 1, ".txt", "a.b/1.txt"},           {"x/PRESENTS.DAT", 0, ".bin", "x/PRESENT0.bin"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ExportFileName(c.data_file, c.counter, c.extension), c.name)
+        << c.data_file << " " << int{c.counter};
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -389,17 +411,28 @@ TEST(ExportFailure, TheDataFileUnderAnyNameIsPassedOver) {
   }
 }
 
-// The page asks for ten rows where the file holds three and a half: the fatal
-// stop with code 100; the raw file keeps the whole rows read before it.
+// The page asks for more rows than the file holds from its start on: the
+// fatal stop with code 100; the raw file keeps the whole rows read before
+// it, the text file the characters of every cell read before it (of a short
+// range, and of one longer than a read's buffer).
 TEST(ExportFailure, ARangePastTheEndOfTheFileStopsWithCode100) {
-  for (const Kind kind : {Kind::kBinary, Kind::kText}) {
-    SCOPED_TRACE(kind == Kind::kBinary ? "bin" : "txt");
-    Harness h(Presentation(PageBytes(kRowBytes)));
+  struct Case {
+    Kind kind;
+    int32_t rows_there;  // whole rows, and 50 bytes more, from the start to the file's end
+    int32_t rows_asked;
+  };
+  const Case cases[] = {{Kind::kBinary, 3, 10}, {Kind::kText, 3, 10},
+                        {Kind::kBinary, 450, 900}, {Kind::kText, 450, 900}};
+  for (const Case& c : cases) {
+    const Kind kind = c.kind;
+    SCOPED_TRACE(std::string(kind == Kind::kBinary ? "bin " : "txt ") +
+                 std::to_string(c.rows_there));
+    Harness h(Presentation(PageBytes(static_cast<size_t>(c.rows_there + 1) * kRowBytes)));
     Load(h.player);
-    // The range starts three and a half rows before the end of the file.
     const auto file_size = static_cast<int32_t>(std::filesystem::file_size(h.dir / "SHOW.DAT"));
-    const int32_t start = file_size - 3 * kRowBytes - 50;
-    const ProgramExit stop = FailingExport(h.player, kind, start, start + 10 * kRowBytes);
+    const int32_t start = file_size - c.rows_there * kRowBytes - 50;
+    const ProgramExit stop =
+        FailingExport(h.player, kind, start, start + c.rows_asked * kRowBytes);
     EXPECT_EQ(stop.status, 100);
     const std::string line(stop.stdout_text.view());
     std::smatch match;
@@ -407,10 +440,19 @@ TEST(ExportFailure, ARangePastTheEndOfTheFileStopsWithCode100) {
     EXPECT_EQ(match[1], "100");
     EXPECT_EQ(ReportLine(h), "") << "the fatal stop writes nothing on the screen";
     EXPECT_EQ(h.player.export_counter, 1);
+    const std::vector<uint8_t> data = ReadFile(h.dir / "SHOW.DAT");
+    const std::vector<uint8_t> there(data.end() - c.rows_there * kRowBytes - 50, data.end());
     if (kind == Kind::kBinary) {
-      const std::vector<uint8_t> data = ReadFile(h.dir / "SHOW.DAT");
       EXPECT_EQ(ReadFile(h.dir / "SHOW1.bin"),
-                std::vector<uint8_t>(data.end() - 3 * kRowBytes - 50, data.end() - 50));
+                std::vector<uint8_t>(there.begin(), there.end() - 50));
+    } else {
+      // The character of each cell that is there, a line end after each 80th.
+      std::vector<uint8_t> want;
+      for (size_t cell = 0; cell < there.size() / 2; ++cell) {
+        want.push_back(there[cell * 2]);
+        if (cell % kScreenColumns == kScreenColumns - 1) want.insert(want.end(), {0x0D, 0x0A});
+      }
+      EXPECT_EQ(ReadFile(h.dir / "SHOW1.txt"), want);
     }
   }
 }

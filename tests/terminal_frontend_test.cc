@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -245,6 +246,81 @@ int StatusOf(const std::function<void()>& call) {
     return exit.status;
   }
   return -1;
+}
+
+// Fills what the terminal buffers of the program's output, as a terminal
+// that stopped reading leaves it: the front end's next write must wait.
+void FillOutput(const Pty& pty) {
+  const int fd = open(ptsname(pty.master()), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const std::string filler(4096, '.');
+  // The kernel moves what it holds on towards the reader a little later,
+  // which makes room again: full is when no room comes for a while.
+  pollfd room{fd, POLLOUT, 0};
+  do {
+    while (write(fd, filler.data(), filler.size()) > 0) {
+    }
+  } while (poll(&room, 1, 200) > 0);
+  close(fd);
+}
+
+// Keys typed while a write waits for room: Ctrl-C among them ends the run at
+// the next call without the terminal reading a byte, and the terminal is
+// given back all the same; other keys are kept for when it reads again.
+TEST(TerminalFrontendTest, KeysTypedWhileTheTerminalReadsNothing) {
+  struct Case {
+    std::string typed;
+    std::vector<uint8_t> keys;  // in the buffer once the terminal reads again
+    int status;                 // of the call after the write; -1: none
+  };
+  const Case cases[] = {
+      {"ab", {'a', 'b'}, -1},
+      {"\x1b[Bq", {key::kExtended, scan::kDown, 'q'}, -1},
+      {"a\x03", {}, kCtrlBreakStatus},
+      {"\x1bP\x03", {}, kCtrlBreakStatus},
+  };
+  for (const Case& c : cases) {
+    Pty probe;
+    Session session;
+    ASSERT_NE(session.frontend, nullptr) << session.error;
+    session.pty.Output();
+    FillOutput(session.pty);
+    session.pty.Type(c.typed);
+    session.pc->Text()[0] = 'Q';
+    if (c.status >= 0) {
+      // Nobody reads: the write can only end by giving way to Ctrl-C. A
+      // guard against a hang: should it not, the terminal reads again after
+      // ten seconds, and the test fails instead of waiting for ever.
+      std::atomic<bool> done{false};
+      std::thread guard([&] {
+        for (int i = 0; i < 1000 && !done; ++i) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        while (!done) session.pty.Output();
+      });
+      session.frontend->Present(*session.pc);
+      const int status = StatusOf([&] { session.frontend->PollKeys(*session.pc); });
+      session.frontend->Finish(*session.pc);
+      done = true;
+      guard.join();
+      EXPECT_EQ(status, c.status) << c.typed;
+      EXPECT_TRUE(SameMode(session.pty.Mode(), probe.Mode()));
+      continue;
+    }
+    std::thread reader([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      session.pty.Output();
+    });
+    session.frontend->Present(*session.pc);
+    reader.join();
+    std::vector<uint8_t> keys;
+    ASSERT_TRUE(session.PollUntil([&] {
+      while (!session.pc->KeyBufferEmpty()) keys.push_back(session.pc->ReadKey());
+      return keys.size() >= c.keys.size();
+    }));
+    EXPECT_EQ(keys, c.keys);
+    EXPECT_FALSE(session.pc->CtrlBreakPending());
+  }
 }
 
 TEST(TerminalFrontendTest, EndingSignalEndsTheNextCallOnce) {

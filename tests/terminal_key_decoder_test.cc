@@ -365,6 +365,36 @@ TEST(KeyDecoderTest, StringWaitsLongerThanEscButNotForever) {
   EXPECT_EQ(out.bytes, Bytes{'n'});
 }
 
+// Alt+Shift+X, Alt+Shift+P, Alt+], Alt+_ and Alt+^ send what starts a
+// terminal's string; Ctrl-C typed next (in the same read, as keys typed
+// during a fade arrive) is no part of any answer and must end the player
+// at once, not be swallowed until the string's timeout. CAN and SUB only
+// cancel the string. Whatever follows is a key again.
+TEST(KeyDecoderTest, ControlBytesEndAStringThatNoAnswerBegan) {
+  struct Case {
+    std::string input;
+    bool ctrl_break;
+  };
+  const std::string introducers[] = {"X", "P", "]", "_", "^"};
+  const std::string texts[] = {"", "q1;2"};
+  const Case endings[] = {{"\x03", true}, {"\x18", false}, {"\x1a", false}};
+  for (const std::string& introducer : introducers) {
+    for (const std::string& text : texts) {
+      for (const Case& ending : endings) {
+        const std::string input = "\x1b" + introducer + text + ending.input + "k";
+        KeyDecoder decoder;
+        DecodedKeys out;
+        decoder.Feed(Span(input, 0, input.size()), 1000, out);
+        // Settled by the bytes alone, with no wait for silence.
+        EXPECT_EQ(out.ctrl_break, ending.ctrl_break) << Describe(input);
+        EXPECT_EQ(out.bytes, Bytes{'k'}) << Describe(input);
+        EXPECT_TRUE(out.replies.empty()) << Describe(input);
+        EXPECT_FALSE(decoder.DeadlineUs().has_value()) << Describe(input);
+      }
+    }
+  }
+}
+
 TEST(KeyDecoderTest, UnfinishedSequenceIsDroppedAfterSilence) {
   for (const std::string input : {"\x1b[", "\x1b[1;5", "\x1bO", "\x1b[[", "\xe2\x96"}) {
     KeyDecoder decoder;

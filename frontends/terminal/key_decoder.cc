@@ -217,6 +217,12 @@ void KeyDecoder::String(uint8_t byte, DecodedKeys& out) {
     FinishString(out);
   } else if (byte == kCancel || byte == kSubstitute) {
     state_ = State::kGround;
+  } else if (byte == kCtrlC) {
+    // No answer of a terminal holds 03h: this string was never one, but a
+    // key whose bytes begin like it (Alt+Shift+P sends ESC P) with Ctrl-C
+    // typed after it. The string is dropped, and Ctrl-C is Ctrl-Break.
+    state_ = State::kGround;
+    out.ctrl_break = true;
   } else if (params_.size() < kMaxStringBytes) {
     params_ += static_cast<char>(byte);
   } else {

@@ -30,9 +30,11 @@
 // are swallowed. A string ends at BEL (OSC), at ST, or at an ESC that is not
 // followed by the backslash of ST (rxvt-unicode ends its replies with a
 // lone ESC): the byte after such an ESC starts afresh, and an ESC there
-// starts the next sequence rather than counting as a second Esc key. A
-// string whose end does not come within kStringTimeoutUs of silence is
-// dropped.
+// starts the next sequence rather than counting as a second Esc key. CAN
+// and SUB cancel a string; Ctrl-C (03h, in no answer) cancels it too and
+// is Ctrl-Break, so that Alt+Shift+P and the like followed by Ctrl-C do not
+// swallow it. A string whose end does not come within kStringTimeoutUs of
+// silence is dropped.
 
 #include <cstddef>
 #include <cstdint>

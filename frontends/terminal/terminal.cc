@@ -107,18 +107,45 @@ bool Terminal::WaitForRoom() {
   // front end (a resize must still reach it). Once it has been seen, the
   // wait goes on without it, in short steps, so that an ending signal that
   // comes later is still noticed at once (it interrupts the poll) or within
-  // a step.
+  // a step. The keyboard is watched all along: Ctrl-C must not wait for a
+  // terminal that may never read again.
   constexpr int kStepMs = 100;
   bool woken = false;
+  bool keys = static_cast<bool>(key_watch_);
   for (;;) {
+    if (ctrl_break_) return false;
     if (signals_ != nullptr && signals_->EndSignalPending()) return false;
     const int wake_fd = signals_ != nullptr && !woken ? signals_->wake_fd() : -1;
-    std::array<pollfd, 2> fds = {pollfd{write_fd_, POLLOUT, 0}, pollfd{wake_fd, POLLIN, 0}};
+    std::array<pollfd, 3> fds = {pollfd{write_fd_, POLLOUT, 0}, pollfd{wake_fd, POLLIN, 0},
+                                 pollfd{keys ? in_fd_ : -1, POLLIN, 0}};
     const int ready = poll(fds.data(), fds.size(), woken ? kStepMs : -1);
     if (ready < 0 && errno != EINTR) return true;  // let the write tell what is wrong
     if (ready <= 0) continue;
     if (fds[1].revents != 0) woken = true;
+    // A keyboard that has hung up is left for the front end to notice.
+    if ((fds[2].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+      keys = false;
+    } else if ((fds[2].revents & POLLIN) != 0) {
+      keys = TakeKeys();
+    }
+    if (ctrl_break_) return false;
     if (fds[0].revents != 0) return true;
+  }
+}
+
+bool Terminal::TakeKeys() {
+  std::array<uint8_t, 256> buffer{};
+  for (bool first = true;; first = false) {
+    size_t count = 0;
+    const ReadResult result = Read(buffer.data(), buffer.size(), &count);
+    if (result == ReadResult::kHangUp) return false;
+    // Readable with nothing to read is an input at its end, which a poll
+    // would report again and again.
+    if (result == ReadResult::kNothing) return !first;
+    if (key_watch_(std::span<const uint8_t>(buffer.data(), count))) {
+      ctrl_break_ = true;
+      return true;
+    }
   }
 }
 

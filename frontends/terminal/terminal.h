@@ -9,14 +9,18 @@
 // Output goes through a non-blocking descriptor of its own (the terminal
 // opened again by its name), so that a terminal that stops reading — a hung
 // link, a frozen emulator — never holds the player in a write: a write waits
-// for room in a poll that an ending signal ends.
+// for room in a poll that an ending signal ends. The keyboard is read in
+// that wait too, when the front end asks for it, so that Ctrl-C still ends a
+// player whose terminal has stopped reading.
 
 #include <termios.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -55,8 +59,10 @@ class Terminal {
 
   enum class WriteResult {
     kDone,
-    // An ending signal came while the terminal took no more: the rest was
-    // dropped. Later writes are tried again.
+    // An ending signal, or a Ctrl-Break that the keyboard watch found, came
+    // while the terminal took no more: the rest was dropped. Later writes
+    // are tried again (and give way at once while the terminal still
+    // takes nothing).
     kGaveWay,
     // The terminal has gone away; nothing is sent after that.
     kGone,
@@ -66,6 +72,15 @@ class Terminal {
   WriteResult Send(std::string_view bytes);
   // True when Send did all of it.
   bool Write(std::string_view bytes) { return Send(bytes) == WriteResult::kDone; }
+
+  // Takes the bytes the keyboard sends while a write waits for room, in
+  // the order they came (the front end decodes them, so that no key is
+  // lost); answers true when they hold Ctrl-Break, which ends the wait.
+  using KeyWatch = std::function<bool(std::span<const uint8_t>)>;
+  // Without a watch (the default) the wait looks at no keys.
+  void WatchKeysWhileWaiting(KeyWatch watch) { key_watch_ = std::move(watch); }
+  // A watch has answered Ctrl-Break.
+  bool CtrlBreakWhileWaiting() const { return ctrl_break_; }
 
   // The window's size in cells; none when the terminal does not tell.
   std::optional<Size> WindowSize() const;
@@ -91,6 +106,9 @@ class Terminal {
   // Waits until the terminal takes bytes again; false when the wait gave
   // way to an ending signal.
   bool WaitForRoom();
+  // Hands what the keyboard has sent to the watch; false when the input
+  // can no longer be read (it is then left alone).
+  bool TakeKeys();
   void CloseWriteFd();
 
   int in_fd_ = -1;
@@ -103,6 +121,8 @@ class Terminal {
   bool raw_ = true;
   bool given_back_ = false;
   bool broken_ = false;
+  KeyWatch key_watch_;
+  bool ctrl_break_ = false;
 };
 
 }  // namespace cellshow::terminal

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdlib>
 #include <optional>
+#include <span>
 
 #include "platform/program_exit.h"
 #include "frontends/terminal/capability_probe.h"
@@ -135,10 +136,13 @@ class Frontend final : public TerminalFrontend {
         hung_up_(opened.hung_up) {
     // The take-over has just cleared the screen.
     TakeWindowSize(/*clear=*/false);
+    terminal_->WatchKeysWhileWaiting(
+        [this](std::span<const uint8_t> bytes) { return TakeKeysWhileStalled(bytes); });
   }
 
   ~Frontend() override {
     if (!finished_) GiveBack();
+    terminal_->WatchKeysWhileWaiting(nullptr);
   }
 
   void PollKeys(VirtualPc& pc) override {
@@ -338,6 +342,13 @@ class Frontend final : public TerminalFrontend {
     if (const int signo = signals_->TakeEndSignal(); signo != 0) {
       throw ProgramExit{128 + signo, {}};
     }
+    // Ctrl-C while the terminal took no output: the player cannot write
+    // its ^C to a terminal that is not reading, and must not wait for it.
+    // What it has not taken is dropped on the way out.
+    if (ctrl_break_while_stalled_) {
+      ctrl_break_while_stalled_ = false;
+      throw ProgramExit{kCtrlBreakStatus, {}};
+    }
     if (hung_up_) throw ProgramExit{128 + SIGHUP, {}};
   }
 
@@ -368,6 +379,18 @@ class Frontend final : public TerminalFrontend {
       decoder_.Feed(std::span<const uint8_t>(buffer.data(), count), ToUs(MonotonicNowNs()), keys);
       Deliver(pc, keys);
     }
+  }
+
+  // Keys that came while a write waited for room: decoded now, delivered
+  // with the next read of keys; true when Ctrl-Break is among them.
+  bool TakeKeysWhileStalled(std::span<const uint8_t> bytes) {
+    DecodedKeys keys;
+    decoder_.Feed(bytes, ToUs(MonotonicNowNs()), keys);
+    typed_.bytes.insert(typed_.bytes.end(), keys.bytes.begin(), keys.bytes.end());
+    if (!keys.ctrl_break) return false;
+    typed_.ctrl_break = true;
+    ctrl_break_while_stalled_ = true;
+    return true;
   }
 
   void ExpireKeys(VirtualPc& pc, uint64_t now_ns) {
@@ -443,6 +466,7 @@ class Frontend final : public TerminalFrontend {
   bool idle_ = false;
   bool finished_ = false;
   bool hung_up_ = false;
+  bool ctrl_break_while_stalled_ = false;
 };
 
 }  // namespace

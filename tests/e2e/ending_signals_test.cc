@@ -20,6 +20,9 @@ namespace cellshow::e2e {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+// How long a test waits for an end that should come at once: a guard
+// against a hang, not a measure.
+constexpr milliseconds kHangGuard{20000};
 
 struct EndingSignal {
   const char* name;
@@ -150,6 +153,41 @@ TEST_P(StalledTerminalTest, EndingSignalEndsThePlayerAnyway) {
 INSTANTIATE_TEST_SUITE_P(Signals, StalledTerminalTest,
                          ::testing::Values(StallCase{"Term", SIGTERM}, StallCase{"Hup", SIGHUP}),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// Ctrl-C typed while the terminal shows nothing more (output stopped, as a
+// terminal paused by XOFF or a link that hangs): the player must not wait
+// for the terminal to read again before it ends, and the keys typed before
+// Ctrl-C must not keep it waiting either.
+TEST(StalledTerminalKeysTest, CtrlCEndsThePlayerAnyway) {
+  ShowDir show(HeavyShow());
+  PtySession session(show.Options(/*truecolor=*/true));
+  ASSERT_TRUE(session.WaitForText(">Page<"));
+  ASSERT_TRUE(session.WaitQuiet(milliseconds(100)));
+
+  for (int i = 0; i < 6; ++i) {
+    session.Send(kEnter);
+    std::this_thread::sleep_for(milliseconds(60));
+    session.Send(kEsc);
+    std::this_thread::sleep_for(milliseconds(120));
+  }
+  ASSERT_FALSE(session.HasEnded());
+  session.Send(std::string(kDown) + "x" + std::string(kCtrlC));
+  // Without reading the terminal: a hang guard, long, and no measure.
+  const auto asked_at = Clock::now();
+  while (!session.HasEnded() && Clock::now() - asked_at < kHangGuard) {
+    std::this_thread::sleep_for(milliseconds(5));
+  }
+  ASSERT_TRUE(session.HasEnded()) << "still running after Ctrl-C, with nobody reading";
+  ReportFigure("StalledTerminal_CtrlC_end_ms",
+               std::to_string(std::chrono::duration_cast<milliseconds>(Clock::now() - asked_at)
+                                  .count()));
+
+  const ExitResult result = session.WaitExit();
+  EXPECT_TRUE(result.exited && result.status == 255) << result.Describe();
+  EXPECT_EQ(session.CurrentSettings(), session.initial_settings())
+      << session.CurrentSettings().Describe();
+  EXPECT_TRUE(TerminalRestored(session));
+}
 
 ::testing::AssertionResult WaitForState(pid_t pid, char state, milliseconds timeout) {
   const auto deadline = Clock::now() + timeout;

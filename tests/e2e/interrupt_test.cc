@@ -84,5 +84,24 @@ INSTANTIATE_TEST_SUITE_P(Ends, InterruptTest,
                                   std::get<1>(test.param).name;
                          });
 
+// Alt+Shift+P sends ESC P, which begins a terminal's answer string; Ctrl-C
+// typed right after it comes in the same read. It still ends the player,
+// and without waiting for the string to be given up.
+TEST(CtrlCAfterAnAltKeyTest, EndsThePlayer) {
+  ShowDir show(InterruptShow());
+  PtySession session(show.Options(/*truecolor=*/true));
+  ASSERT_TRUE(session.WaitForText(">Open page<"));
+  ASSERT_TRUE(session.WaitQuiet(milliseconds(100)));
+
+  session.Send("\x1bP\x03");
+  // A hang guard only: swallowed, the Ctrl-C would never end the player.
+  const ExitResult result = session.WaitExit(kMeasureWait);
+  ASSERT_TRUE(result.ended) << "Ctrl-C after ESC P was swallowed\n" << session.screen().Dump();
+  EXPECT_TRUE(result.exited && result.status == 255) << result.Describe();
+  EXPECT_TRUE(session.screen().Find("^C")) << session.screen().Dump();
+  EXPECT_TRUE(session.screen().Find("MENU SCREEN")) << session.screen().Dump();
+  EXPECT_TRUE(TerminalRestored(session));
+}
+
 }  // namespace
 }  // namespace cellshow::e2e

@@ -195,5 +195,51 @@ TEST(WalkTest, SubmenuFramedPageAndExports) {
   EXPECT_TRUE(TerminalRestored(session));
 }
 
+// Data files named with a folder: the exports go into that folder whatever
+// the file's own name, short or without an extension, and never beside it.
+TEST(WalkTest, ExportsStayInTheDataFilesFolder) {
+  struct Case {
+    const char* data_file;
+    const char* bin;
+    const char* txt;
+  };
+  const Case cases[] = {{"sub/AB", "sub/1.bin", "sub/2.txt"},
+                        {"a.b/c", "a.b/1.bin", "a.b/2.txt"},
+                        {"sub/SHOW.DAT", "sub/SHOW1.bin", "sub/SHOW2.txt"}};
+  const std::vector<uint8_t> data = Show();
+  const Cells page = Page();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.data_file);
+    ShowDir show(data, c.data_file);
+    const fs::path data_file = show.dir / c.data_file;
+    fs::create_directories(data_file.parent_path());
+    fs::rename(show.dir / "SHOW.DAT", data_file);
+    PtySession session(show.Options(kSilentXterm256));
+    ASSERT_TRUE(session.WaitForText(">Chapters<"));
+    session.Send(kEnter);
+    ASSERT_TRUE(session.WaitForText(">Long page<"));
+    session.Send("B");
+    ASSERT_TRUE(WaitForFile(session, show.dir / c.bin, page.size()));
+    session.Send("T");
+    ASSERT_TRUE(WaitForFile(session, show.dir / c.txt, PageText(page).size()));
+    session.Send(kCtrlC);
+    const ExitResult result = session.WaitExit();
+    EXPECT_TRUE(result.exited && result.status == 255) << result.Describe();
+
+    EXPECT_EQ(testing::ReadFile(show.dir / c.bin), page);
+    const std::vector<uint8_t> txt = testing::ReadFile(show.dir / c.txt);
+    EXPECT_EQ(std::string(txt.begin(), txt.end()), PageText(page));
+    // Beside the folder: the program and the folder, nothing more.
+    int beside = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(show.dir.path())) ++beside;
+    EXPECT_EQ(beside, 2);
+    int inside = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(data_file.parent_path())) {
+      ++inside;
+    }
+    EXPECT_EQ(inside, 3);  // the data file and the two exports
+  }
+}
+
 }  // namespace
 }  // namespace cellshow::e2e
