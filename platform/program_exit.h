@@ -56,6 +56,8 @@ struct ProgramExit {
   // not show it (a terminal too small for the picture); empty when there was
   // no report.
   std::string report_text{};
+  // The screen row (1-based) the report began on; 0 when not known.
+  int report_row = 0;
 };
 
 [[noreturn]] inline void EndProgram(int status) { throw ProgramExit{status, {}, {}}; }

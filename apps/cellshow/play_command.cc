@@ -104,6 +104,7 @@ int PlayWatching(const std::string& manifest, PlayTarget target, ChosenFrontend&
     }
   }
   watch.Finish(*pc);
+  NoteWhatTheScreenKept(outcome, watch);
   return chosen.End(outcome, "cellshow play");
 }
 

@@ -43,6 +43,9 @@ class WatchFrontend final : public Frontend {
   uint64_t TimeOfDayMicroseconds() override { return inner_.TimeOfDayMicroseconds(); }
   void Present(const VirtualPc& pc) override { inner_.Present(pc); }
   void Finish(const VirtualPc& pc) override { inner_.Finish(pc); }
+  bool PictureShown() const override { return inner_.PictureShown(); }
+  bool RowKept(int row) const override { return inner_.RowKept(row); }
+  std::optional<ScreenDevice> ShownOn() const override { return inner_.ShownOn(); }
   void Note(std::string_view step) override { inner_.Note(step); }
 
  private:

@@ -151,17 +151,6 @@ INSTANTIATE_TEST_SUITE_P(Signals, StalledTerminalTest,
                          ::testing::Values(StallCase{"Term", SIGTERM}, StallCase{"Hup", SIGHUP}),
                          [](const auto& test) { return std::string(test.param.name); });
 
-::testing::AssertionResult WaitForState(pid_t pid, char state, milliseconds timeout) {
-  const auto deadline = Clock::now() + timeout;
-  while (Clock::now() < deadline) {
-    if (ProcessState(pid) == state) return ::testing::AssertionSuccess();
-    std::this_thread::sleep_for(milliseconds(5));
-  }
-  const auto now = ProcessState(pid);
-  return ::testing::AssertionFailure() << "process state " << (now ? *now : '?') << ", not "
-                                       << state;
-}
-
 // A stop from outside (kill -TSTP; Ctrl-Z itself is a key in raw mode): the
 // terminal is the shell's while the player is stopped, and the player's
 // again, drawn whole, once it is continued.
