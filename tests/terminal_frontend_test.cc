@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -270,15 +271,17 @@ TEST(TerminalFrontendTest, GivesThePromptTheLineBelowTheLowestRowThatShowsAnythi
   }
 }
 
-// In a window just as tall as the PC screen, a picture that fills it loses
-// its top row to the prompt's line; one that leaves the bottom row empty
-// loses nothing. The screen is the terminal the front end writes to.
+// In a window just as tall as the PC screen (or one that does not tell its
+// size, taken to be just large enough), a picture that fills it loses its
+// top row to the prompt's line; one that leaves the bottom row empty loses
+// nothing. The screen is the terminal the front end writes to.
 TEST(TerminalFrontendTest, TellsWhichRowsTheWindowKeptAndWhereItIs) {
-  for (const int lowest : {24, 25}) {
-    SCOPED_TRACE(lowest);
+  for (const auto& [window_rows, lowest] :
+       {std::pair{kScreenRows, 24}, {kScreenRows, 25}, {0, 24}, {0, 25}}) {
+    SCOPED_TRACE(testing::Message() << window_rows << " rows, " << lowest);
     Session session;
     ASSERT_NE(session.frontend, nullptr) << session.error;
-    session.pty.Resize(kScreenColumns, kScreenRows);
+    session.pty.Resize(window_rows == 0 ? 0 : kScreenColumns, window_rows);
     raise(SIGWINCH);
     session.pc->Text()[static_cast<size_t>(PcState::Offset(1, 1))] = 'T';
     session.pc->Text()[static_cast<size_t>(PcState::Offset(1, lowest))] = 'B';

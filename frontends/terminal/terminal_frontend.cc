@@ -242,12 +242,13 @@ class Frontend final : public TerminalFrontend {
   bool PictureShown() const override { return !too_small_; }
 
   // The line feed below the last row that shows anything scrolls the top
-  // row away when that row is the window's last (or the window does not
-  // tell its height); a picture the player cleared is not kept at all.
+  // row away when that row is the window's last (a window that does not
+  // tell its height is taken to be just large enough); a picture the player
+  // cleared is not kept at all.
   bool RowKept(int row) const override {
     if (too_small_ || lowest_shown_row_ == 0) return false;
-    const bool scrolls = !window_size_ || lowest_shown_row_ >= window_size_->rows;
-    return row > (scrolls ? 1 : 0);
+    const int window_rows = window_size_ ? window_size_->rows : kScreenRows;
+    return row > (lowest_shown_row_ >= window_rows ? 1 : 0);
   }
 
   std::optional<ScreenDevice> ShownOn() const override { return shown_on_; }
