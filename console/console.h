@@ -44,6 +44,7 @@ class Console final : public ReportSink {
   void WriteCoded(std::string_view text) override;
   void WriteCodedLn(std::string_view text) override;
   void Flush() override { pc_.Present(); }
+  int Row() const override { return pc_.CursorRow(); }
 
   // After Ctrl-Break: empties the keyboard, writes ^C and a line break, and
   // ends the program with status 255. Every write and key read starts with

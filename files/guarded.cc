@@ -108,10 +108,11 @@ bool CheckIO(ReportSink& report, uint16_t io_result, bool stop) {
 }
 
 void ReportError(ReportSink& report, uint8_t code, bool stop, std::string_view detail) {
+  const int row = report.Row();
   report.WriteCoded("|12(|07" + std::to_string(code) + "|12)|12 -|07");
   if (const auto message = ErrorMessage(code)) report.WriteCodedLn(*message);
   report.Flush();
-  if (stop) throw ProgramExit{code, {}, PlainReport(code) + std::string(detail)};
+  if (stop) throw ProgramExit{code, {}, PlainReport(code) + std::string(detail), row};
 }
 
 void OpenForRead(Guard guard, File& file, std::string_view name) {

@@ -42,7 +42,8 @@ void ReadAt(Guard guard, File& file, int32_t position, std::span<uint8_t> destin
 bool CheckIO(ReportSink& report, uint16_t io_result, bool stop);
 // Writes "(code) -" and the code's message at the cursor; ends the program
 // with the code as status when stop is set, the report's plain text (and
-// `detail` after it) carried along for a screen that could not show it.
+// `detail` after it) and the row it began on carried along: for standard
+// error when that is not the screen, or the screen could not keep it.
 void ReportError(ReportSink& report, uint8_t code, bool stop, std::string_view detail = {});
 
 }  // namespace cellshow

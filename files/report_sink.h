@@ -13,6 +13,8 @@ class ReportSink {
   virtual void WriteCodedLn(std::string_view text) = 0;
   // Shows what has been written so far, before the program ends.
   virtual void Flush() = 0;
+  // The row (1-based) the next text begins on.
+  virtual int Row() const = 0;
 };
 
 }  // namespace cellshow

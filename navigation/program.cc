@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <exception>
 #include <new>
@@ -27,6 +28,14 @@ void WriteAll(std::FILE* file, std::string_view text) {
   }
 }
 
+// The report stands on the screen that `err` writes to: written there again,
+// it would only push the picture up.
+bool ReportSeenOn(const Outcome& outcome, std::FILE* err) {
+  if (!outcome.report_on_screen || !outcome.screen) return false;
+  const auto device = DeviceOf(fileno(err));
+  return device && SameDevice(*device, *outcome.screen);
+}
+
 }  // namespace
 
 Outcome OutOfMemoryOutcome() {
@@ -49,6 +58,7 @@ Outcome PlayPresentation(Player& player, const PlayerBody& body) {
     outcome.status = exit.status;
     outcome.stdout_text = exit.stdout_text;
     outcome.report_text = exit.report_text;
+    outcome.report_row = exit.report_row;
     if (exit.status == kHeapOverflowCode && !exit.stdout_text.empty()) outcome.out_of_memory = true;
   } catch (const std::bad_alloc&) {
     outcome = OutOfMemoryOutcome();
@@ -83,8 +93,15 @@ Outcome PlayInFrontend(Frontend& frontend, const PlayerSetUp& set_up, FileSystem
   } else {
     frontend.Finish(pc);
   }
-  outcome.picture_shown = frontend.PictureShown();
+  NoteWhatTheScreenKept(outcome, frontend);
   return outcome;
+}
+
+void NoteWhatTheScreenKept(Outcome& outcome, const Frontend& frontend) {
+  // A report whose row is not known is taken to be at the top, the row a
+  // terminal scrolls away first.
+  outcome.report_on_screen = frontend.RowKept(std::max(outcome.report_row, 1));
+  outcome.screen = frontend.ShownOn();
 }
 
 int ReportOutcome(const Outcome& outcome, std::string_view program, std::FILE* out,
@@ -93,7 +110,7 @@ int ReportOutcome(const Outcome& outcome, std::string_view program, std::FILE* o
     std::fprintf(err, "%.*s: %s\n", static_cast<int>(program.size()), program.data(),
                  outcome.failure.c_str());
   }
-  if (!outcome.picture_shown && !outcome.report_text.empty()) {
+  if (!outcome.report_text.empty() && !ReportSeenOn(outcome, err)) {
     std::fprintf(err, "%s\n", outcome.report_text.c_str());
     std::fflush(err);
   }

@@ -4,12 +4,14 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/file_layer.h"
 #include "platform/frontend.h"
 #include "platform/program_exit.h"
+#include "platform/screen_device.h"
 #include "presentation/player.h"
 
 namespace cellshow {
@@ -26,14 +28,22 @@ struct Outcome {
   // What went wrong inside the program, for standard error; empty when
   // nothing did.
   std::string failure;
-  // The last error report in plain words, for standard error when the front
-  // end could not show the last picture whole; empty when there was none.
+  // The last error report in plain words, for standard error unless the
+  // screen standard error writes to shows it; empty when there was none.
   std::string report_text{};
+  // The screen row (1-based) the report began on; 0 when not known.
+  int report_row = 0;
   // The run ended for want of memory: what follows asks for none.
   bool out_of_memory = false;
-  // The front end showed the last picture whole (false: a terminal too
-  // small for it showed a notice instead).
-  bool picture_shown = true;
+  // The report is still on the screen once the front end has been given
+  // back (false: a terminal too small for the picture showed a notice
+  // instead, the report's row scrolled away, or a window nobody may be
+  // looking at).
+  bool report_on_screen = true;
+  // The device the screen is on, when a file descriptor can write to it:
+  // a report on that screen is written to standard error only when standard
+  // error is somewhere else (a log file, a pipe).
+  std::optional<ScreenDevice> screen{};
 };
 
 // The end of a run for want of memory, anywhere: the platform's heap
@@ -50,6 +60,11 @@ using PlayerBody = std::function<void(Player&)>;
 // the palette set back when a report or a fatal stop ended a faded-out run.
 Outcome PlayPresentation(Player& player, const PlayerBody& body = {});
 
+// Takes from a front end that has been finished what became of the last
+// picture: whether the report's row is still to be seen, and the device
+// it is seen on.
+void NoteWhatTheScreenKept(Outcome& outcome, const Frontend& frontend);
+
 // Sets a fresh player up before it runs (cellshow play names its data file).
 using PlayerSetUp = std::function<void(Player&)>;
 
@@ -60,9 +75,9 @@ Outcome PlayInFrontend(Frontend& frontend, const PlayerSetUp& set_up = {},
                        FileSystem& fs = PosixFileSystem(), const PlayerBody& body = {});
 
 // Writes what an outcome leaves for the world (the failure on `err` as
-// "program: failure", the report on `err` when the screen could not show
-// it, the text due on `out`) and returns its exit status. Asks for no
-// memory for the fatal-error line.
+// "program: failure", the report on `err` unless `err` is the screen that
+// still shows it, the text due on `out`) and returns its exit status. Asks
+// for no memory for the fatal-error line.
 int ReportOutcome(const Outcome& outcome, std::string_view program, std::FILE* out = stdout,
                   std::FILE* err = stderr);
 

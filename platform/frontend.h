@@ -5,7 +5,10 @@
 // against a script.
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
+
+#include "platform/screen_device.h"
 
 namespace cellshow {
 
@@ -49,6 +52,14 @@ class Frontend {
   // PC screen shows a notice of the size it needs instead). Read after
   // Finish or Abandon.
   virtual bool PictureShown() const { return true; }
+  // Whether row `row` (1-based) of the last picture is still to be seen
+  // once the front end has been given back: a terminal just as tall as the
+  // picture scrolls its top row away to put the prompt below a picture that
+  // fills it. Read after Finish or Abandon.
+  virtual bool RowKept(int /*row*/) const { return PictureShown(); }
+  // The device the picture is on, when a file descriptor can write to it
+  // too (a terminal); none for a window.
+  virtual std::optional<ScreenDevice> ShownOn() const { return std::nullopt; }
   // A named step of the player, for tests that check the order of operations.
   virtual void Note(std::string_view /*step*/) {}
 };

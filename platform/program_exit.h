@@ -52,10 +52,12 @@ struct ProgramExit {
   // Printed on standard output once the terminal has been given back (the
   // platform's fatal-error line goes here); empty for a plain end.
   StopLine stdout_text;
-  // The error report as plain text, for standard error when the screen could
-  // not show it (a terminal too small for the picture); empty when there was
-  // no report.
+  // The error report as plain text, for standard error when that is not the
+  // screen that shows it (a log file, a pipe) or the screen could not keep it
+  // (a terminal too small for the picture); empty when there was no report.
   std::string report_text{};
+  // The screen row (1-based) the report began on; 0 when not known.
+  int report_row = 0;
 };
 
 [[noreturn]] inline void EndProgram(int status) { throw ProgramExit{status, {}, {}}; }

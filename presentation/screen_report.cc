@@ -17,4 +17,6 @@ void ScreenReport::WriteCodedLn(std::string_view text) {
 
 void ScreenReport::Flush() { player_.console.Flush(); }
 
+int ScreenReport::Row() const { return player_.console.Row(); }
+
 }  // namespace cellshow

@@ -19,6 +19,7 @@ class ScreenReport final : public ReportSink {
   void WriteCoded(std::string_view text) override;
   void WriteCodedLn(std::string_view text) override;
   void Flush() override;
+  int Row() const override;
 
  private:
   Player& player_;

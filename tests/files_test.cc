@@ -210,6 +210,24 @@ TEST_F(FileLayerTest, TheReportOfAFailedOpenSaysWhereInPrintableWords) {
                         "/in?]0;title? caf\u00e9 ? x? ???.");
 }
 
+// The stop carries the row the report began on, so that the program can
+// tell whether the terminal still shows it once given back.
+TEST_F(FileLayerTest, TheStopCarriesTheRowTheReportBeganOn) {
+  for (const int row : {1, 7, 25}) {
+    SCOPED_TRACE(row);
+    ScreenRig rig;
+    rig.console.MoveCursor(1, row);
+    File file;
+    int report_row = 0;
+    try {
+      OpenForRead(Guard{files_, rig.console}, file, (dir_ / "missing").string());
+    } catch (const ProgramExit& stop) {
+      report_row = stop.report_row;
+    }
+    EXPECT_EQ(report_row, row);
+  }
+}
+
 // Only a regular file is opened, and the open never waits: a FIFO with no
 // writer would hold a blocking open for ever.
 TEST_F(FileLayerTest, WhatIsNotARegularFileIsRefusedAtOnce) {

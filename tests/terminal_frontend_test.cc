@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@
 #include "frontends/terminal/capability_probe.h"
 #include "frontends/terminal/control_sequences.h"
 #include "frontends/terminal/open_terminal.h"
+#include "platform/screen_device.h"
 #include "platform/virtual_pc.h"
 
 namespace cellshow::terminal {
@@ -178,7 +180,8 @@ TEST(TerminalFrontendTest, TakesOverAndGivesBackOnFinish) {
   EXPECT_TRUE(SameMode(session.pty.Mode(), probe.Mode()));
   const std::string out = session.pty.Output();
   EXPECT_NE(out.find('Q'), std::string::npos);  // the last picture was drawn
-  const std::string give_back = GiveBackSequence(kScreenRows, Caps());
+  // The prompt goes below row 1, the lowest that shows anything.
+  const std::string give_back = GiveBackSequence(1, Caps());
   ASSERT_GE(out.size(), give_back.size());
   EXPECT_EQ(out.substr(out.size() - give_back.size()), give_back);
   // A second Finish, and the destructor after it, send nothing more.
@@ -201,6 +204,100 @@ TEST(TerminalFrontendTest, DestructorGivesTheTerminalBack) {
   EXPECT_TRUE(SameMode(session.pty.Mode(), probe.Mode()));
   // The PC screen is still blank: nothing to keep, the prompt at the top.
   EXPECT_EQ(session.pty.Output(), GiveBackSequence(0, Caps()));
+}
+
+void PutCell(VirtualPc& pc, int column, int row, uint8_t character, uint8_t attribute) {
+  const auto offset = static_cast<size_t>(PcState::Offset(column, row));
+  pc.Text()[offset] = character;
+  pc.Text()[offset + 1] = attribute;
+}
+
+// The prompt goes on the line below the lowest row that a person sees
+// anything on: a glyph other than a blank, or a background that is not
+// black as the DAC and the meaning of bit 7 make it.
+TEST(TerminalFrontendTest, GivesThePromptTheLineBelowTheLowestRowThatShowsAnything) {
+  struct Case {
+    const char* name;
+    void (*paint)(VirtualPc& pc);
+    int last_row;
+  };
+  const Case cases[] = {
+      {"Blank", [](VirtualPc&) {}, 0},
+      {"AReportOnRowOne", [](VirtualPc& pc) { PutCell(pc, 1, 1, '(', 0x0C); }, 1},
+      {"NulAndFfBelowAreBlank",
+       [](VirtualPc& pc) {
+         PutCell(pc, 1, 2, 'Q', 0x07);
+         PutCell(pc, 5, 9, 0x00, 0x0F);
+         PutCell(pc, 80, 17, 0xFF, 0x0F);
+       },
+       2},
+      {"ABackgroundAlone", [](VirtualPc& pc) { PutCell(pc, 80, 14, ' ', 0x10); }, 14},
+      {"BlinkOnBlackIsBlank",
+       [](VirtualPc& pc) {
+         PutCell(pc, 1, 3, 'Q', 0x07);
+         PutCell(pc, 10, 20, ' ', 0x8F);
+       },
+       3},
+      {"Bit7AsBrightBackground",
+       [](VirtualPc& pc) {
+         pc.SetBrightBackground(true);
+         PutCell(pc, 1, 3, 'Q', 0x07);
+         PutCell(pc, 10, 20, ' ', 0x8F);
+       },
+       20},
+      {"ABlueTheDacMadeBlack",
+       [](VirtualPc& pc) {
+         PutCell(pc, 1, 3, 'Q', 0x07);
+         PutCell(pc, 10, 22, ' ', 0x1F);
+         pc.Dac()[3] = pc.Dac()[4] = pc.Dac()[5] = 0;
+       },
+       3},
+      {"TheWholeScreen", [](VirtualPc& pc) { PutCell(pc, 40, 25, 'x', 0x07); }, 25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session session;
+    ASSERT_NE(session.frontend, nullptr) << session.error;
+    c.paint(*session.pc);
+    session.pc->Present();
+    session.pty.Output();
+    session.frontend->Finish(*session.pc);
+    const std::string out = session.pty.Output();
+    const std::string give_back = GiveBackSequence(c.last_row, Caps());
+    ASSERT_GE(out.size(), give_back.size()) << out;
+    EXPECT_EQ(out.substr(out.size() - give_back.size()), give_back);
+    // A window of 30 rows scrolls nothing away; only a cleared screen is
+    // not kept.
+    EXPECT_EQ(session.frontend->RowKept(1), c.last_row != 0);
+  }
+}
+
+// In a window just as tall as the PC screen (or one that does not tell its
+// size, taken to be just large enough), a picture that fills it loses its
+// top row to the prompt's line; one that leaves the bottom row empty loses
+// nothing. The screen is the terminal the front end writes to.
+TEST(TerminalFrontendTest, TellsWhichRowsTheWindowKeptAndWhereItIs) {
+  for (const auto& [window_rows, lowest] :
+       {std::pair{kScreenRows, 24}, {kScreenRows, 25}, {0, 24}, {0, 25}}) {
+    SCOPED_TRACE(testing::Message() << window_rows << " rows, " << lowest);
+    Session session;
+    ASSERT_NE(session.frontend, nullptr) << session.error;
+    session.pty.Resize(window_rows == 0 ? 0 : kScreenColumns, window_rows);
+    raise(SIGWINCH);
+    session.pc->Text()[static_cast<size_t>(PcState::Offset(1, 1))] = 'T';
+    session.pc->Text()[static_cast<size_t>(PcState::Offset(1, lowest))] = 'B';
+    session.pc->Present();
+    session.frontend->Finish(*session.pc);
+    EXPECT_EQ(session.frontend->RowKept(1), lowest < kScreenRows);
+    EXPECT_TRUE(session.frontend->RowKept(2));
+    const auto shown_on = session.frontend->ShownOn();
+    const auto slave = DeviceOf(session.pty.slave());
+    ASSERT_TRUE(shown_on && slave);
+    EXPECT_TRUE(SameDevice(*shown_on, *slave));
+    const auto master = DeviceOf(session.pty.master());
+    ASSERT_TRUE(master);
+    EXPECT_FALSE(SameDevice(*shown_on, *master));
+  }
 }
 
 TEST(TerminalFrontendTest, KeysArriveAsPcKeyBytes) {
@@ -570,7 +667,7 @@ TEST(TerminalFrontendTest, ProbedTerminalGetsEveryFeatureAndEveryOneUndone) {
   // Entry 1 is set back to the colour the terminal reported for it; the
   // others, which it did not report, are reset one by one.
   all.reported_palette[1] = "rgb:cdcd/0000/0000";
-  const std::string give_back = GiveBackSequence(kScreenRows, all);
+  const std::string give_back = GiveBackSequence(1, all);
   EXPECT_NE(give_back.find("\x1b]4;1;rgb:cdcd/0000/0000\x1b\\\x1b]104;2\x1b\\"), std::string::npos);
   ASSERT_GE(end.size(), give_back.size());
   EXPECT_EQ(end.substr(end.size() - give_back.size()), give_back);

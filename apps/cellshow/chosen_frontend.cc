@@ -56,7 +56,7 @@ int ChosenFrontend::End(const Outcome& outcome, const char* program) {
   // Whoever started a window may not be looking at it: a report's plain
   // words go to standard error as well.
   Outcome reported = outcome;
-  reported.picture_shown = false;
+  reported.report_on_screen = false;
   const int status = ReportOutcome(reported, program);
   return window_->HoldLastPicture(outcome.stdout_text).value_or(status);
 }

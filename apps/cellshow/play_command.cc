@@ -139,7 +139,7 @@ int PlayWatching(const std::string& manifest, PlayTarget target, ChosenFrontend&
   } else {
     watch.Finish(*pc);
   }
-  outcome.picture_shown = watch.PictureShown();
+  NoteWhatTheScreenKept(outcome, watch);
   if (hold_problems && !problem.empty()) WriteProblem(problem);
   return chosen.End(outcome, "cellshow play");
 }

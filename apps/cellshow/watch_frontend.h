@@ -45,6 +45,8 @@ class WatchFrontend final : public Frontend {
   void Finish(const VirtualPc& pc) override { inner_.Finish(pc); }
   void Abandon() override { inner_.Abandon(); }
   bool PictureShown() const override { return inner_.PictureShown(); }
+  bool RowKept(int row) const override { return inner_.RowKept(row); }
+  std::optional<ScreenDevice> ShownOn() const override { return inner_.ShownOn(); }
   void Note(std::string_view step) override { inner_.Note(step); }
 
  private:

@@ -50,7 +50,7 @@ int PlayInWindow() {
   cellshow::Outcome outcome = cellshow::PlayInFrontend(*window);
   // Whoever started a window may not be looking at it: a report's plain
   // words go to standard error as well.
-  outcome.picture_shown = false;
+  outcome.report_on_screen = false;
   const int status = cellshow::ReportOutcome(outcome, kProgram);
   return window->HoldLastPicture(outcome.stdout_text).value_or(status);
 }

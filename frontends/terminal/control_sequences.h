@@ -52,12 +52,13 @@ std::string TakeOverSequence(const TerminalCapabilities& caps);
 
 // Sent when the terminal is given back: the terminal's default colours,
 // auto-wrap on, and the cursor, visible, at the start of the line below row
-// `last_row` (the last picture's bottom row), with that line and everything
-// below it erased in the default colours. The shell's prompt, and any text
-// printed after the end, come there: never on the picture's colours (black
-// under the prompt in a light-coloured terminal, a cursor drawn in a
-// leftover colour), and never over the picture, which stays whole above
-// them. A terminal no taller than the picture scrolls it up a line. With a
+// `last_row` (the lowest row of the last picture that shows anything), with
+// that line and everything below it erased in the default colours. The
+// shell's prompt, and any text printed after the end, come there: never on
+// the picture's colours (black under the prompt in a light-coloured
+// terminal, a cursor drawn in a leftover colour), and never over the
+// picture, which stays whole above them. A terminal whose last row is
+// `last_row` scrolls the picture up a line. With a
 // `last_row` of 0 (no picture to keep) the whole screen is erased and the
 // cursor goes to the top left.
 std::string GiveBackSequence(int last_row);

@@ -133,6 +133,7 @@ class Frontend final : public TerminalFrontend {
         typed_(std::move(opened.typed)),
         epoch_ns_(MonotonicNowNs()),
         size_request_(opened.size_request),
+        shown_on_(DeviceOf(terminal_->write_fd())),
         hung_up_(opened.hung_up) {
     // The take-over has just cleared the screen.
     TakeWindowSize(/*clear=*/false);
@@ -217,9 +218,11 @@ class Frontend final : public TerminalFrontend {
       if (presented_.Matches(pc)) return;
       out = RenderFrame(pc, caps_, shown_);
       presented_.Take(pc);
-      const bool cleared = ShowsClearedScreen(pc.State());
-      if (cleared != cleared_screen_shown_) {
-        cleared_screen_shown_ = cleared;
+      // The prompt goes below the lowest row that shows anything, on every
+      // way out: the handler's bytes follow the picture too.
+      const int lowest = LowestShownRow(pc.State());
+      if (lowest != lowest_shown_row_) {
+        lowest_shown_row_ = lowest;
         ArmEmergency();
       }
     }
@@ -242,6 +245,18 @@ class Frontend final : public TerminalFrontend {
 
   bool PictureShown() const override { return !too_small_; }
 
+  // The line feed below the last row that shows anything scrolls the top
+  // row away when that row is the window's last (a window that does not
+  // tell its height is taken to be just large enough); a picture the player
+  // cleared is not kept at all.
+  bool RowKept(int row) const override {
+    if (too_small_ || lowest_shown_row_ == 0) return false;
+    const int window_rows = window_size_ ? window_size_->rows : kScreenRows;
+    return row > (lowest_shown_row_ >= window_rows ? 1 : 0);
+  }
+
+  std::optional<ScreenDevice> ShownOn() const override { return shown_on_; }
+
  private:
   void Send(const std::string& out) {
     if (out.empty()) return;
@@ -253,7 +268,8 @@ class Frontend final : public TerminalFrontend {
   // The terminal's own palette comes back when it is given back: the last
   // picture is drawn once more in direct colours so that it keeps them.
   void KeepColoursOfLastPicture(const VirtualPc& pc) {
-    if (too_small_ || cleared_screen_shown_ || caps_.colour_mode != ColourMode::kTerminalPalette) {
+    if (too_small_ || lowest_shown_row_ == 0 ||
+        caps_.colour_mode != ColourMode::kTerminalPalette) {
       return;
     }
     TerminalCapabilities direct = caps_;
@@ -272,16 +288,14 @@ class Frontend final : public TerminalFrontend {
   // The terminal's own modes, and the prompt below the last picture.
   std::string GiveBackBytes() const {
     // While the notice is on the screen, not the picture, the prompt goes
-    // to the start of the window's last row, below the notice. A picture
-    // the player cleared on its way out is nothing to keep: the terminal is
-    // cleared in its own colours, as a shell's clear would leave it, with
-    // the prompt at the top.
-    int last_row = kScreenRows;
-    if (too_small_) {
-      last_row = window_.rows - 1;
-    } else if (cleared_screen_shown_) {
-      last_row = 0;
-    }
+    // to the start of the window's last row, below the notice. Otherwise it
+    // goes below the picture's lowest row that shows anything, so that a
+    // report on an otherwise cleared screen stays where it is, under the
+    // prompt's eyes, instead of scrolling off the top below 24 empty rows.
+    // A picture the player cleared on its way out is nothing to keep: the
+    // terminal is cleared in its own colours, as a shell's clear would leave
+    // it, with the prompt at the top.
+    const int last_row = too_small_ ? window_.rows - 1 : lowest_shown_row_;
     return GiveBackSequence(last_row, caps_) + SizeBack(size_request_, window_size_);
   }
 
@@ -458,8 +472,11 @@ class Frontend final : public TerminalFrontend {
   // The way out that asks for no memory, made while there was some.
   std::string emergency_;
   bool too_small_ = false;
-  // The picture last drawn is a cleared screen.
-  bool cleared_screen_shown_ = false;
+  // The lowest row of the picture last drawn that shows anything (0: a
+  // cleared screen). Before the first frame the whole screen is taken as
+  // the picture's.
+  int lowest_shown_row_ = kScreenRows;
+  std::optional<ScreenDevice> shown_on_;
   bool notice_shown_ = false;
   // Nothing has happened since the last key test or release that found no
   // key: the next one sleeps until there is something to do.

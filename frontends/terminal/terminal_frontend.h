@@ -26,11 +26,12 @@ class TerminalFrontend : public Frontend {
   ~TerminalFrontend() override = default;
 
   // Finish draws the last picture, puts the terminal's cursor on a fresh
-  // line below it in the terminal's own colours (so nothing written
-  // afterwards stands on or over the picture), asks a window that grew for
-  // the player for its own size again, and gives the terminal back. The
-  // destructor calls it too. Abandon gives the terminal back with the same
-  // bytes, made beforehand.
+  // line below its lowest row that shows anything, in the terminal's own
+  // colours (so nothing written afterwards stands on or over the picture,
+  // and a report near the top is not pushed out of view by blank rows),
+  // asks a window that grew for the player for its own size again, and
+  // gives the terminal back. The destructor calls it too. Abandon gives the
+  // terminal back with the same bytes, made beforehand.
 };
 
 }  // namespace cellshow

@@ -57,15 +57,17 @@ ShownCell ResolveCell(const VirtualPc& pc, int column, int row, ColourMode mode)
                  ResolveFramePalette(pc, mode));
 }
 
-bool ShowsClearedScreen(const PcState& state) {
-  for (size_t i = 0; i < state.text.size(); i += 2) {
-    const uint8_t character = state.text[i];
-    if (character != 0x00 && character != kBlank && character != 0xFF) return false;
-    const uint8_t attribute = state.text[i + 1];
-    const int background = state.bright_background ? attribute >> 4 : (attribute >> 4) & 0x07;
-    if (TextColourRgb(state.dac, background) != Rgb{}) return false;
+int LowestShownRow(const PcState& state) {
+  for (int row = kScreenRows; row >= 1; --row) {
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      const uint8_t character = state.CharAt(column, row);
+      if (character != 0x00 && character != kBlank && character != 0xFF) return row;
+      const uint8_t attribute = state.AttrAt(column, row);
+      const int background = state.bright_background ? attribute >> 4 : (attribute >> 4) & 0x07;
+      if (TextColourRgb(state.dac, background) != Rgb{}) return row;
+    }
   }
-  return true;
+  return 0;
 }
 
 WantedCell SolidBlockAsBlank(const WantedCell& want) {

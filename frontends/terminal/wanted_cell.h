@@ -44,9 +44,12 @@ WantedCell WantedFrom(uint8_t character, uint8_t attribute, bool bright_backgrou
 // The cell at column, row (1-based) exactly as the terminal is to draw it.
 ShownCell ResolveCell(const VirtualPc& pc, int column, int row, ColourMode mode);
 
-// Every cell of the PC screen is a blank on black, as the player's clear
-// leaves it: the screen shows nothing a person would keep.
-bool ShowsClearedScreen(const PcState& state);
+// The lowest row (1-based) of the PC screen that shows anything: a glyph
+// other than a blank (20h, and 00h and FFh, drawn as it), or a background
+// that is not black through the DAC, bit 7 taken as the mode has it. 0 when
+// every cell is a blank on black, as the player's clear leaves the screen:
+// nothing a person would keep.
+int LowestShownRow(const PcState& state);
 
 // The terminal's cell shows what is wanted, as far as a person can see.
 bool Satisfies(const ShownCell& shown, const WantedCell& want);

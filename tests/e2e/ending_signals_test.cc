@@ -189,17 +189,6 @@ TEST(StalledTerminalKeysTest, CtrlCEndsThePlayerAnyway) {
   EXPECT_TRUE(TerminalRestored(session));
 }
 
-::testing::AssertionResult WaitForState(pid_t pid, char state, milliseconds timeout) {
-  const auto deadline = Clock::now() + timeout;
-  while (Clock::now() < deadline) {
-    if (ProcessState(pid) == state) return ::testing::AssertionSuccess();
-    std::this_thread::sleep_for(milliseconds(5));
-  }
-  const auto now = ProcessState(pid);
-  return ::testing::AssertionFailure() << "process state " << (now ? *now : '?') << ", not "
-                                       << state;
-}
-
 // A stop from outside (kill -TSTP; Ctrl-Z itself is a key in raw mode): the
 // terminal is the shell's while the player is stopped, and the player's
 // again, drawn whole, once it is continued.

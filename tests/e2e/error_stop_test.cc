@@ -73,8 +73,7 @@ const StopCase kStops[] = {
 
 // The report's line is on the screen in its colours: brackets and dash
 // light red, the code and the message light grey (the attribute the console
-// found under the cursor), all on black; the shell's prompt below the
-// picture that holds it.
+// found under the cursor), all on black; the shell's prompt right below it.
 void ExpectReport(const VtermScreen& screen, int code, const char* message) {
   const std::string prefix = "(" + std::to_string(code) + ") -";
   const std::string line = prefix + message;
@@ -93,7 +92,9 @@ void ExpectReport(const VtermScreen& screen, int code, const char* message) {
         << "column " << col << " '" << line[static_cast<size_t>(col)] << "'";
     EXPECT_TRUE(ColourIs(cell.bg, Rgb{}, true)) << "column " << col;
   }
-  EXPECT_EQ(screen.Cursor(), kBelowThePicture) << screen.Dump();
+  // Nothing but the report is left on the screen: the prompt comes right
+  // below it, and the report stays in view.
+  EXPECT_EQ(screen.Cursor(), BelowRow(at.row + 1)) << screen.Dump();
 }
 
 class ErrorStopTest : public ::testing::TestWithParam<StopCase> {};

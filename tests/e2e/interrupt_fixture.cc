@@ -9,9 +9,12 @@
 namespace cellshow::e2e {
 namespace {
 
+// The row of a page's one line of text.
+constexpr int kPageTextRow = 12;
+
 Cells Screen(const std::string& text, uint8_t attr) {
   Cells cells = BlankCells(kScreenRows, 0x07);
-  PutText(cells, 30, 12, text, attr);
+  PutText(cells, 30, kPageTextRow, text, attr);
   return cells;
 }
 
@@ -73,7 +76,7 @@ std::vector<uint8_t> InterruptShow(uint8_t idle_release) {
 
 const std::vector<Place>& Places() {
   static const std::vector<Place> places = {
-      {"Menu", [](PtySession& s) { return s.WaitForText(">Open page<"); }, "MENU SCREEN"},
+      {"Menu", [](PtySession& s) { return s.WaitForText(">Open page<"); }, "MENU SCREEN", kScreenRows},
       {"Page",
        [](PtySession& s) {
          auto selected = Select(s, 0, "Open page");
@@ -81,7 +84,7 @@ const std::vector<Place>& Places() {
          s.Send(kEnter);
          return s.WaitForText("PAGE SCREEN");
        },
-       "PAGE SCREEN"},
+       "PAGE SCREEN", kPageTextRow},
       {"ScrollIn",
        [](PtySession& s) {
          auto selected = Select(s, 1, "Scroll page");
@@ -90,7 +93,7 @@ const std::vector<Place>& Places() {
          return s.WaitUntil([](const VtermScreen& v) { return TopLine(v) >= 3; },
                             "the scroll-in under way (Line 3 at the top)");
        },
-       "Line "},
+       "Line ", kScreenRows},
       {"Fade",
        [](PtySession& s) {
          auto selected = Select(s, 2, "Fade page");
@@ -107,7 +110,7 @@ const std::vector<Place>& Places() {
              },
              "the fade half way", milliseconds(8000));
        },
-       "FADING PAGE", "MENU SCREEN"},
+       "FADING PAGE", kPageTextRow, "MENU SCREEN", kScreenRows},
   };
   return places;
 }

@@ -35,10 +35,14 @@ struct Place {
   std::function<::testing::AssertionResult(PtySession&)> reach;
   // What the screen shows there, and still shows once the player has ended.
   const char* shows;
+  // The lowest row (1-based) of the PC screen that shows anything there,
+  // below which the shell's prompt comes.
+  int lowest_row;
   // What it shows after Ctrl-C, when that differs: Ctrl-C takes effect at the
   // player's next key read or console write, and a fade that gives way to it
   // is followed by the drawing that comes before that write.
   const char* shows_after_ctrl_c = nullptr;
+  int lowest_row_after_ctrl_c = 0;
 };
 // Names the case in test listings.
 inline void PrintTo(const Place& place, std::ostream* out) { *out << place.name; }

@@ -68,9 +68,10 @@ TEST_P(InterruptTest, EndsPromptlyAndGivesTheTerminalBack) {
     // stopped: status 128 + the signal's number.
     EXPECT_EQ(result.status, 128 + end.signal) << result.Describe();
   }
-  EXPECT_EQ(screen.Cursor(), kBelowThePicture) << screen.Dump();
-  const char* last_picture =
-      end.signal == 0 && place.shows_after_ctrl_c != nullptr ? place.shows_after_ctrl_c : place.shows;
+  const bool other_after_ctrl_c = end.signal == 0 && place.shows_after_ctrl_c != nullptr;
+  const char* last_picture = other_after_ctrl_c ? place.shows_after_ctrl_c : place.shows;
+  const int lowest_row = other_after_ctrl_c ? place.lowest_row_after_ctrl_c : place.lowest_row;
+  EXPECT_EQ(screen.Cursor(), BelowRow(lowest_row)) << screen.Dump();
   EXPECT_TRUE(screen.Find(last_picture)) << "the last picture is gone\n" << screen.Dump();
   EXPECT_TRUE(NoForeignControls(session));
   EXPECT_TRUE(TerminalRestored(session));

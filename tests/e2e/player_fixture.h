@@ -29,9 +29,10 @@ inline constexpr std::string_view kUp = "\x1b[A";
 inline constexpr std::string_view kEnd = "\x1b[F";
 inline constexpr std::string_view kCtrlC = "\x03";
 
-// Where the player leaves the cursor when it ends: the start of the line
-// below its picture, for the shell's prompt.
-inline constexpr CursorPos kBelowThePicture{kScreenRows, 0};
+// Where the player leaves the cursor when it ends, for the shell's prompt:
+// the start of the line below PC row `lowest_row` (1-based), the lowest row
+// of its last picture that shows anything.
+constexpr CursorPos BelowRow(int lowest_row) { return CursorPos{lowest_row, 0}; }
 
 // Screen cells as the data file holds them: character, attribute, row by row.
 using Cells = std::vector<uint8_t>;

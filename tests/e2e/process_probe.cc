@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace cellshow::e2e {
 namespace {
@@ -87,6 +88,17 @@ std::vector<pid_t> SessionMembers(pid_t session) {
     if (std::atoi((*fields)[Field(6)].c_str()) == session) members.push_back(pid);
   }
   return members;
+}
+
+::testing::AssertionResult WaitForState(pid_t pid, char state, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (ProcessState(pid) == state) return ::testing::AssertionSuccess();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const auto now = ProcessState(pid);
+  return ::testing::AssertionFailure() << "process state " << (now ? *now : '?') << ", not "
+                                       << state;
 }
 
 }  // namespace cellshow::e2e

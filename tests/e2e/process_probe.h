@@ -3,6 +3,7 @@
 // which processes are in a session. A player that spins while it waits, or
 // leaves a process behind, shows up here.
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -27,6 +28,9 @@ std::optional<long long> VoluntaryContextSwitches(pid_t pid);
 // The process's state letter as proc(5) shows it: R, S, T (stopped), Z...;
 // none when the process is gone.
 std::optional<char> ProcessState(pid_t pid);
+
+// Waits up to `timeout` for the process to be in `state`.
+::testing::AssertionResult WaitForState(pid_t pid, char state, std::chrono::milliseconds timeout);
 
 // The live processes (zombies left out) whose session is `session`.
 std::vector<pid_t> SessionMembers(pid_t session);

@@ -22,7 +22,12 @@ Per terminal it checks, in one run that plays the matrix's show (show.py):
   cursor     the cursor visible at the prompt
 and in a second run:
   ctrl-c     Ctrl-C at the intro: status 255, and the same checks as exit,
-             palette and cursor.
+             palette and cursor;
+and in a third, in a window just the PC screen's size (80 x 25) and without
+the data file:
+  report     status 2, and once the shell's prompt is back the report still on
+             the screen in its colours (light red and light grey), the prompt
+             on the row right below it.
 It prints a table terminal x check, and the colour mode the player chose and
 its bytes per fade step (from strace, in the first run). A terminal that does
 not start fails; nothing is passed that was not seen.
@@ -59,7 +64,11 @@ EXIT_TIMEOUT_S = 15
 # "Several levels": distinct twentieths of full brightness seen on the way.
 FADE_LEVELS_NEEDED = 3
 
-COLUMNS = ["picture", "stray key", "fade", "exports", "exit", "palette", "cursor", "ctrl-c"]
+COLUMNS = ["picture", "stray key", "fade", "exports", "exit", "palette", "cursor", "ctrl-c",
+           "report"]
+# The report's code and the row the prompt takes below it, 1-based.
+REPORT_STATUS = 2
+REPORT_PROMPT_AT = [2, 3]
 
 
 class Outcome:
@@ -128,8 +137,10 @@ class XServer:
 class Session:
     """One terminal running session.py in a run folder, in its own X server."""
 
-    def __init__(self, terminal, run_dir, player_dir, trace):
+    def __init__(self, terminal, run_dir, player_dir, trace,
+                 files=(show.DATA_NAME, show.PROGRAM_NAME), size=terminals.SIZE):
         self.terminal = terminal
+        self.size = size
         self.run_dir = run_dir
         self.log_path = os.path.join(run_dir, "terminal.log")
         self.xserver = None
@@ -138,7 +149,7 @@ class Session:
         self.trace = trace
         shutil.rmtree(run_dir, ignore_errors=True)
         os.makedirs(run_dir)
-        for name in (show.DATA_NAME, show.PROGRAM_NAME):
+        for name in files:
             shutil.copy2(os.path.join(player_dir, name), run_dir)
         self.work = os.path.join(run_dir, "work")
         for sub in ("config", "cache", "data", "runtime", "screens"):
@@ -170,7 +181,8 @@ class Session:
             inner.append("--trace")
         if self.terminal.theme_by_osc:
             inner += ["--theme", terminals.BACKGROUND, terminals.FOREGROUND]
-        self.process = subprocess.Popen(self.terminal.argv(inner, self.work), env=self.environment(),
+        self.process = subprocess.Popen(self.terminal.argv(inner, self.work, self.size),
+                                        env=self.environment(),
                                         stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log,
                                         start_new_session=True, cwd=self.run_dir)
         deadline = time.monotonic() + START_TIMEOUT_S
@@ -687,6 +699,60 @@ def ctrl_c_run(terminal, run_dir, player_dir):
         session.stop()
 
 
+def report_faults(image, cursor):
+    """What is wrong with the window after a report: the report's colours
+    (its brackets and dash light red, its words light grey, in either colour
+    mode) gone, or not on one line above the prompt's row, or the prompt (as
+    the terminal tells its cursor) not on the row right below the report."""
+    faults = []
+    found = None
+    for mode in scr.MODES:
+        red = scr.mask_of(image, scr.MODES[mode][12]).getbbox()
+        grey = scr.mask_of(image, scr.MODES[mode][7]).getbbox()
+        if red is not None and grey is not None:
+            found = (red, grey)
+            break
+    if found is None:
+        faults.append("the report is not on the screen")
+    else:
+        red, grey = found
+        if red[0] >= grey[0] or red[1] >= grey[3] or grey[1] >= red[3]:
+            faults.append("the report's colours are not one line, \"(\" first")
+        # The window is the PC screen's 25 rows high: the report stands in
+        # the rows above the prompt's.
+        above_prompt = image.size[1] * (REPORT_PROMPT_AT[0] - 1) / show.ROWS
+        if max(red[3], grey[3]) > above_prompt + 2:
+            faults.append("the report is not above the prompt's row")
+    if cursor != REPORT_PROMPT_AT:
+        faults.append("the prompt's cursor at %s, not %s" % (cursor, REPORT_PROMPT_AT))
+    return faults
+
+
+def report_run(terminal, run_dir, player_dir):
+    session = Session(terminal, run_dir, player_dir, trace=False, files=(show.PROGRAM_NAME,),
+                      size=(show.COLUMNS, show.ROWS))
+    try:
+        session.start()
+        result = session.result(EXIT_TIMEOUT_S)
+        if result is None:
+            return fail("the player did not end within %d s" % EXIT_TIMEOUT_S)
+        faults = []
+        if result["status"] != REPORT_STATUS:
+            faults.append("status %d, not %d" % (result["status"], REPORT_STATUS))
+        if result["stty_after"] != result["stty_before"]:
+            faults.append("line settings changed")
+        time.sleep(0.3)
+        image = session.grab().crop(session.window_box())
+        image.save(session.path("after.png"))
+        faults += report_faults(image, result.get("cursor"))
+        return fail("; ".join(faults)) if faults else ok("kept above the prompt at row %d" %
+                                                          REPORT_PROMPT_AT[0])
+    except StartFailure as e:
+        return fail("did not start: %s" % e)
+    finally:
+        session.stop()
+
+
 def run_terminal(terminal, out_dir, player_dir):
     if shutil.which(terminal.argv([], out_dir)[0]) is None:
         return {c: fail("not installed (package %s)" % terminal.package) for c in COLUMNS}, {}
@@ -694,6 +760,8 @@ def run_terminal(terminal, out_dir, player_dir):
         return {c: fail("not installed (package %s)" % terminal.package) for c in COLUMNS}, {}
     outcomes, extra = main_run(terminal, os.path.join(out_dir, terminal.name), player_dir)
     outcomes["ctrl-c"] = ctrl_c_run(terminal, os.path.join(out_dir, terminal.name + "-ctrl-c"),
+                                    player_dir)
+    outcomes["report"] = report_run(terminal, os.path.join(out_dir, terminal.name + "-report"),
                                     player_dir)
     return outcomes, extra
 

@@ -1,7 +1,8 @@
 """The terminals of the matrix: how each is started under an X server, with a
 light theme (so that the terminal's own colours cannot be mistaken for the
-PC's black), a 100 x 30 window (room beside and below the 80 x 25 picture)
-and a font whose full block does not always fill its cell.
+PC's black), a 100 x 30 window (room beside and below the 80 x 25 picture;
+a run may ask for another size, such as the picture's own) and a font whose
+full block does not always fill its cell.
 """
 
 import os
@@ -12,11 +13,13 @@ BACKGROUND_RGB = (0xF0, 0xEC, 0xD8)
 FONT = "DejaVu Sans Mono"
 COLUMNS = 100
 ROWS = 30
+SIZE = (COLUMNS, ROWS)
 
 
 class Terminal:
-    """`argv(inner, work)` starts the terminal running the command `inner`;
-    `work` is a private folder for its configuration. `theme_by_osc`: the
+    """`argv(inner, work, size)` starts the terminal running the command
+    `inner` in a window of `size` (columns, rows; SIZE when left out); `work`
+    is a private folder for its configuration. `theme_by_osc`: the
     terminal takes no colours on its command line, so the session sets them
     with OSC 10 and 11 before anything else."""
 
@@ -30,36 +33,36 @@ class Terminal:
         self.multiplexer = multiplexer
 
 
-def xterm(inner, work):
-    return ["xterm", "-geometry", "%dx%d" % (COLUMNS, ROWS), "-fa", FONT, "-fs", "10",
+def xterm(inner, work, size=SIZE):
+    return ["xterm", "-geometry", "%dx%d" % size, "-fa", FONT, "-fs", "10",
             "-bg", BACKGROUND, "-fg", FOREGROUND, "-cr", FOREGROUND, "+sb", "-e"] + inner
 
 
-def urxvt(inner, work):
-    return ["urxvt", "-geometry", "%dx%d" % (COLUMNS, ROWS), "-fn", "xft:%s:pixelsize=13" % FONT,
+def urxvt(inner, work, size=SIZE):
+    return ["urxvt", "-geometry", "%dx%d" % size, "-fn", "xft:%s:pixelsize=13" % FONT,
             "-bg", BACKGROUND, "-fg", FOREGROUND, "+sb", "-e"] + inner
 
 
-def st(inner, work):
-    return ["st", "-g", "%dx%d" % (COLUMNS, ROWS), "-f", "%s:pixelsize=13" % FONT, "-e"] + inner
+def st(inner, work, size=SIZE):
+    return ["st", "-g", "%dx%d" % size, "-f", "%s:pixelsize=13" % FONT, "-e"] + inner
 
 
-def mlterm(inner, work):
-    return ["mlterm", "--geometry=%dx%d" % (COLUMNS, ROWS), "--bg=" + BACKGROUND,
+def mlterm(inner, work, size=SIZE):
+    return ["mlterm", "--geometry=%dx%d" % size, "--bg=" + BACKGROUND,
             "--fg=" + FOREGROUND, "--fontsize=13", "-e"] + inner
 
 
-def xfce4_terminal(inner, work):
-    return ["xfce4-terminal", "--disable-server", "--geometry=%dx%d" % (COLUMNS, ROWS),
+def xfce4_terminal(inner, work, size=SIZE):
+    return ["xfce4-terminal", "--disable-server", "--geometry=%dx%d" % size,
             "--hide-menubar", "--hide-toolbar", "--hide-scrollbar", "--font=%s 10" % FONT,
             "--color-bg=" + BACKGROUND, "--color-text=" + FOREGROUND, "-x"] + inner
 
 
-def kitty(inner, work):
+def kitty(inner, work, size=SIZE):
     options = {
         "font_family": FONT, "font_size": "10", "background": BACKGROUND,
         "foreground": FOREGROUND, "cursor": FOREGROUND, "remember_window_size": "no",
-        "initial_window_width": "%dc" % COLUMNS, "initial_window_height": "%dc" % ROWS,
+        "initial_window_width": "%dc" % size[0], "initial_window_height": "%dc" % size[1],
         "window_padding_width": "0", "update_check_interval": "0",
     }
     argv = ["kitty", "--config", "NONE"]
@@ -68,32 +71,33 @@ def kitty(inner, work):
     return argv + inner
 
 
-def alacritty(inner, work):
+def alacritty(inner, work, size=SIZE):
     config = os.path.join(work, "alacritty.yml")
     with open(config, "w") as f:
         f.write("window:\n  dimensions:\n    columns: %d\n    lines: %d\n"
                 "font:\n  normal:\n    family: %s\n  size: 10\n"
                 "colors:\n  primary:\n    background: '%s'\n    foreground: '%s'\n"
-                % (COLUMNS, ROWS, FONT, BACKGROUND, FOREGROUND))
+                % (size[0], size[1], FONT, BACKGROUND, FOREGROUND))
     return ["alacritty", "--config-file", config, "-e"] + inner
 
 
 # The multiplexers run in an xterm that says it has 256 colours, as they are
 # set up to be used: told only of xterm's 8, they pass on no more.
-def multiplexer_host(inner, work):
-    return xterm(inner, work)[:1] + ["-tn", "xterm-256color"] + xterm(inner, work)[1:]
+def multiplexer_host(inner, work, size=SIZE):
+    return xterm(inner, work, size)[:1] + ["-tn", "xterm-256color"] + xterm(inner, work, size)[1:]
 
 
-def tmux(inner, work):
+def tmux(inner, work, size=SIZE):
     # No status line: the pane is the whole window, as the matrix measures it.
     config = os.path.join(work, "tmux.conf")
     with open(config, "w") as f:
         f.write("set -g status off\n")
-    return multiplexer_host(["tmux", "-L", "matrix", "-f", config, "new-session"] + inner, work)
+    return multiplexer_host(["tmux", "-L", "matrix", "-f", config, "new-session"] + inner, work,
+                            size)
 
 
-def screen(inner, work):
-    return multiplexer_host(["screen", "-c", "/dev/null", "-S", "matrix"] + inner, work)
+def screen(inner, work, size=SIZE):
+    return multiplexer_host(["screen", "-c", "/dev/null", "-S", "matrix"] + inner, work, size)
 
 
 ALL = [
