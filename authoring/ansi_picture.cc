@@ -18,10 +18,12 @@
 #include <vector>
 
 #include "authoring/colour_match.h"
-#include "authoring/cp437.h"
 #include "authoring/picture.h"
 #include "authoring/sauce.h"
 #include "authoring/tool_error.h"
+#include "authoring/unicode_text.h"
+#include "platform/cp437.h"
+#include "platform/utf8.h"
 
 namespace cellshow {
 namespace {
@@ -268,7 +270,7 @@ class AnsiReader {
         at_ += next.length;
       }
     }
-    const auto byte = UnicodeToCp437(code_point);
+    const auto byte = UnicodeToCp437(code_point, Cp437Source::kAuthored);
     if (!byte) throw ToolError(Where(start) + ": " + CodePointName(code_point) + " has no code page 437 character");
     Draw(*byte);
   }

@@ -11,11 +11,11 @@
 #include <cstring>
 #include <vector>
 
-#include "authoring/cp437.h"
 #include "authoring/file_io.h"
 #include "authoring/picture.h"
 #include "authoring/sauce.h"
 #include "authoring/tool_error.h"
+#include "platform/cp437.h"
 #include "presentation/records.h"
 
 namespace cellshow {
@@ -135,12 +135,7 @@ void RequireDataFile(const std::filesystem::path& path) {
 }
 
 std::string GlyphText(std::string_view bytes) {
-  std::string text;
-  for (const char byte : bytes) {
-    const auto b = static_cast<uint8_t>(byte);
-    AppendUtf8(text, b == 0 ? U' ' : Cp437ToUnicode(b));
-  }
-  return text;
+  return Cp437ToUtf8(bytes, Cp437Blanks::kPrintable);
 }
 
 }  // namespace cellshow

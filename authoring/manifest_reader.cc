@@ -11,11 +11,11 @@
 #include <set>
 #include <tuple>
 
-#include "authoring/cp437.h"
 #include "authoring/file_io.h"
 #include "authoring/manifest.h"
 #include "authoring/toml_library.h"
 #include "authoring/tool_error.h"
+#include "authoring/unicode_text.h"
 #include "presentation/records.h"
 
 namespace cellshow {

@@ -3,7 +3,8 @@
 #include <cstdio>
 #include <map>
 
-#include "authoring/cp437.h"
+#include "platform/cp437.h"
+#include "platform/utf8.h"
 #include "presentation/records.h"
 
 namespace cellshow {
@@ -163,7 +164,7 @@ ManifestFiles Writer::Run(const PresentationModel& model, const std::string& giv
 std::string TomlString(const std::string& bytes) {
   std::string out = "\"";
   for (const char byte : bytes) {
-    const char32_t c = Cp437ToUnicode(static_cast<uint8_t>(byte));
+    const char32_t c = Cp437ToUnicode(static_cast<uint8_t>(byte), Cp437Blanks::kOwnCharacters);
     if (c == '"' || c == '\\') {
       out += '\\';
       out += static_cast<char>(c);

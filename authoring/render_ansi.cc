@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "authoring/cp437.h"
 #include "authoring/render.h"
 #include "authoring/sauce_writer.h"
 #include "authoring/tool_error.h"
+#include "authoring/unicode_text.h"
 
 namespace cellshow {
 namespace {

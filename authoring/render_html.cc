@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "authoring/cp437.h"
 #include "authoring/render.h"
 #include "authoring/tool_error.h"
 #include "authoring/vga_web_font.h"
@@ -61,11 +60,10 @@ void AppendEscaped(std::string& out, std::string_view text) {
 // The character a cell shows, as HTML text.
 void AppendCharacter(std::string& out, uint8_t byte) {
   switch (byte) {
-    case 0x00: out += ' '; break;  // the font's empty cell
     case '&': out += "&amp;"; break;
     case '<': out += "&lt;"; break;
     case '>': out += "&gt;"; break;
-    default: AppendUtf8(out, kCp437Glyphs[byte]); break;
+    default: out += Cp437GlyphUtf8(byte, Cp437Blanks::kPrintable); break;
   }
 }
 

@@ -17,10 +17,12 @@
 #include <string_view>
 #include <vector>
 
-#include "authoring/cp437.h"
 #include "authoring/picture.h"
 #include "authoring/sauce.h"
 #include "authoring/tool_error.h"
+#include "authoring/unicode_text.h"
+#include "platform/cp437.h"
+#include "platform/utf8.h"
 
 namespace cellshow {
 namespace {
@@ -78,7 +80,7 @@ std::string Utf8Line(int number, std::string_view line) {
         line.remove_prefix(next.length);
       }
     }
-    const auto byte = UnicodeToCp437(code_point);
+    const auto byte = UnicodeToCp437(code_point, Cp437Source::kAuthored);
     if (!byte) {
       throw ToolError(Where(number, column) + ": " + CodePointName(code_point) +
                       " has no code page 437 character");

@@ -6,11 +6,11 @@
 #include <set>
 
 #include "authoring/cell_rows.h"
-#include "authoring/cp437.h"
 #include "authoring/file_io.h"
 #include "authoring/picture.h"
 #include "authoring/render.h"
 #include "authoring/tool_error.h"
+#include "platform/cp437.h"
 
 namespace cellshow {
 namespace {
@@ -189,7 +189,8 @@ class PictureWriter {
           while (used > 0 && piece[row + static_cast<size_t>(used - 1) * 2] == kBlankChar) --used;
           line.clear();
           for (int column = 0; column < used; ++column) {
-            AppendUtf8(line, Cp437ToUnicode(piece[row + static_cast<size_t>(column) * 2]));
+            line.append(Cp437GlyphUtf8(piece[row + static_cast<size_t>(column) * 2],
+                                       Cp437Blanks::kOwnCharacters));
           }
           line += '\n';
           file.Write(line);

@@ -169,12 +169,14 @@ Glyph MakeGlyph(uint8_t code, pixels::FontWidth width) {
   return glyph;
 }
 
-// Unicode code point -> glyph, sorted by code point. U+0000 is left out: the
-// page writes the empty glyph of byte 00h as a space.
+// Unicode code point -> glyph, sorted by code point, for the characters as
+// the page writes them. 00h is left out: the page writes its empty glyph as
+// a space, which is 20h's.
 std::vector<std::pair<uint32_t, uint16_t>> CharacterMap() {
   std::vector<std::pair<uint32_t, uint16_t>> map;
   for (int c = 1; c < 256; ++c) {
-    map.emplace_back(kCp437Glyphs[static_cast<size_t>(c)], static_cast<uint16_t>(1 + c));
+    map.emplace_back(Cp437ToUnicode(static_cast<uint8_t>(c), Cp437Blanks::kPrintable),
+                     static_cast<uint16_t>(1 + c));
   }
   std::sort(map.begin(), map.end());
   return map;

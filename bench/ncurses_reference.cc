@@ -19,8 +19,8 @@
 
 #include "bench/frame_machine.h"
 #include "frontends/terminal/colour.h"
-#include "frontends/terminal/cp437.h"
 #include "frontends/terminal/renderer.h"
+#include "platform/cp437.h"
 
 namespace cellshow::bench {
 namespace {
@@ -87,7 +87,8 @@ void Draw(const VirtualPc& pc) {
                                pc.BrightBackground(), colours)
               .look;
       const int pair = alloc_pair(cell.fg.index, cell.bg.index);
-      wchar_t glyph[2] = {static_cast<wchar_t>(terminal::Cp437CodePoint(cell.glyph)), 0};
+      wchar_t glyph[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.glyph, Cp437Blanks::kSpaces)),
+                          0};
       cchar_t cc;
       int extended_pair = pair;
       setcchar(&cc, glyph, cell.blink ? A_BLINK : A_NORMAL, 0, &extended_pair);

@@ -6,6 +6,7 @@
 #include "files/messages.h"
 #include "platform/cp437.h"
 #include "platform/program_exit.h"
+#include "platform/utf8.h"
 
 namespace cellshow {
 namespace {
@@ -20,45 +21,15 @@ bool CheckLast(Guard guard) {
 // that no name can act on the terminal as a control sequence.
 std::string Printable(std::string_view path) {
   std::string out;
-  size_t i = 0;
-  while (i < path.size()) {
-    const auto lead = static_cast<unsigned char>(path[i]);
-    size_t length = 0;
-    uint32_t code_point = 0;
-    if (lead < 0x80) {
-      length = 1;
-      code_point = lead;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-      code_point = lead & 0x1Fu;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      code_point = lead & 0x0Fu;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      code_point = lead & 0x07u;
-    }
-    for (size_t k = 1; length != 0 && k < length; ++k) {
-      const auto next = i + k < path.size() ? static_cast<unsigned char>(path[i + k]) : 0;
-      if ((next & 0xC0) != 0x80) {
-        length = 0;
-        break;
-      }
-      code_point = (code_point << 6) | (next & 0x3Fu);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8 either.
-    constexpr uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (length > 1 && (code_point < kSmallest[length] || code_point > 0x10FFFF ||
-                       (code_point >= 0xD800 && code_point <= 0xDFFF))) {
-      length = 0;
-    }
-    const bool control = code_point < 0x20 || (code_point >= 0x7F && code_point <= 0x9F);
-    if (length == 0 || control) {
+  while (!path.empty()) {
+    const DecodedChar c = DecodeUtf8(path);
+    const bool control = c.code_point < 0x20 || (c.code_point >= 0x7F && c.code_point <= 0x9F);
+    if (c.length == 0 || control) {
       out += '?';
-      i += length == 0 ? 1 : length;
+      path.remove_prefix(c.length == 0 ? 1 : c.length);
     } else {
-      out.append(path.substr(i, length));
-      i += length;
+      out.append(path.substr(0, c.length));
+      path.remove_prefix(c.length);
     }
   }
   return out;
@@ -70,7 +41,7 @@ std::string Whereabouts(FileLayer& files, std::string_view doing, std::string_vi
   std::string text = " ";
   text += doing;
   text += " \"";
-  text += Cp437AsUtf8(name);
+  text += Cp437ToUtf8(name, Cp437Blanks::kPrintable);
   text += "\"";
   const std::string directory = files.fs().CurrentDirectory();
   if (!name.starts_with('/') && !directory.empty()) {

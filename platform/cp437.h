@@ -1,72 +1,62 @@
 #pragma once
-// Code page 437, the PC text font: the Unicode character each of the 256
-// character bytes shows. 00h is the font's empty cell and FFh its no-break
-// space; 01h-1Fh and 7Fh are the graphic glyphs (smileys, suits, arrows, the
-// house) the font draws for the control codes. The one table that the
-// terminal's drawing and the authoring tools' text import both read.
+// Code page 437, the PC text font, and Unicode: the character each of the 256
+// character bytes shows, and the way back. The one home of the mapping: the
+// terminal's drawing, the keyboards of every front end, file names in
+// reports and messages, and the authoring tools' import, export and web
+// pages all read it.
+//
+// 01h-1Fh and 7Fh are the graphic glyphs (smileys, suits, arrows, the house)
+// the font draws for the control codes, never the controls themselves. The
+// font draws 00h and FFh as blank cells; what those two read as depends on
+// the use (Cp437Blanks), the other 254 bytes read the same everywhere.
 
-#include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace cellshow {
 
-// Every glyph lies in the Basic Multilingual Plane.
-inline constexpr std::array<char16_t, 256> kCp437Glyphs = {
-    0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  // 00
-    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,  // 08
-    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,  // 10
-    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,  // 18
-    0x0020, 0x0021, 0x0022, 0x0023, 0x0024, 0x0025, 0x0026, 0x0027,  // 20
-    0x0028, 0x0029, 0x002A, 0x002B, 0x002C, 0x002D, 0x002E, 0x002F,  // 28
-    0x0030, 0x0031, 0x0032, 0x0033, 0x0034, 0x0035, 0x0036, 0x0037,  // 30
-    0x0038, 0x0039, 0x003A, 0x003B, 0x003C, 0x003D, 0x003E, 0x003F,  // 38
-    0x0040, 0x0041, 0x0042, 0x0043, 0x0044, 0x0045, 0x0046, 0x0047,  // 40
-    0x0048, 0x0049, 0x004A, 0x004B, 0x004C, 0x004D, 0x004E, 0x004F,  // 48
-    0x0050, 0x0051, 0x0052, 0x0053, 0x0054, 0x0055, 0x0056, 0x0057,  // 50
-    0x0058, 0x0059, 0x005A, 0x005B, 0x005C, 0x005D, 0x005E, 0x005F,  // 58
-    0x0060, 0x0061, 0x0062, 0x0063, 0x0064, 0x0065, 0x0066, 0x0067,  // 60
-    0x0068, 0x0069, 0x006A, 0x006B, 0x006C, 0x006D, 0x006E, 0x006F,  // 68
-    0x0070, 0x0071, 0x0072, 0x0073, 0x0074, 0x0075, 0x0076, 0x0077,  // 70
-    0x0078, 0x0079, 0x007A, 0x007B, 0x007C, 0x007D, 0x007E, 0x2302,  // 78
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 80
-    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,  // 88
-    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,  // 90
-    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,  // 98
-    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,  // A0
-    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,  // A8
-    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,  // B0
-    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,  // B8
-    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,  // C0
-    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,  // C8
-    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,  // D0
-    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,  // D8
-    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,  // E0
-    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,  // E8
-    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // F0
-    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8
+// What the two blank cells of the font, 00h and FFh, read as.
+enum class Cp437Blanks {
+  // 00h is U+0000 and FFh U+00A0 (the font's no-break space): every byte a
+  // character of its own, so text written out this way (a manifest's label,
+  // an unpacked text picture) reads back byte for byte.
+  kOwnCharacters,
+  // 00h is a space, FFh U+00A0: text printed outside the screen (a message
+  // naming a file, a web page), where a NUL would be a control character
+  // that shows nothing or cuts the text short.
+  kPrintable,
+  // Both are plain spaces: cells on a terminal, where the renderer treats
+  // 00h, 20h and FFh as one blank and fills cells by erasing, which leaves
+  // spaces; a cell must read as what an erased one shows.
+  kSpaces,
 };
 
-// Bytes of code page 437 as the UTF-8 of their glyphs, 00h as a blank: for
-// text from a presentation (a file name) that is printed outside the
-// screen, where none of its bytes may act as a control code.
-inline std::string Cp437AsUtf8(std::string_view bytes) {
-  std::string out;
-  for (const char byte : bytes) {
-    char16_t glyph = kCp437Glyphs[static_cast<uint8_t>(byte)];
-    if (glyph == 0) glyph = u' ';
-    if (glyph < 0x80) {
-      out += static_cast<char>(glyph);
-    } else if (glyph < 0x800) {
-      out += static_cast<char>(0xC0 | (glyph >> 6));
-      out += static_cast<char>(0x80 | (glyph & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (glyph >> 12));
-      out += static_cast<char>(0x80 | ((glyph >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (glyph & 0x3F));
-    }
-  }
-  return out;
-}
+// The character `byte` shows.
+char32_t Cp437ToUnicode(uint8_t byte, Cp437Blanks blanks);
+
+// The same character as UTF-8 (1 to 3 bytes), ready to send; the view stays
+// valid for the whole run.
+std::string_view Cp437GlyphUtf8(uint8_t byte, Cp437Blanks blanks);
+
+// Bytes as UTF-8 text, each byte its character.
+std::string Cp437ToUtf8(std::string_view bytes, Cp437Blanks blanks);
+
+// Which characters stand for a byte on the way back from Unicode.
+enum class Cp437Source {
+  // A typed character: only those of 20h-7Eh and of the upper half
+  // 80h-FFh (U+00A0 for FFh). The keyboard gives the control bytes as
+  // control keys, and the lower half's graphic glyphs are on no key.
+  kTyped,
+  // Text written for the PC screen (a label, a text picture): every glyph
+  // (U+0000 for 00h, U+00A0 for FFh), the control characters U+0001-U+001F
+  // and U+007F for their own bytes, and a few look-alike letters often typed
+  // for a glyph (such as U+03B2 for the sharp s at E1h).
+  kAuthored,
+};
+
+// The byte that shows `code_point`; nullopt when none does.
+std::optional<uint8_t> UnicodeToCp437(char32_t code_point, Cp437Source source);
 
 }  // namespace cellshow

@@ -131,12 +131,7 @@ PcKeyBytes BytesOfModifiedCharacterKey(char us_key, char32_t typed, PcModifiers 
 }
 
 std::optional<uint8_t> TypedCharacterByte(char32_t code_point) {
-  if (code_point >= 0x20 && code_point < 0x7F) return static_cast<uint8_t>(code_point);
-  if (code_point < 0x80 || code_point > 0xFFFF) return std::nullopt;
-  for (int byte = 0x80; byte <= 0xFF; ++byte) {
-    if (kCp437Glyphs[static_cast<size_t>(byte)] == code_point) return static_cast<uint8_t>(byte);
-  }
-  return std::nullopt;
+  return UnicodeToCp437(code_point, Cp437Source::kTyped);
 }
 
 }  // namespace cellshow

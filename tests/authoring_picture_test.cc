@@ -8,9 +8,10 @@
 #include <optional>
 #include <string>
 
-#include "authoring/cp437.h"
 #include "authoring/sauce.h"
 #include "authoring/tool_error.h"
+#include "authoring/unicode_text.h"
+#include "platform/cp437.h"
 #include "tests/support/player_harness.h"
 
 namespace cellshow {
@@ -317,12 +318,12 @@ TEST(Cp437, EveryByteGoesToUnicodeAndBack) {
   std::string all;
   for (int byte = 0; byte < 256; ++byte) all.push_back(static_cast<char>(byte));
   std::string problem;
-  const auto back = Utf8ToCp437(Cp437ToUtf8(all), &problem);
+  const auto back = Utf8ToCp437(Cp437ToUtf8(all, Cp437Blanks::kOwnCharacters), &problem);
   ASSERT_TRUE(back.has_value()) << problem;
   EXPECT_EQ(*back, all);
-  EXPECT_EQ(Cp437ToUnicode(0xDB), U'\u2588');
-  EXPECT_EQ(UnicodeToCp437(U'\u03B2'), 0xE1);  // beta for sharp s
-  EXPECT_FALSE(UnicodeToCp437(U'\u4E2D').has_value());
+  EXPECT_EQ(Cp437ToUnicode(0xDB, Cp437Blanks::kOwnCharacters), U'\u2588');
+  EXPECT_EQ(UnicodeToCp437(U'\u03B2', Cp437Source::kAuthored), 0xE1);  // beta for sharp s
+  EXPECT_FALSE(UnicodeToCp437(U'\u4E2D', Cp437Source::kAuthored).has_value());
 }
 
 }  // namespace

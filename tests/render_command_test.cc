@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "authoring/cp437.h"
 #include "authoring/picture.h"
 #include "authoring/sauce.h"
 #include "bench/cell_fixtures.h"
 #include "pixels/screen_picture.h"
+#include "platform/cp437.h"
 #include "platform/keys.h"
 #include "platform/scripted_frontend.h"
 #include "tests/fixtures/authoring/presentations.h"
@@ -390,7 +390,7 @@ TEST(RenderCommand, HtmlTextIsTheScreensText) {
   for (size_t row = 0; row < cells.size() / kRowBytes; ++row) {
     std::string bytes;
     for (int column = 0; column < 80; ++column) bytes += static_cast<char>(cells[row * kRowBytes + column * 2]);
-    std::string line = Cp437ToUtf8(bytes);
+    std::string line = Cp437ToUtf8(bytes, Cp437Blanks::kOwnCharacters);
     // Byte 00h shows nothing and copies as a space.
     for (size_t at = line.find('\0'); at != std::string::npos; at = line.find('\0', at)) line[at] = ' ';
     want += line + "\n";

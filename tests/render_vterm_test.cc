@@ -22,12 +22,12 @@
 
 #include "bench/frame_machine.h"
 #include "bench/scenarios.h"
-#include "platform/scripted_frontend.h"
 #include "frontends/terminal/capabilities.h"
 #include "frontends/terminal/colour.h"
 #include "frontends/terminal/control_sequences.h"
-#include "frontends/terminal/cp437.h"
 #include "frontends/terminal/renderer.h"
+#include "platform/cp437.h"
+#include "platform/scripted_frontend.h"
 #include "platform/virtual_pc.h"
 
 namespace cellshow::terminal {
@@ -145,7 +145,7 @@ class VtermCheck {
                                        int col) const {
     const VTermScreenCell cell = CellAt(row, col);
     const uint8_t attr = pc.AttrAt(col + 1, row + 1);
-    const char32_t glyph = Cp437CodePoint(pc.CharAt(col + 1, row + 1));
+    const char32_t glyph = Cp437ToUnicode(pc.CharAt(col + 1, row + 1), Cp437Blanks::kSpaces);
     const char32_t shown = cell.chars[0] == 0 ? U' ' : cell.chars[0];
     const bool bright = pc.BrightBackground();
     const bool blink = !bright && (attr & 0x80) != 0;

@@ -1,5 +1,6 @@
-// The code page 437 glyph table: one printable glyph per byte, the graphic
-// glyphs for the control codes, and the way back from a typed character.
+// Code page 437 as the terminal draws it: one printable glyph per byte, the
+// graphic glyphs for the control codes, 00h and FFh as plain blanks, and the
+// way back from a typed character.
 
 #include <cstdint>
 #include <optional>
@@ -8,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "frontends/terminal/cp437.h"
+#include "platform/cp437.h"
 
 namespace cellshow::terminal {
 namespace {
@@ -31,10 +32,10 @@ std::optional<char32_t> SingleCodePoint(std::string_view text) {
 TEST(Cp437Test, EveryByteIsOnePrintableGlyph) {
   for (int byte = 0; byte < 256; ++byte) {
     const auto b = static_cast<uint8_t>(byte);
-    const std::string_view utf8 = Cp437Utf8(b);
+    const std::string_view utf8 = Cp437GlyphUtf8(b, Cp437Blanks::kSpaces);
     const std::optional<char32_t> cp = SingleCodePoint(utf8);
     ASSERT_TRUE(cp.has_value()) << "byte " << byte;
-    EXPECT_EQ(*cp, Cp437CodePoint(b)) << "byte " << byte;
+    EXPECT_EQ(*cp, Cp437ToUnicode(b, Cp437Blanks::kSpaces)) << "byte " << byte;
     // Neither a C0 or C1 control nor DEL may ever be sent for a cell.
     EXPECT_GE(*cp, 0x20u) << "byte " << byte;
     EXPECT_FALSE(*cp >= 0x7F && *cp <= 0x9F) << "byte " << byte;
@@ -49,7 +50,8 @@ TEST(Cp437Test, GlyphsAreDistinctApartFromTheBlanks) {
   std::set<char32_t> seen;
   for (int byte = 0; byte < 256; ++byte) {
     if (byte == 0x00 || byte == 0x20 || byte == 0xFF) continue;
-    EXPECT_TRUE(seen.insert(Cp437CodePoint(static_cast<uint8_t>(byte))).second)
+    EXPECT_TRUE(
+        seen.insert(Cp437ToUnicode(static_cast<uint8_t>(byte), Cp437Blanks::kSpaces)).second)
         << "byte " << byte << " repeats a glyph";
   }
 }
@@ -73,7 +75,7 @@ TEST(Cp437Test, NamedGlyphs) {
       {0xFE, U'\u25A0'}, {0xFF, U' '},
   };
   for (const GlyphCase& c : cases) {
-    EXPECT_EQ(Cp437CodePoint(c.byte), c.code_point) << "byte " << int{c.byte};
+    EXPECT_EQ(Cp437ToUnicode(c.byte, Cp437Blanks::kSpaces), c.code_point) << "byte " << int{c.byte};
   }
 }
 
@@ -81,20 +83,32 @@ TEST(Cp437Test, TypedCharactersMapBackToTheUpperHalf) {
   // Every glyph of 80h-FEh leads back to its own byte.
   for (int byte = 0x80; byte < 0xFF; ++byte) {
     const auto b = static_cast<uint8_t>(byte);
-    EXPECT_EQ(Cp437UpperHalfByte(Cp437CodePoint(b)), std::optional<uint8_t>(b)) << byte;
+    EXPECT_EQ(UnicodeToCp437(Cp437ToUnicode(b, Cp437Blanks::kSpaces), Cp437Source::kTyped),
+              std::optional<uint8_t>(b))
+        << byte;
   }
   struct Case {
     char32_t code_point;
     std::optional<uint8_t> byte;
   };
   const Case cases[] = {
-      {U'\u00E9', 0x82},         {U'\u00FC', 0x81},         {U'\u2591', 0xB0},
-      {U'\u00A0', 0xFF},         {U'A', std::nullopt},      {U'\u263A', std::nullopt},
-      {U'\u20AC', std::nullopt}, {U'\u4E00', std::nullopt}, {U'\U0001F600', std::nullopt},
+      {U'\u00E9', 0x82},
+      {U'\u00FC', 0x81},
+      {U'\u2591', 0xB0},
+      {U'\u00A0', 0xFF},
+      {U'A', 0x41},
+      {U'\u263A', std::nullopt},
+      {U'\u0001', std::nullopt},
+      {U'\u007F', std::nullopt},
+      {U'\u2302', std::nullopt},
+      {U'\0', std::nullopt},
+      {U'\u20AC', std::nullopt},
+      {U'\u4E00', std::nullopt},
+      {U'\U0001F600', std::nullopt},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Cp437UpperHalfByte(c.code_point), c.byte) << "U+" << std::hex
-                                                        << static_cast<uint32_t>(c.code_point);
+    EXPECT_EQ(UnicodeToCp437(c.code_point, Cp437Source::kTyped), c.byte)
+        << "U+" << std::hex << static_cast<uint32_t>(c.code_point);
   }
 }
 

@@ -130,6 +130,11 @@ const std::vector<KeyCase>& Cases() {
       {"\xe9", {}},
       {"\xc3" "a", {'a'}},
       {"\xff\xfe" "b", {'b'}},
+      {"\xc2\xa0", {0xFF}},
+      {"\xed\xa0\x80" "c", {'c'}},
+      {"\xf4\x90\x80\x80", {}},
+      {"\xe0\x80" "d", {'d'}},
+      {"\xf0\x9f\x98" "e", {'e'}},
       // Several keys at once.
       {"ab\x1b[Bc\x1bOP", {'a', 'b', 0, scan::kDown, 'c', 0, scan::kF1}},
       // The keyboard protocol's first flag: CSI code ; modifiers u.

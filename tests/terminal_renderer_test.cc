@@ -17,10 +17,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/scripted_frontend.h"
 #include "frontends/terminal/colour.h"
-#include "frontends/terminal/cp437.h"
 #include "frontends/terminal/renderer.h"
+#include "platform/cp437.h"
+#include "platform/scripted_frontend.h"
 #include "platform/virtual_pc.h"
 
 namespace cellshow::terminal {
@@ -341,7 +341,7 @@ struct Rig {
       for (int column = 1; column <= kScreenColumns; ++column) {
         const ModelCell& got = model.At(column, row);
         const uint8_t attr = pc.AttrAt(column, row);
-        const char32_t glyph = Cp437CodePoint(pc.CharAt(column, row));
+        const char32_t glyph = Cp437ToUnicode(pc.CharAt(column, row), Cp437Blanks::kSpaces);
         const bool bright = pc.BrightBackground();
         const bool blink = !bright && (attr & 0x80) != 0;
         const int bg = bright ? attr >> 4 : (attr >> 4) & 7;
@@ -846,7 +846,7 @@ TEST(RendererTest, BytesForOneFullPicture) {
     size_t glyph_bytes = 0;
     for (int row = 1; row <= kScreenRows; ++row) {
       for (int column = 1; column <= kScreenColumns; ++column) {
-        glyph_bytes += Cp437Utf8(rig.pc.CharAt(column, row)).size();
+        glyph_bytes += Cp437GlyphUtf8(rig.pc.CharAt(column, row), Cp437Blanks::kSpaces).size();
       }
     }
     EXPECT_LE(rig.model.cursor_moves(), kScreenRows);

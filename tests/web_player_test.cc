@@ -45,7 +45,7 @@ TEST(WebKeysTest, KeyboardEventsAsPcKeys) {
       {"T", "KeyT", shift, PcKeyBytes::Character('T')},
       {" ", "Space", none, PcKeyBytes::Character(' ')},
       {"\xC3\xA9", "Digit2", none, PcKeyBytes::Character(0x82)},  // é on a French keyboard
-      {"\xE2\x82\xAC", "KeyE", alt_gr, PcKeyBytes{}},            // € has no glyph
+      {"\xE2\x82\xAC", "KeyE", alt_gr, PcKeyBytes{}},             // € has no glyph
       {"@", "Digit0", alt_gr, PcKeyBytes::Character('@')},
       {"c", "KeyC", ctrl, PcKeyBytes::CtrlBreak()},
       {"Pause", "Pause", ctrl, PcKeyBytes::CtrlBreak()},
@@ -56,7 +56,10 @@ TEST(WebKeysTest, KeyboardEventsAsPcKeys) {
       {"Shift", "ShiftLeft", shift, PcKeyBytes{}},
       {"Dead", "BracketLeft", none, PcKeyBytes{}},
       {"", "", none, PcKeyBytes{}},
-      {"\xFF", "", none, PcKeyBytes{}},  // not UTF-8
+      {"\xFF", "", none, PcKeyBytes{}},              // not UTF-8
+      {"\xC1\x81", "KeyA", none, PcKeyBytes{}},      // A in an overlong form
+      {"\xE0\x81\x81", "KeyA", none, PcKeyBytes{}},  // and in three bytes
+      {"\xED\xA0\x80", "", none, PcKeyBytes{}},      // a surrogate
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.key) + " / " + c.code);

@@ -258,6 +258,12 @@ TEST(SdlKeysTest, TextAfterATakenPressIsDropped) {
   // What the code page has no glyph for, and broken UTF-8, type nothing.
   keys.KeyDown(Press(SDL_SCANCODE_E, SDLK_e));
   EXPECT_EQ(keys.Text("\xE2\x82\xAC\xC3"), std::vector<uint8_t>{});
+  // Overlong forms of A are no A; the letters around them still count.
+  keys.KeyDown(Press(SDL_SCANCODE_B, SDLK_b));
+  EXPECT_EQ(keys.Text("\xC1\x81"
+                      "b\xE0\x81\x81"
+                      "c\xED\xA0\x80"),
+            (std::vector<uint8_t>{'b', 'c'}));
 }
 
 TEST(TeletypeTest, TextLandsAtTheCursorAndScrollsAtTheBottom) {

@@ -27,6 +27,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/utf8.h"
+
 namespace {
 
 // Where a line ends in a backslash, the line breaks; TextLines() makes this
@@ -71,15 +73,11 @@ bool IsBlank(std::string_view line) { return Trim(line).empty(); }
 // Characters and inline text
 
 // One UTF-8 character from `text` at `at`, as a code point; advances `at`.
+// Bytes that are not UTF-8 come out as U+FFFD, so the page shows where.
 char32_t NextCodePoint(std::string_view text, size_t& at) {
-  const auto byte = static_cast<unsigned char>(text[at++]);
-  if (byte < 0x80) return byte;
-  int extra = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : byte >= 0xC0 ? 1 : 0;
-  char32_t code = byte & (0x3F >> extra);
-  for (; extra > 0 && at < text.size(); --extra) {
-    code = (code << 6) | (static_cast<unsigned char>(text[at++]) & 0x3F);
-  }
-  return code;
+  const cellshow::DecodedChar c = cellshow::DecodeUtf8(text.substr(at));
+  at += c.length == 0 ? c.invalid_length : c.length;
+  return c.length == 0 ? U'\uFFFD' : c.code_point;
 }
 
 // Text for roff: backslashes and hyphens escaped, everything outside ASCII as

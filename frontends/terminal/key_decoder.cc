@@ -1,7 +1,8 @@
 #include "frontends/terminal/key_decoder.h"
 
 #include "platform/keys.h"
-#include "frontends/terminal/cp437.h"
+#include "platform/pc_keyboard.h"
+#include "platform/utf8.h"
 #include "frontends/terminal/kitty_keys.h"
 
 namespace cellshow::terminal {
@@ -152,13 +153,11 @@ void KeyDecoder::Ground(uint8_t byte, DecodedKeys& out) {
     PushExtended(out, scan::kCtrlAt);
   } else if (byte < 0x80) {
     out.bytes.push_back(byte);
-  } else if (byte >= 0xC2 && byte <= 0xF4) {
-    utf8_length_ = byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
-    utf8_needed_ = utf8_length_ - 1;
-    utf8_code_point_ = byte & (0x7F >> utf8_length_);
-    state_ = State::kUtf8;
+  } else {
+    // A byte above 7Fh that cannot start a character is dropped.
+    utf8_.assign(1, static_cast<char>(byte));
+    if (DecodeUtf8(utf8_).truncated) state_ = State::kUtf8;
   }
-  // Any other byte above 7Fh cannot start a character: dropped.
 }
 
 void KeyDecoder::Escape(uint8_t byte, DecodedKeys& out) {
@@ -281,17 +280,17 @@ void KeyDecoder::Ss3(uint8_t byte, DecodedKeys& out) {
 }
 
 void KeyDecoder::Utf8(uint8_t byte, DecodedKeys& out) {
-  if ((byte & 0xC0) != 0x80) {
+  utf8_.push_back(static_cast<char>(byte));
+  const DecodedChar c = DecodeUtf8(utf8_);
+  if (c.truncated) return;
+  // Bytes that are not UTF-8 (an overlong form, a surrogate) type nothing;
+  // the byte that broke the sequence may start what comes next.
+  if (c.length == 0) {
     Abort(byte, out);
     return;
   }
-  utf8_code_point_ = (utf8_code_point_ << 6) | (byte & 0x3F);
-  if (--utf8_needed_ > 0) return;
   state_ = State::kGround;
-  // Refuse over-long forms: each length has its smallest code point.
-  const char32_t smallest = utf8_length_ == 2 ? 0x80 : utf8_length_ == 3 ? 0x800 : 0x10000;
-  if (utf8_code_point_ < smallest) return;
-  if (const auto cp437 = Cp437UpperHalfByte(utf8_code_point_)) out.bytes.push_back(*cp437);
+  if (const auto cp437 = TypedCharacterByte(c.code_point)) out.bytes.push_back(*cp437);
 }
 
 void KeyDecoder::Abort(uint8_t byte, DecodedKeys& out) {

@@ -113,9 +113,8 @@ class KeyDecoder {
   std::string intermediates_;
   // The kind of the string being read; none for one that is swallowed.
   std::optional<TerminalReply::Kind> string_kind_;
-  char32_t utf8_code_point_ = 0;
-  int utf8_needed_ = 0;
-  int utf8_length_ = 0;
+  // The bytes so far of a UTF-8 character (at most 3 before the last).
+  std::string utf8_;
   uint64_t last_byte_us_ = 0;
 };
 

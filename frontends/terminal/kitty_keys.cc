@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "platform/keys.h"
-#include "frontends/terminal/cp437.h"
+#include "platform/pc_keyboard.h"
 
 namespace cellshow::terminal {
 namespace {
@@ -117,7 +117,7 @@ KittyKey KeyFor(int code, bool ctrl) {
   if (ctrl) return ControlKey(code);
   if (code >= 0x20 && code < 0x7F) return Character(static_cast<uint8_t>(code));
   if (code >= 0x80) {
-    if (const auto byte = Cp437UpperHalfByte(static_cast<char32_t>(code))) return Character(*byte);
+    if (const auto byte = TypedCharacterByte(static_cast<char32_t>(code))) return Character(*byte);
   }
   return KittyKey{};
 }

@@ -1,7 +1,5 @@
 #include "frontends/terminal/pen.h"
 
-#include "frontends/terminal/cp437.h"
-
 namespace cellshow::terminal {
 
 void AppendPenFor(std::string& out, Pen& pen, const WantedCell& want) {
@@ -41,7 +39,7 @@ namespace {
 size_t DrawBytes(Pen pen, const WantedCell& want) {
   std::string sgr;
   AppendPenFor(sgr, pen, want);
-  return sgr.size() + Cp437Utf8(want.look.glyph).size();
+  return sgr.size() + GlyphUtf8(want).size();
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <climits>
 
 #include "frontends/terminal/control_sequences.h"
-#include "frontends/terminal/cp437.h"
 #include "frontends/terminal/cursor_moves.h"
 #include "frontends/terminal/pen.h"
 #include "frontends/terminal/row_scroll.h"
@@ -134,9 +133,8 @@ class FrameWriter {
       size_t through_bytes = 0;
       for (int c = from.column; c < column && through_bytes < move_bytes; ++c) {
         const WantedCell want = DrawnForm(shown_.pen, frame.At(Index(c, row)));
-        through_bytes = PenShows(shown_.pen, want)
-                            ? through_bytes + Cp437Utf8(want.look.glyph).size()
-                            : SIZE_MAX;
+        through_bytes =
+            PenShows(shown_.pen, want) ? through_bytes + GlyphUtf8(want).size() : SIZE_MAX;
       }
       if (through_bytes < move_bytes) {
         for (int c = from.column; c < column; ++c) Draw(frame.At(Index(c, row)), c, row);
@@ -151,7 +149,7 @@ class FrameWriter {
   void Draw(const WantedCell& wanted, int column, int row) {
     const WantedCell want = DrawnForm(shown_.pen, wanted);
     AppendPenFor(out_, shown_.pen, want);
-    out_ += Cp437Utf8(want.look.glyph);
+    out_ += GlyphUtf8(want);
     shown_.cells[Index(column, row)] =
         ShownCell{want.look.glyph, shown_.pen.fg, shown_.pen.bg, shown_.pen.blink};
     // Past the last column the cursor's place depends on the terminal's

@@ -1,5 +1,7 @@
 #include "frontends/terminal/wanted_cell.h"
 
+#include "platform/cp437.h"
+
 namespace cellshow::terminal {
 namespace {
 
@@ -76,6 +78,10 @@ WantedCell SolidBlockAsBlank(const WantedCell& want) {
   blank.fg_matters = false;
   blank.blink_matters = false;
   return blank;
+}
+
+std::string_view GlyphUtf8(const WantedCell& want) {
+  return Cp437GlyphUtf8(want.look.glyph, Cp437Blanks::kSpaces);
 }
 
 bool Satisfies(const ShownCell& shown, const WantedCell& want) {

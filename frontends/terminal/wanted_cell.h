@@ -13,6 +13,7 @@
 // takes fewer bytes from the pen the terminal has, the blank on a tie.
 
 #include <array>
+#include <string_view>
 
 #include "frontends/terminal/capabilities.h"
 #include "frontends/terminal/shown_screen.h"
@@ -50,6 +51,10 @@ ShownCell ResolveCell(const VirtualPc& pc, int column, int row, ColourMode mode)
 // every cell is a blank on black, as the player's clear leaves the screen:
 // nothing a person would keep.
 int LowestShownRow(const PcState& state);
+
+// The UTF-8 sent for the cell's glyph: its code page 437 character, with
+// the blanks as the plain spaces that an erase leaves.
+std::string_view GlyphUtf8(const WantedCell& want);
 
 // The terminal's cell shows what is wanted, as far as a person can see.
 bool Satisfies(const ShownCell& shown, const WantedCell& want);

@@ -5,6 +5,8 @@
 #include <optional>
 #include <utility>
 
+#include "platform/utf8.h"
+
 namespace cellshow::web {
 namespace {
 
@@ -23,29 +25,9 @@ constexpr std::array<std::pair<std::string_view, PcKey>, 27> kNamedKeys = {{
 // The one code point of a key name that types a character; none for names
 // of several (a named key) or for broken UTF-8.
 std::optional<char32_t> SingleCodePoint(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  const auto lead = static_cast<uint8_t>(text[0]);
-  size_t length = 1;
-  char32_t c = lead;
-  if (lead >= 0xF0) {
-    length = 4;
-    c = lead & 0x07;
-  } else if (lead >= 0xE0) {
-    length = 3;
-    c = lead & 0x0F;
-  } else if (lead >= 0xC0) {
-    length = 2;
-    c = lead & 0x1F;
-  } else if (lead >= 0x80) {
-    return std::nullopt;
-  }
-  if (text.size() != length) return std::nullopt;
-  for (size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<uint8_t>(text[i]);
-    if ((next & 0xC0) != 0x80) return std::nullopt;
-    c = (c << 6) | (next & 0x3F);
-  }
-  return c;
+  const DecodedChar c = DecodeUtf8(text);
+  if (c.length == 0 || c.length != text.size()) return std::nullopt;
+  return c.code_point;
 }
 
 // The key's place on a US keyboard from the event's code ("KeyA", "Digit1",

@@ -1,6 +1,9 @@
 #include "frontends/window/sdl_keys.h"
 
 #include <optional>
+#include <string_view>
+
+#include "platform/utf8.h"
 
 namespace cellshow::window {
 namespace {
@@ -77,18 +80,16 @@ bool IsModifier(SDL_Scancode scancode) {
          scancode == SDL_SCANCODE_SCROLLLOCK || scancode == SDL_SCANCODE_MODE;
 }
 
-// The next code point of UTF-8 text, or U+FFFD for a malformed sequence.
-char32_t NextCodePoint(const unsigned char*& text) {
-  const unsigned char lead = *text++;
-  if (lead < 0x80) return lead;
-  int more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
-  if (more < 0 || lead > 0xF4) return U'\uFFFD';
-  char32_t code_point = lead & (0x3F >> more);
-  for (; more > 0; --more) {
-    if ((*text & 0xC0) != 0x80) return U'\uFFFD';
-    code_point = code_point << 6 | (*text++ & 0x3F);
+// The next code point of UTF-8 text, or U+FFFD for a malformed sequence,
+// which it steps over.
+char32_t NextCodePoint(std::string_view& text) {
+  const DecodedChar c = DecodeUtf8(text);
+  if (c.length == 0) {
+    text.remove_prefix(c.invalid_length);
+    return U'\uFFFD';
   }
-  return code_point;
+  text.remove_prefix(c.length);
+  return c.code_point;
 }
 
 }  // namespace
@@ -132,8 +133,8 @@ std::vector<uint8_t> SdlKeyTranslator::Text(const char* utf8) {
     drop_text_ = false;
     return bytes;
   }
-  const auto* text = reinterpret_cast<const unsigned char*>(utf8);
-  while (*text != 0) {
+  std::string_view text(utf8);
+  while (!text.empty()) {
     if (const auto byte = TypedCharacterByte(NextCodePoint(text))) bytes.push_back(*byte);
   }
   return bytes;
