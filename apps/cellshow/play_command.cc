@@ -86,7 +86,8 @@ struct Place {
 // whenever a file the presentation is made from changes; a pack that fails
 // is shown on the screen until the files change again, and told on standard
 // error: at once when that is not the screen played on, else once the
-// terminal is given back, if it was still on the screen at the end.
+// terminal is given back, if it was still up at the end but its first row
+// did not stay in view above the prompt.
 int PlayWatching(const std::string& manifest, PlayTarget target, ChosenFrontend& chosen) {
   WatchFrontend watch(chosen.frontend());
   const bool hold_problems = chosen.SharesStandardError();
@@ -140,7 +141,8 @@ int PlayWatching(const std::string& manifest, PlayTarget target, ChosenFrontend&
     watch.Finish(*pc);
   }
   NoteWhatTheScreenKept(outcome, watch);
-  if (hold_problems && !problem.empty()) WriteProblem(problem);
+  // The problem is drawn from the top row: kept there, it needs no second copy.
+  if (hold_problems && !problem.empty() && !watch.RowKept(1)) WriteProblem(problem);
   return chosen.End(outcome, "cellshow play");
 }
 

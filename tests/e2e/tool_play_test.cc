@@ -234,13 +234,10 @@ TEST_P(WatchProblem, StaysUntilMendedAndTheRestartKeepsTheItem) {
     EXPECT_EQ(Count(told, kProblemTitle), 2u) << told;
     EXPECT_EQ(titles, std::vector<int>{0}) << session.screen().Dump();
   } else {
-    // The problem left on the screen, below the picture once the terminal
-    // is given back.
-    ASSERT_EQ(titles.size(), 2u) << session.screen().Dump();
-    EXPECT_EQ(titles[0], 0);
-    EXPECT_GE(titles[1], kScreenRows) << session.screen().Dump();
-    EXPECT_NE(session.screen().RowText(titles[1] + 1).find("show.toml:23:"), std::string::npos)
-        << session.screen().Dump();
+    // The problem stays on the screen where it was drawn, once, and the
+    // prompt comes below it.
+    EXPECT_EQ(titles, std::vector<int>{0}) << session.screen().Dump();
+    EXPECT_LT(session.screen().Cursor().row, kScreenRows) << session.screen().Dump();
   }
 }
 
