@@ -8,7 +8,10 @@
 //     10 s at a menu: the demo's, and one with a blinking cursor and
 //     blinking characters (the most a waiting menu redraws);
 //   - start-up: from starting the program to the presentation's first
-//     picture in the window.
+//     picture in the window;
+//   - with --steps, instead: a fade out and in (128 steps) and a scroll-in
+//     (80 steps) with fade and scroll delays of 0, 20 and 50 ms, timed from
+//     the key to the last update, and the frames a step.
 // Medians of several runs; the software painter (SDL_RENDER_DRIVER=
 // software), as on a machine without a GPU; with --renderer SDL's OpenGL
 // renderer (here Mesa's, which draws with the processor too); with --auto
@@ -118,6 +121,32 @@ std::vector<uint8_t> Show(int page_rows, bool blinking) {
   ItemRecord scroll = Label("Scroll in", 10);
   scroll.SetScrollIn(1);
   b.SetPage(m, b.AddItem(m, scroll), b.AddPicture(Rows(page_rows, 0x20)));
+  return b.Build();
+}
+
+constexpr int kStepRuns = 5;
+constexpr int kStepPageRows = 104;  // 80 steps in a window of 25 rows
+// The window keeps still this long once a fade or a scroll-in is over.
+constexpr milliseconds kStepsOver{600};
+
+// An intro that fades out on Enter into a menu that fades in, whose item
+// scrolls a page in; both delays `delay_ms`.
+std::vector<uint8_t> StepShow(uint8_t delay_ms) {
+  DataFileBuilder b;
+  b.config().SetCursorVisible(0);
+  b.config().SetFadeDelay(delay_ms);
+  b.config().SetScrollDelay(delay_ms);
+  ItemRecord intro = b.config().IntroScreen();
+  intro.SetFadeOnClose(1);
+  b.config().SetIntroScreen(intro);
+  b.SetIntro(b.AddPicture(Rows(kScreenRows, 0x17)));
+  MenuRecord menu;
+  menu.SetNumber(1);
+  menu.SetParent(1);
+  const int m = b.AddMenu(menu);
+  ItemRecord scroll = Label("Scroll in", 10);
+  scroll.SetScrollIn(1);
+  b.SetPage(m, b.AddItem(m, scroll), b.AddPicture(Rows(kStepPageRows, 0x20)));
   return b.Build();
 }
 
@@ -353,6 +382,69 @@ Pacing ScrollIn(const Bench& bench, const fs::path& program, const fs::path& cwd
   return {Median(means), Median(worsts), Median(rates), Median(cpu)};
 }
 
+struct Steps {
+  double frames = 0;  // distinct updates of the window
+  double total_ms = 0;
+  double step_ms = 0;  // the median interval between updates
+};
+
+// Presses Enter and watches the window until it keeps still.
+Steps TimedSteps(WindowWatch& watch) {
+  watch.Key(XK_Return);
+  const auto pressed = Clock::now();
+  std::vector<Clock::time_point> frames;
+  while (const auto update = watch.NextUpdate(Clock::now() + kStepsOver)) {
+    if (!frames.empty() && Ms(*update - frames.back()) < kSameFrameMs) continue;
+    frames.push_back(*update);
+  }
+  if (frames.size() < 2) throw std::runtime_error("the steps showed no frames");
+  std::vector<double> intervals;
+  for (size_t i = 1; i < frames.size(); ++i) intervals.push_back(Ms(frames[i] - frames[i - 1]));
+  return {static_cast<double>(frames.size()), Ms(frames.back() - pressed), Median(intervals)};
+}
+
+void PrintSteps(int delay_ms, const char* what, const std::vector<Steps>& runs) {
+  std::vector<double> frames;
+  std::vector<double> totals;
+  std::vector<double> steps;
+  std::string each;
+  for (const Steps& run : runs) {
+    frames.push_back(run.frames);
+    totals.push_back(run.total_ms);
+    steps.push_back(run.step_ms);
+    each += " " + std::to_string(static_cast<int>(run.total_ms));
+  }
+  std::printf("  %3d ms  %-28s %6.0f %9.0f %9.2f %9.2f   (totals:%s)\n", delay_ms, what,
+              Median(frames), Median(totals), Median(steps), Median(steps) / kFrameMs,
+              each.c_str());
+}
+
+// Fades and scroll-ins with each delay, medians of kStepRuns runs.
+void MeasureSteps(const Bench& bench, const fs::path& dir) {
+  std::printf("Steps in a window (Xvfb 1920x1080, %s), medians of %d runs\n",
+              bench.driver == "software" ? "software painter" : "the chosen painter", kStepRuns);
+  std::printf("  %-6s  %-28s %6s %9s %9s %9s\n", "delay", "what", "frames", "total ms",
+              "ms/step", "frames/step");
+  for (const uint8_t delay_ms : {uint8_t{0}, uint8_t{20}, uint8_t{50}}) {
+    const fs::path show_dir = dir / ("steps-" + std::to_string(delay_ms));
+    fs::create_directories(show_dir);
+    const fs::path program = Bound(show_dir, StepShow(delay_ms));
+    std::vector<Steps> fades;
+    std::vector<Steps> scrolls;
+    for (int run = 0; run < kStepRuns; ++run) {
+      WindowWatch watch(bench.x);
+      std::optional<Player> player;
+      if (!StartUp(bench, program, show_dir, watch, player)) throw std::runtime_error("no picture");
+      while (watch.NextUpdate(Clock::now() + kStepsOver)) {
+      }
+      fades.push_back(TimedSteps(watch));
+      scrolls.push_back(TimedSteps(watch));
+    }
+    PrintSteps(delay_ms, "fade out and in, 128 steps", fades);
+    PrintSteps(delay_ms, "scroll-in, 80 steps", scrolls);
+  }
+}
+
 int Main(int argc, char** argv) {
   XServer x(1920, 1080);
   if (!x.ok()) throw std::runtime_error(x.failure());
@@ -364,6 +456,13 @@ int Main(int argc, char** argv) {
   const fs::path dir =
       fs::temp_directory_path() / ("cellshow-window-bench-" + std::to_string(getpid()));
   fs::create_directories(dir);
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--steps") {
+      MeasureSteps(bench, dir);
+      fs::remove_all(dir);
+      return 0;
+    }
+  }
   const fs::path demo_dir = CELLSHOW_DEMO_DIR;
   const fs::path demo = demo_dir / "demo-player";
 

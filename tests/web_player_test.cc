@@ -1,5 +1,5 @@
-// The browser front end's parts that need no browser: its keys, its clock,
-// its downloads, and the page cellshow web writes around it.
+// The browser front end's parts that need no browser: its keys, its
+// downloads, and the page cellshow web writes around it.
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,6 @@
 #include "tests/support/run_program.h"
 #include "frontends/web/browser_keys.h"
 #include "frontends/web/download_file_system.h"
-#include "frontends/web/web_clock.h"
 #include "platform/file_layer.h"
 #include "platform/keys.h"
 
@@ -68,31 +67,6 @@ TEST(WebKeysTest, KeyboardEventsAsPcKeys) {
   }
   EXPECT_TRUE(IsFullScreenToggle("Enter", alt));
   EXPECT_FALSE(IsFullScreenToggle("Enter", none));
-}
-
-TEST(WebClockTest, FramesAndRetraces) {
-  EXPECT_EQ(FrameAt(0), 0u);
-  EXPECT_EQ(FrameAt(14.2), 0u);
-  EXPECT_EQ(FrameAt(14.3), 1u);
-  EXPECT_EQ(FrameAt(1000), 70u);
-  EXPECT_NEAR(NextRetraceMs(0), kFrameMs, 1e-9);
-  // A wait made at the very start of a retrace waits for the next one.
-  EXPECT_NEAR(NextRetraceMs(kFrameMs), 2 * kFrameMs, 1e-9);
-  EXPECT_NEAR(NextRetraceMs(20), 2 * kFrameMs, 1e-9);
-}
-
-TEST(WebClockTest, WakesOnlyForWhatBlinks) {
-  PcState state;
-  state.cursor_shape = 0x2607;  // hidden
-  EXPECT_EQ(NextLookChange(state, 5), std::nullopt);
-  state.text[1] = 0x87;  // a blinking character
-  EXPECT_EQ(NextLookChange(state, 5), 16u);
-  EXPECT_EQ(NextLookChange(state, 16), 32u);
-  state.bright_background = true;  // bit 7 no longer blinks
-  EXPECT_EQ(NextLookChange(state, 5), std::nullopt);
-  state.cursor_shape = 0x0506;  // visible: on and off every 8 frames
-  EXPECT_EQ(NextLookChange(state, 5), 8u);
-  EXPECT_EQ(NextLookChange(state, 8), 16u);
 }
 
 TEST(WebDownloadsTest, ClosedExportsAreHandedOnWholeAndTheirNamesStayTaken) {

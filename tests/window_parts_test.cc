@@ -1,6 +1,6 @@
-// The window front end's parts that need no window: the VGA clock, where the
-// picture goes, scaling band by band, SDL's keys as PC keys, the text left
-// at the end, the options, and which front end a program plays in.
+// The window front end's parts that need no window: where the picture goes,
+// scaling band by band, SDL's keys as PC keys, the text left at the end, the
+// options, and which front end a program plays in.
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,6 @@
 #include "frontends/window/scaler.h"
 #include "frontends/window/sdl_keys.h"
 #include "frontends/window/teletype.h"
-#include "frontends/window/vga_clock.h"
 #include "frontends/window/window_frontend.h"
 #include "frontends/window/window_layout.h"
 #include "pixels/screen_picture.h"
@@ -21,28 +20,6 @@
 
 namespace cellshow::window {
 namespace {
-
-using std::chrono::nanoseconds;
-
-TEST(VgaClockTest, FramesBeginAtTheDotClocksExactTimesAndNeverDrift) {
-  const SteadyTime start{};
-  const VgaClock clock(start);
-  // 28,322 frames take exactly 404.1 s: 70.0863 frames a second.
-  EXPECT_EQ(clock.StartOf(28'322) - start, nanoseconds(404'100'000'000));
-  EXPECT_EQ(clock.StartOf(1) - start, nanoseconds(14'268'060));
-  // A day later the frames are still on the same grid.
-  const uint64_t day = 70 * 86'400;
-  EXPECT_EQ(clock.StartOf(day * 28'322) - start, nanoseconds(404'100'000'000) * int64_t{day});
-  for (const uint64_t frame : {uint64_t{0}, uint64_t{1}, uint64_t{69}, uint64_t{28'321},
-                               uint64_t{28'323}, day, day * 3 + 17}) {
-    SCOPED_TRACE(frame);
-    EXPECT_EQ(clock.FrameAt(clock.StartOf(frame)), frame);
-    EXPECT_EQ(clock.FrameAt(clock.StartOf(frame) - nanoseconds(1)), frame == 0 ? 0 : frame - 1);
-    // A retrace wait on a frame's start waits for the next one.
-    EXPECT_EQ(clock.NextRetrace(clock.StartOf(frame)), clock.StartOf(frame + 1));
-  }
-  EXPECT_EQ(clock.FrameAt(start - nanoseconds(5)), 0u);
-}
 
 TEST(WindowLayoutTest, WholeScalesFitTheRoomAndSmoothFillsIt) {
   const Size picture{720, 400};

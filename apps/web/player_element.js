@@ -196,6 +196,10 @@
     // The end of a run: the last picture stays, with a way to play again,
     // and any report as text below it.
     Ended(status, report) {
+      // The player's picture goes with the player once this returns: rows
+      // still waiting for an animation frame are drawn now, while they are
+      // there to be read.
+      if (this.pending) this.DrawPending(performance.now());
       this.playing = false;
       this.waiting = false;
       this.exitStatus = status;

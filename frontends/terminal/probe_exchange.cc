@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "frontends/terminal/frame_clock.h"
+#include "platform/host_time.h"
 
 namespace cellshow::terminal {
 namespace {

@@ -13,7 +13,6 @@
 #include "platform/program_exit.h"
 #include "frontends/terminal/capability_probe.h"
 #include "frontends/terminal/control_sequences.h"
-#include "frontends/terminal/frame_clock.h"
 #include "frontends/terminal/key_decoder.h"
 #include "frontends/terminal/open_terminal.h"
 #include "frontends/terminal/probe_exchange.h"
@@ -21,6 +20,8 @@
 #include "frontends/terminal/signals.h"
 #include "frontends/terminal/size_notice.h"
 #include "frontends/terminal/terminal.h"
+#include "platform/host_time.h"
+#include "platform/retrace_clock.h"
 #include "platform/virtual_pc.h"
 
 namespace cellshow {
@@ -28,7 +29,6 @@ namespace terminal {
 namespace {
 
 constexpr uint64_t kNsPerUs = 1000;
-constexpr uint64_t kFrameNs = kNanosecondsPerSecond / kFramesPerSecond;
 // A key test waits a millisecond. One that follows a key test or a release
 // with nothing in between (no drawing, no retrace, no delay) is the player
 // waiting for a key with nothing else to do: it sleeps until a key, a
@@ -131,7 +131,7 @@ class Frontend final : public TerminalFrontend {
         caps_(opened.caps),
         decoder_(opened.decoder),
         typed_(std::move(opened.typed)),
-        epoch_ns_(MonotonicNowNs()),
+        retrace_(MonotonicNowNs()),
         size_request_(opened.size_request),
         shown_on_(DeviceOf(terminal_->write_fd())),
         hung_up_(opened.hung_up) {
@@ -167,7 +167,7 @@ class Frontend final : public TerminalFrontend {
 
   void WaitRetrace(VirtualPc& pc) override {
     idle_ = false;
-    WaitUntil(pc, NextTickNs(epoch_ns_, MonotonicNowNs()), /*until_key=*/false);
+    WaitUntil(pc, retrace_.NextRetrace(MonotonicNowNs()), /*until_key=*/false);
     Present(pc);
   }
 
@@ -182,20 +182,12 @@ class Frontend final : public TerminalFrontend {
     if (idle_) {
       WaitUntil(pc, std::nullopt, /*until_key=*/true);
     } else {
-      WaitUntil(pc, MonotonicNowNs() + kFrameNs, /*until_key=*/true);
+      WaitUntil(pc, MonotonicNowNs() + FrameStartNs(1), /*until_key=*/true);
     }
     idle_ = !KeyReady(pc);
   }
 
-  uint64_t TimeOfDayMicroseconds() override {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    tm local{};
-    localtime_r(&now.tv_sec, &local);
-    const auto seconds = static_cast<uint64_t>(local.tm_hour * 3600 + local.tm_min * 60 +
-                                               local.tm_sec);
-    return seconds * 1'000'000 + static_cast<uint64_t>(now.tv_nsec) / kNsPerUs;
-  }
+  uint64_t TimeOfDayMicroseconds() override { return LocalTimeOfDayMicroseconds(); }
 
   void Present(const VirtualPc& pc) override {
     if (finished_) return;
@@ -463,7 +455,7 @@ class Frontend final : public TerminalFrontend {
   TerminalCapabilities caps_;
   KeyDecoder decoder_;
   DecodedKeys typed_;
-  uint64_t epoch_ns_;
+  RetraceClock retrace_;
   ShownScreen shown_;
   PresentedState presented_;
   Terminal::Size window_;

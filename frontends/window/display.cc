@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <new>
 #include <optional>
@@ -15,8 +16,9 @@
 #include "frontends/window/sdl_keys.h"
 #include "frontends/window/sdl_library.h"
 #include "frontends/window/window_icon.h"
-#include "pixels/blink.h"
+#include "pixels/look_change.h"
 #include "pixels/screen_picture.h"
+#include "platform/host_time.h"
 
 namespace cellshow::window {
 
@@ -78,25 +80,6 @@ PcState Black() {
   return state;
 }
 
-bool HasBlinkingCells(const PcState& state) {
-  if (state.bright_background) return false;
-  for (int offset = 1; offset < kScreenBytes; offset += 2) {
-    if ((state.text[static_cast<size_t>(offset)] & 0x80) != 0) return true;
-  }
-  return false;
-}
-
-// The next frame in which the picture of an unchanged state looks different:
-// the cursor's phase turns every 8 frames, blinking characters' every 16.
-std::optional<uint64_t> NextLookChange(const PcState& state, bool blinking_cells, uint64_t frame) {
-  const bool cursor = pixels::CursorInFrame(state, 0).has_value();
-  const uint64_t period = cursor           ? pixels::kCursorBlinkFrames / 2
-                          : blinking_cells ? pixels::kCharacterBlinkFrames / 2
-                                           : 0;
-  if (period == 0) return std::nullopt;
-  return (frame / period + 1) * period;
-}
-
 // The window, hidden, at the picture's size.
 std::unique_ptr<SdlWindow> CreateWindow(const SdlLibrary& sdl, const DisplayOptions& options,
                                         std::string* error) {
@@ -151,11 +134,11 @@ void SetIcon(const SdlLibrary& sdl, SDL_Window* window) {
 
 }  // namespace
 
-Display::Display(const SdlLibrary& sdl, WindowLink& link, const VgaClock& clock,
+Display::Display(const SdlLibrary& sdl, WindowLink& link, const RetraceClock& clock,
                  const DisplayOptions& options)
     : sdl_(sdl), link_(link), clock_(clock), options_(options) {}
 
-std::unique_ptr<Display> Display::Open(WindowLink& link, const VgaClock& clock,
+std::unique_ptr<Display> Display::Open(WindowLink& link, const RetraceClock& clock,
                                        const DisplayOptions& options, std::string* error) {
   const SdlLibrary* sdl = LoadSdl(error);
   if (sdl == nullptr) return nullptr;
@@ -203,7 +186,7 @@ namespace {
 // One run of the display thread, with SDL up.
 class DisplayLoop {
  public:
-  DisplayLoop(const SdlLibrary& sdl, WindowLink& link, const VgaClock& clock,
+  DisplayLoop(const SdlLibrary& sdl, WindowLink& link, const RetraceClock& clock,
               const DisplayOptions& options, SDL_Window* window, std::unique_ptr<Painter> painter,
               int wake_fd)
       : sdl_(sdl),
@@ -226,10 +209,10 @@ class DisplayLoop {
         if (link_.state_serial != shown_serial_) {
           shown_serial_ = link_.state_serial;
           state_ = link_.state;
-          blinking_cells_ = HasBlinkingCells(state_);
+          blinking_cells_ = pixels::AnyBlinkingCharacter(state_);
         }
       }
-      const uint64_t frame = clock_.FrameAt(std::chrono::steady_clock::now());
+      const uint64_t frame = clock_.FrameAt(MonotonicNowNs());
       const pixels::ChangedRows rows = picture_.Update(state_, static_cast<uint32_t>(frame));
       if (everything_ || !rows.empty()) {
         if (!painter_->Paint(picture_.picture(), rows, everything_)) {
@@ -261,10 +244,11 @@ class DisplayLoop {
   // picture changes by itself (blinking), whichever comes first. Waiting on
   // the descriptors, not in SDL, leaves SDL nothing to wake across threads.
   void Sleep() {
-    const auto now = std::chrono::steady_clock::now();
+    const uint64_t now_ns = MonotonicNowNs();
     std::optional<std::chrono::nanoseconds> wait;
-    if (const auto frame = NextLookChange(state_, blinking_cells_, clock_.FrameAt(now))) {
-      wait = std::max(std::chrono::nanoseconds(0), clock_.StartOf(*frame) - now);
+    if (const auto frame = pixels::NextLookChange(state_, blinking_cells_, clock_.FrameAt(now_ns))) {
+      const uint64_t start_ns = clock_.StartOf(*frame);
+      wait = std::chrono::nanoseconds(static_cast<int64_t>(start_ns > now_ns ? start_ns - now_ns : 0));
     }
     if (events_fd_ < 0) {
       // Nothing to wait on but SDL: short waits, so that a wake is not late.
@@ -359,7 +343,7 @@ class DisplayLoop {
 
   const SdlLibrary& sdl_;
   WindowLink& link_;
-  const VgaClock& clock_;
+  const RetraceClock& clock_;
   const DisplayOptions& options_;
   SDL_Window* window_;
   std::unique_ptr<Painter> painter_;

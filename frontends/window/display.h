@@ -1,7 +1,7 @@
 #pragma once
 // The window and everything SDL does, on a thread of its own: it opens the
 // window, turns SDL's events into keys for the player, and shows the newest
-// PC state it has been handed, in the frame the VGA clock is in. It redraws
+// PC state it has been handed, in the frame the retrace clock is in. It redraws
 // when the state changes and when blinking or the cursor's blink changes the
 // picture, and sleeps otherwise, so the window keeps blinking, answers
 // expose and resize at once, and never waits for the player, however busy
@@ -12,9 +12,9 @@
 #include <thread>
 
 #include "frontends/window/painter.h"
-#include "frontends/window/vga_clock.h"
 #include "frontends/window/window_layout.h"
 #include "frontends/window/window_link.h"
+#include "platform/retrace_clock.h"
 
 namespace cellshow::window {
 
@@ -33,7 +33,7 @@ class Display {
   // Opens the window; null, with the reason in *error, when there is no
   // display to open it on. Throws std::bad_alloc when the display thread ran
   // out of memory before the window was up.
-  static std::unique_ptr<Display> Open(WindowLink& link, const VgaClock& clock,
+  static std::unique_ptr<Display> Open(WindowLink& link, const RetraceClock& clock,
                                        const DisplayOptions& options, std::string* error);
   // Closes the window and waits for the thread.
   ~Display();
@@ -42,7 +42,7 @@ class Display {
   void Wake();
 
  private:
-  Display(const SdlLibrary& sdl, WindowLink& link, const VgaClock& clock,
+  Display(const SdlLibrary& sdl, WindowLink& link, const RetraceClock& clock,
           const DisplayOptions& options);
   // The thread: Run ends it for want of memory as well as any other way;
   // RunOnSdl brings SDL up and down around ShowWindow, which shows the
@@ -56,7 +56,7 @@ class Display {
 
   const SdlLibrary& sdl_;
   WindowLink& link_;
-  VgaClock clock_;
+  RetraceClock clock_;
   DisplayOptions options_;
   int wake_fd_ = -1;  // written to wake the thread
   std::thread thread_;

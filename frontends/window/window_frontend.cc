@@ -1,7 +1,5 @@
 #include "frontends/window/window_frontend.h"
 
-#include <time.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <new>
@@ -10,21 +8,21 @@
 #include "frontends/window/display.h"
 #include "frontends/window/stop_signals.h"
 #include "frontends/window/teletype.h"
-#include "frontends/window/vga_clock.h"
 #include "frontends/window/window_link.h"
+#include "platform/host_time.h"
 #include "platform/keys.h"
 #include "platform/program_exit.h"
+#include "platform/retrace_clock.h"
 #include "platform/virtual_pc.h"
 
 namespace cellshow {
 namespace window {
 namespace {
 
-using std::chrono::steady_clock;
-
 // A key test waits this long for a key when the player is busy between
 // tests; one with nothing done since the last sleeps until a key.
-constexpr auto kKeyPollWait = std::chrono::milliseconds(1);
+constexpr uint64_t kKeyPollWaitNs = 1'000'000;
+constexpr uint64_t kNsPerUs = 1000;
 
 class Window final : public WindowFrontend {
  public:
@@ -47,7 +45,7 @@ class Window final : public WindowFrontend {
     if (idle_) {
       WaitUntil(pc, std::nullopt, /*until_key=*/true);
     } else {
-      WaitUntil(pc, steady_clock::now() + kKeyPollWait, /*until_key=*/true);
+      WaitUntil(pc, MonotonicNowNs() + kKeyPollWaitNs, /*until_key=*/true);
     }
     idle_ = !KeyReady(pc);
   }
@@ -60,15 +58,14 @@ class Window final : public WindowFrontend {
 
   void WaitRetrace(VirtualPc& pc) override {
     idle_ = false;
-    WaitUntil(pc, clock_.NextRetrace(steady_clock::now()), /*until_key=*/false);
+    WaitUntil(pc, clock_.NextRetrace(MonotonicNowNs()), /*until_key=*/false);
     Present(pc);
   }
 
   void Delay(VirtualPc& pc, uint32_t microseconds) override {
     idle_ = false;
     Present(pc);
-    WaitUntil(pc, steady_clock::now() + std::chrono::microseconds(microseconds),
-              /*until_key=*/false);
+    WaitUntil(pc, MonotonicNowNs() + uint64_t{microseconds} * kNsPerUs, /*until_key=*/false);
   }
 
   void ReleaseTimeSlice(VirtualPc& pc) override {
@@ -76,20 +73,12 @@ class Window final : public WindowFrontend {
     if (idle_) {
       WaitUntil(pc, std::nullopt, /*until_key=*/true);
     } else {
-      WaitUntil(pc, clock_.NextRetrace(steady_clock::now()), /*until_key=*/true);
+      WaitUntil(pc, clock_.NextRetrace(MonotonicNowNs()), /*until_key=*/true);
     }
     idle_ = !KeyReady(pc);
   }
 
-  uint64_t TimeOfDayMicroseconds() override {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    tm local{};
-    localtime_r(&now.tv_sec, &local);
-    const auto seconds =
-        static_cast<uint64_t>(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
-    return seconds * 1'000'000 + static_cast<uint64_t>(now.tv_nsec) / 1000;
-  }
+  uint64_t TimeOfDayMicroseconds() override { return LocalTimeOfDayMicroseconds(); }
 
   void Present(const VirtualPc& pc) override {
     if (finished_) return;
@@ -175,16 +164,17 @@ class Window final : public WindowFrontend {
     if (link_.ended) throw std::runtime_error("the window failed: " + link_.failure);
   }
 
-  // Waits until `deadline` (none: no limit) or, with `until_key`, until a
+  // Waits until `deadline_ns` (none: no limit) or, with `until_key`, until a
   // key or Ctrl-Break is pending, taking keys all the while.
-  void WaitUntil(VirtualPc& pc, std::optional<steady_clock::time_point> deadline, bool until_key) {
+  void WaitUntil(VirtualPc& pc, std::optional<uint64_t> deadline_ns, bool until_key) {
     std::unique_lock lock(link_.mutex);
     for (;;) {
       TakeInput(pc);
       if (until_key && KeyReady(pc)) return;
-      if (deadline) {
-        if (steady_clock::now() >= *deadline) return;
-        link_.changed.wait_until(lock, *deadline);
+      if (deadline_ns) {
+        const uint64_t now_ns = MonotonicNowNs();
+        if (now_ns >= *deadline_ns) return;
+        link_.changed.wait_for(lock, std::chrono::nanoseconds(static_cast<int64_t>(*deadline_ns - now_ns)));
       } else {
         link_.changed.wait(lock);
       }
@@ -192,7 +182,7 @@ class Window final : public WindowFrontend {
   }
 
   WindowLink link_;
-  VgaClock clock_;
+  RetraceClock clock_{MonotonicNowNs()};
   // Before the display: the signals are blocked before its thread starts,
   // and unblocked only after it has ended.
   std::unique_ptr<StopSignals> signals_;

@@ -5,15 +5,14 @@
 #include <algorithm>
 
 #include "frontends/web/browser_keys.h"
-#include "frontends/web/web_clock.h"
+#include "pixels/look_change.h"
+#include "platform/host_time.h"
 #include "platform/virtual_pc.h"
 
 namespace cellshow::web {
 namespace {
 
 // The page's side of the front end: Module.cellshowHost (player_element.js).
-
-EM_JS(double, HostNowMs, (), { return performance.now(); });
 
 // The rows y0 to y1 - 1 of the picture at `pixels` (RGBA, `width` wide) have
 // changed; the page draws them on its next animation frame.
@@ -31,36 +30,36 @@ EM_ASYNC_JS(void, HostWaitForKey, (double timeout_ms), {
 
 EM_ASYNC_JS(void, HostSleep, (double ms), { await Module.cellshowHost.sleep(ms); });
 
-EM_JS(double, HostTimeOfDayMs, (), {
-  const now = new Date();
-  return ((now.getHours() * 60 + now.getMinutes()) * 60 + now.getSeconds()) * 1000 +
-         now.getMilliseconds();
-});
-
 constexpr double kNoDeadline = -1;
+constexpr double kNsPerMs = 1e6;
+constexpr uint64_t kNsPerUs = 1000;
 // How far the player's clock may trail the page's before it gives up on the
 // time lost: a few frames of late timers.
-constexpr double kMaxLagMs = 4 * kFrameMs;
+constexpr uint64_t kMaxLagFrames = 4;
+
+// The page's timers take milliseconds, and fractions of them.
+double MsOf(uint64_t ns) { return static_cast<double>(ns) / kNsPerMs; }
 
 }  // namespace
 
 WebFrontend::WebFrontend()
-    : epoch_ms_(HostNowMs()), renderer_(pixels::ScreenOptions{pixels::FontWidth::kNine,
-                                                             pixels::PixelFormat::kRgba32}) {}
+    : retrace_(MonotonicNowNs()),
+      clock_ns_(retrace_.start_ns()),
+      renderer_(pixels::ScreenOptions{pixels::FontWidth::kNine, pixels::PixelFormat::kRgba32}) {}
 
-double WebFrontend::ElapsedMs() const { return HostNowMs() - epoch_ms_; }
-
-void WebFrontend::CatchUp(double max_lag_ms) {
-  clock_ms_ = std::max(clock_ms_, ElapsedMs() - max_lag_ms);
+void WebFrontend::CatchUp(uint64_t max_lag_ns) {
+  const uint64_t now_ns = MonotonicNowNs();
+  if (now_ns > max_lag_ns) clock_ns_ = std::max(clock_ns_, now_ns - max_lag_ns);
 }
 
-void WebFrontend::SleepUntil(double target_ms) {
-  const double wait_ms = target_ms - ElapsedMs();
-  if (wait_ms > 0) HostSleep(wait_ms);
+void WebFrontend::SleepUntil(uint64_t target_ns) {
+  const uint64_t now_ns = MonotonicNowNs();
+  if (target_ns > now_ns) HostSleep(MsOf(target_ns - now_ns));
 }
 
 void WebFrontend::Present(const VirtualPc& pc) {
-  const uint32_t frame = FrameAt(ElapsedMs());
+  // The blink phases repeat every 32 frames, so the frame number may wrap.
+  const auto frame = static_cast<uint32_t>(retrace_.FrameAt(MonotonicNowNs()));
   const pixels::ChangedRows rows = renderer_.Update(pc.State(), frame);
   if (rows.empty()) return;
   const pixels::Picture& picture = renderer_.picture();
@@ -83,15 +82,15 @@ bool WebFrontend::TakeKeys(VirtualPc& pc) {
   return any;
 }
 
-void WebFrontend::SleepForKey(VirtualPc& pc, double deadline_ms) {
+void WebFrontend::SleepForKey(VirtualPc& pc, std::optional<uint64_t> deadline_ns) {
   if (TakeKeys(pc)) return;
-  const double now_ms = ElapsedMs();
-  double until_ms = deadline_ms;
-  if (const auto change = NextLookChange(pc.State(), FrameAt(now_ms))) {
-    const double change_ms = FrameStartMs(*change);
-    if (until_ms < 0 || change_ms < until_ms) until_ms = change_ms;
+  const uint64_t now_ns = MonotonicNowNs();
+  std::optional<uint64_t> until_ns = deadline_ns;
+  if (const auto change = pixels::NextLookChange(pc.State(), retrace_.FrameAt(now_ns))) {
+    const uint64_t change_ns = retrace_.StartOf(*change);
+    if (!until_ns || change_ns < *until_ns) until_ns = change_ns;
   }
-  HostWaitForKey(until_ms < 0 ? kNoDeadline : std::max(0.0, until_ms - now_ms));
+  HostWaitForKey(until_ns ? MsOf(*until_ns > now_ns ? *until_ns - now_ns : 0) : kNoDeadline);
   // Time spent waiting for a key is not owed to the next retrace or delay.
   CatchUp(0);
   TakeKeys(pc);
@@ -107,21 +106,21 @@ void WebFrontend::PollKeys(VirtualPc& pc) {
   // The first test after other work returns at once (a scroll-in tests for
   // a key after every step); a second in a row is a key loop with nothing
   // else to do.
-  if (idle_) SleepForKey(pc, kNoDeadline);
+  if (idle_) SleepForKey(pc, std::nullopt);
   idle_ = !KeyReady(pc);
 }
 
 void WebFrontend::WaitForKey(VirtualPc& pc) {
   idle_ = false;
   Present(pc);
-  while (!KeyReady(pc)) SleepForKey(pc, kNoDeadline);
+  while (!KeyReady(pc)) SleepForKey(pc, std::nullopt);
 }
 
 void WebFrontend::WaitRetrace(VirtualPc& pc) {
   idle_ = false;
-  CatchUp(kMaxLagMs);
-  clock_ms_ = NextRetraceMs(clock_ms_);
-  SleepUntil(clock_ms_);
+  CatchUp(FrameStartNs(kMaxLagFrames));
+  clock_ns_ = retrace_.NextRetrace(clock_ns_);
+  SleepUntil(clock_ns_);
   Present(pc);
 }
 
@@ -131,19 +130,21 @@ void WebFrontend::Delay(VirtualPc& pc, uint32_t microseconds) {
   // A wait of nothing gives nothing away: the browser would make it a few
   // milliseconds.
   if (microseconds == 0) return;
-  CatchUp(kMaxLagMs);
-  clock_ms_ += microseconds / 1000.0;
-  SleepUntil(clock_ms_);
+  CatchUp(FrameStartNs(kMaxLagFrames));
+  clock_ns_ += uint64_t{microseconds} * kNsPerUs;
+  SleepUntil(clock_ns_);
 }
 
 void WebFrontend::ReleaseTimeSlice(VirtualPc& pc) {
   Present(pc);
-  SleepForKey(pc, idle_ ? kNoDeadline : ElapsedMs() + kFrameMs);
+  if (idle_) {
+    SleepForKey(pc, std::nullopt);
+  } else {
+    SleepForKey(pc, MonotonicNowNs() + FrameStartNs(1));
+  }
   idle_ = !KeyReady(pc);
 }
 
-uint64_t WebFrontend::TimeOfDayMicroseconds() {
-  return static_cast<uint64_t>(HostTimeOfDayMs() * 1000.0);
-}
+uint64_t WebFrontend::TimeOfDayMicroseconds() { return LocalTimeOfDayMicroseconds(); }
 
 }  // namespace cellshow::web

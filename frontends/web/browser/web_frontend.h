@@ -11,9 +11,11 @@
 // and offers the player's exports as downloads.
 
 #include <cstdint>
+#include <optional>
 
 #include "pixels/screen_picture.h"
 #include "platform/frontend.h"
+#include "platform/retrace_clock.h"
 
 namespace cellshow::web {
 
@@ -30,27 +32,26 @@ class WebFrontend final : public Frontend {
   void Present(const VirtualPc& pc) override;
 
  private:
-  double ElapsedMs() const;
   // Brings the player's clock up to the page's, when it has fallen behind by
   // more than a browser's timers can be late (a tab in the background, a
   // key wait).
-  void CatchUp(double max_lag_ms);
-  // Sleeps until the player's clock says `target_ms`, on the page's clock.
-  void SleepUntil(double target_ms);
+  void CatchUp(uint64_t max_lag_ns);
+  // Sleeps until the page's clock reaches `target_ns`.
+  void SleepUntil(uint64_t target_ns);
   // Moves the keys that have arrived into the PC's buffer; true if any did.
   bool TakeKeys(VirtualPc& pc);
   // Sleeps until a key arrives, the screen next changes its look by itself,
-  // or `deadline_ms` (elapsed time; negative: none), whichever comes first.
-  void SleepForKey(VirtualPc& pc, double deadline_ms);
+  // or `deadline_ns` (none: no limit), whichever comes first.
+  void SleepForKey(VirtualPc& pc, std::optional<uint64_t> deadline_ns);
   bool KeyReady(const VirtualPc& pc) const;
 
-  double epoch_ms_ = 0;
-  // The player's own clock, in ms after the start: the retraces and delays
-  // it has waited for, end to end. Waits are timed from it, not from when
-  // the browser's last timer happened to fire, so a timer that fires late
-  // makes the next wait shorter and a fade or a scroll-in keeps the pace of
-  // the 70 Hz display.
-  double clock_ms_ = 0;
+  RetraceClock retrace_;
+  // The player's own clock, on the page's: the retraces and delays it has
+  // waited for, end to end. Waits are timed from it, not from when the
+  // browser's last timer happened to fire, so a timer that fires late makes
+  // the next wait shorter and a fade or a scroll-in keeps the pace of the
+  // display's retraces.
+  uint64_t clock_ns_;
   pixels::ScreenRenderer renderer_;
   // A key test that follows a key test or a release with nothing between is
   // the player waiting with nothing else to do.
