@@ -14,6 +14,7 @@
 #include "authoring/cp437.h"
 #include "authoring/file_io.h"
 #include "authoring/manifest.h"
+#include "authoring/manifest_nesting.h"
 #include "authoring/toml_library.h"
 #include "authoring/tool_error.h"
 #include "presentation/records.h"
@@ -630,6 +631,7 @@ PictureLoader PicturesBeside(const std::filesystem::path& manifest) {
 namespace {
 
 toml::table ParseManifest(std::string_view text, const std::string& file_name) {
+  CheckManifestNesting(text, file_name);
   try {
     return toml::parse(text, file_name);
   } catch (const toml::parse_error& error) {
@@ -637,6 +639,21 @@ toml::table ParseManifest(std::string_view text, const std::string& file_name) {
     places.file = file_name;
     throw ToolError(places.At(PlaceOf(error.source())) +
                     ": not valid TOML: " + std::string(error.description()));
+  }
+}
+
+// The whole file through the scan, a buffer at a time, and back to its start
+// for the library.
+void ScanNesting(std::streambuf& buffer, const std::filesystem::path& path) {
+  NestingScan scan(path.string());
+  std::vector<char> piece(64 * 1024);
+  for (;;) {
+    const std::streamsize got = buffer.sgetn(piece.data(), static_cast<std::streamsize>(piece.size()));
+    if (got <= 0) break;
+    scan.Feed(std::string_view(piece.data(), static_cast<size_t>(got)));
+  }
+  if (buffer.pubseekpos(0, std::ios_base::in) != std::streampos(0)) {
+    throw ToolError("cannot read " + Quoted(path) + " again from its start");
   }
 }
 
@@ -652,6 +669,7 @@ ManifestResult ReadManifestFile(const std::filesystem::path& path) {
   {
     // Parsed from a stream, so the text is never held beside the document.
     FileStreamBuffer buffer(path, kMaxManifestBytes);
+    ScanNesting(buffer, path);
     std::istream stream(&buffer);
     try {
       root = toml::parse(stream, path.string());
