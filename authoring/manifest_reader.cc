@@ -17,6 +17,7 @@
 #include "authoring/manifest_nesting.h"
 #include "authoring/toml_library.h"
 #include "authoring/tool_error.h"
+#include "platform/printable_text.h"
 #include "presentation/records.h"
 
 namespace cellshow {
@@ -180,7 +181,7 @@ void Fields::Finish() const {
   for (const auto& [key, node] : table_) {
     if (used_.count(std::string(key.str())) != 0) continue;
     reader_.Fail(PlaceOf(key.source()), context_,
-                 "unknown key '" + std::string(key.str()) + "'");
+                 "unknown key " + QuotedText(key.str()));
   }
 }
 
@@ -321,7 +322,7 @@ std::optional<PictureCells> Reader::Picture(Fields& fields, const char* key, Fit
   const PictureDecoder decoder = DecoderFor(name);
   if (decoder == nullptr) {
     Fail(place, context,
-         "'" + name + "' is not a picture kind pack knows; use " + std::string(kPictureKinds));
+         QuotedText(name) + " is not a picture kind pack knows; use " + std::string(kPictureKinds));
   }
   for (const Given& option : given) {
     if (std::find(option.kinds.begin(), option.kinds.end(), decoder) == option.kinds.end()) {
@@ -340,13 +341,13 @@ std::optional<PictureCells> Reader::Picture(Fields& fields, const char* key, Fit
     Fail(place, context, error.what());
   }
   for (const std::string& warning : picture->warnings) {
-    Warn(place, context, "'" + name + "' " + warning);
+    Warn(place, context, QuotedText(name) + " " + warning);
   }
-  if (picture->ice_and_bit7) ice_pictures_.emplace_back(context + " '" + name + "'", place);
+  if (picture->ice_and_bit7) ice_pictures_.emplace_back(context + " " + QuotedText(name), place);
   if (fit == Fit::kScreen) {
     if (picture->rows > kScreenRows) {
       Warn(place, context,
-           "'" + name + "' has " + std::to_string(picture->rows) + " rows; only the first 25 are used");
+           QuotedText(name) + " has " + std::to_string(picture->rows) + " rows; only the first 25 are used");
     }
     if (picture->screen.empty()) {
       Cells cells = picture->cells.Load();
@@ -356,7 +357,7 @@ std::optional<PictureCells> Reader::Picture(Fields& fields, const char* key, Fit
     }
     return picture->screen;
   }
-  if (picture->cells.empty()) Warn(place, context, "'" + name + "' has no rows");
+  if (picture->cells.empty()) Warn(place, context, QuotedText(name) + " has no rows");
   return picture->cells;
 }
 
@@ -420,7 +421,7 @@ uint8_t Reader::MenuNumber(Fields& fields, const char* key, const toml::node& no
   if (const auto* name = node.as_string()) {
     const auto found = menu_numbers_.find(name->get());
     if (found == menu_numbers_.end()) {
-      fields.Fail(&node, std::string(key) + " menu '" + name->get() + "' is not defined");
+      fields.Fail(&node, std::string(key) + " menu " + QuotedText(name->get()) + " is not defined");
     }
     return static_cast<uint8_t>(found->second);
   }
@@ -471,7 +472,7 @@ uint8_t Reader::ReadAction(Fields& fields, const toml::table& table) {
   for (const ActionName& entry : kActionNames) {
     if (name->get() == entry.name) return static_cast<uint8_t>(entry.action);
   }
-  fields.Fail(action, "unknown action '" + name->get() + "' (use one of " + ActionList() + ")");
+  fields.Fail(action, "unknown action " + QuotedText(name->get()) + " (use one of " + ActionList() + ")");
 }
 
 std::optional<ScreenModel> Reader::ReadPageKeys(Fields& fields, bool page) {
@@ -508,7 +509,7 @@ ItemModel Reader::ReadItem(const toml::table& table, const std::string& context)
 
 void Reader::ReadMenu(const toml::table& table, int number) {
   ManifestPlaces::Menu& place = result_.places.menus[number - 1];
-  Fields fields(*this, table, "menu '" + place.name + "'");
+  Fields fields(*this, table, "menu " + QuotedText(place.name));
   fields.Find("name");
   MenuModel menu;
   // The number byte only tells a top menu (number equal to parent) from the
@@ -563,7 +564,7 @@ void Reader::ReadMenus(toml::node* node) {
     }
     const std::string& text = name->as_string()->get();
     if (!menu_numbers_.emplace(text, static_cast<int>(i + 1)).second) {
-      Fail(PlaceOf(name->source()), context, "a menu named '" + text + "' is already defined");
+      Fail(PlaceOf(name->source()), context, "a menu named " + QuotedText(text) + " is already defined");
     }
     result_.places.menus.push_back({text, place, {}});
   }

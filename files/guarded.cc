@@ -5,6 +5,7 @@
 
 #include "files/messages.h"
 #include "platform/cp437.h"
+#include "platform/printable_text.h"
 #include "platform/program_exit.h"
 
 namespace cellshow {
@@ -13,55 +14,6 @@ namespace {
 // CheckIO of the result the last operation left.
 bool CheckLast(Guard guard) {
   return CheckIO(guard.report, Code(guard.files.TakeIoResult()), true);
-}
-
-// A path as it may be printed to a terminal: UTF-8 kept, every control
-// character (C0, DEL, C1) and every byte that is not UTF-8 shown as "?", so
-// that no name can act on the terminal as a control sequence.
-std::string Printable(std::string_view path) {
-  std::string out;
-  size_t i = 0;
-  while (i < path.size()) {
-    const auto lead = static_cast<unsigned char>(path[i]);
-    size_t length = 0;
-    uint32_t code_point = 0;
-    if (lead < 0x80) {
-      length = 1;
-      code_point = lead;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-      code_point = lead & 0x1Fu;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      code_point = lead & 0x0Fu;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      code_point = lead & 0x07u;
-    }
-    for (size_t k = 1; length != 0 && k < length; ++k) {
-      const auto next = i + k < path.size() ? static_cast<unsigned char>(path[i + k]) : 0;
-      if ((next & 0xC0) != 0x80) {
-        length = 0;
-        break;
-      }
-      code_point = (code_point << 6) | (next & 0x3Fu);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8 either.
-    constexpr uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (length > 1 && (code_point < kSmallest[length] || code_point > 0x10FFFF ||
-                       (code_point >= 0xD800 && code_point <= 0xDFFF))) {
-      length = 0;
-    }
-    const bool control = code_point < 0x20 || (code_point >= 0x7F && code_point <= 0x9F);
-    if (length == 0 || control) {
-      out += '?';
-      i += length == 0 ? 1 : length;
-    } else {
-      out.append(path.substr(i, length));
-      i += length;
-    }
-  }
-  return out;
 }
 
 // Where the file was looked for, in words, for the plain report: a wrong

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "apps/cellshow/command.h"
+#include "apps/cellshow/message_lines.h"
 #include "apps/cellshow/player_location.h"
 #include "authoring/web_page.h"
 #include "authoring/cell_rows.h"
@@ -114,7 +115,7 @@ bool IsHtmlName(const fs::path& path) {
 
 int WriteWebPage(const WebOptions& options) {
   const PlayTarget target = ExaminePlayFile(options.file);
-  for (const std::string& warning : target.warnings) std::fprintf(stderr, "%s\n", warning.c_str());
+  for (const std::string& warning : target.warnings) PrintLines(stderr, "", warning);
   const std::vector<uint8_t> data =
       target.kind == PlayFileKind::kManifest
           ? target.packed
