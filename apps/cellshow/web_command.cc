@@ -85,8 +85,9 @@ PcState FirstScreen(const std::string& name, const std::vector<uint8_t>& bytes) 
     std::string why = outcome.report_text;
     if (why.empty()) why = std::string(outcome.stdout_text.view());
     while (!why.empty() && (why.back() == '\n' || why.back() == '\r')) why.pop_back();
-    std::fprintf(stderr, "cellshow web: warning: the presentation stops with status %d before it "
-                 "waits for a key%s%s\n", outcome.status, why.empty() ? "" : ": ", why.c_str());
+    PrintLines(stderr, "cellshow web: warning: ",
+               "the presentation stops with status " + std::to_string(outcome.status) +
+                   " before it waits for a key" + (why.empty() ? "" : ": " + why));
   }
   return screen;
 }
