@@ -9,6 +9,7 @@
 
 #include "authoring/file_kind.h"
 #include "authoring/tool_error.h"
+#include "platform/printable_text.h"
 
 namespace cellshow {
 namespace {
@@ -57,7 +58,7 @@ mode_t CurrentUmask() {
 
 }  // namespace
 
-std::string Quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+std::string Quoted(const std::filesystem::path& path) { return QuotedText(path.string()); }
 
 std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path, uint64_t max_bytes) {
   const UniqueFd file = OpenRegularFile(path);

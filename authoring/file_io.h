@@ -134,7 +134,7 @@ class ReadOnlyFile {
   uint64_t size_ = 0;
 };
 
-// A path as the user wrote it, quoted for a message.
+// A path as the user wrote it, quoted for a message (QuotedText).
 std::string Quoted(const std::filesystem::path& path);
 
 }  // namespace cellshow

@@ -13,9 +13,11 @@
 
 #include "authoring/file_io.h"
 #include "authoring/manifest.h"
+#include "authoring/manifest_nesting.h"
 #include "authoring/toml_library.h"
 #include "authoring/tool_error.h"
 #include "authoring/unicode_text.h"
+#include "platform/printable_text.h"
 #include "presentation/records.h"
 
 namespace cellshow {
@@ -179,7 +181,7 @@ void Fields::Finish() const {
   for (const auto& [key, node] : table_) {
     if (used_.count(std::string(key.str())) != 0) continue;
     reader_.Fail(PlaceOf(key.source()), context_,
-                 "unknown key '" + std::string(key.str()) + "'");
+                 "unknown key " + QuotedText(key.str()));
   }
 }
 
@@ -320,7 +322,7 @@ std::optional<PictureCells> Reader::Picture(Fields& fields, const char* key, Fit
   const PictureDecoder decoder = DecoderFor(name);
   if (decoder == nullptr) {
     Fail(place, context,
-         "'" + name + "' is not a picture kind pack knows; use " + std::string(kPictureKinds));
+         QuotedText(name) + " is not a picture kind pack knows; use " + std::string(kPictureKinds));
   }
   for (const Given& option : given) {
     if (std::find(option.kinds.begin(), option.kinds.end(), decoder) == option.kinds.end()) {
@@ -339,13 +341,13 @@ std::optional<PictureCells> Reader::Picture(Fields& fields, const char* key, Fit
     Fail(place, context, error.what());
   }
   for (const std::string& warning : picture->warnings) {
-    Warn(place, context, "'" + name + "' " + warning);
+    Warn(place, context, QuotedText(name) + " " + warning);
   }
-  if (picture->ice_and_bit7) ice_pictures_.emplace_back(context + " '" + name + "'", place);
+  if (picture->ice_and_bit7) ice_pictures_.emplace_back(context + " " + QuotedText(name), place);
   if (fit == Fit::kScreen) {
     if (picture->rows > kScreenRows) {
       Warn(place, context,
-           "'" + name + "' has " + std::to_string(picture->rows) + " rows; only the first 25 are used");
+           QuotedText(name) + " has " + std::to_string(picture->rows) + " rows; only the first 25 are used");
     }
     if (picture->screen.empty()) {
       Cells cells = picture->cells.Load();
@@ -355,7 +357,7 @@ std::optional<PictureCells> Reader::Picture(Fields& fields, const char* key, Fit
     }
     return picture->screen;
   }
-  if (picture->cells.empty()) Warn(place, context, "'" + name + "' has no rows");
+  if (picture->cells.empty()) Warn(place, context, QuotedText(name) + " has no rows");
   return picture->cells;
 }
 
@@ -419,7 +421,7 @@ uint8_t Reader::MenuNumber(Fields& fields, const char* key, const toml::node& no
   if (const auto* name = node.as_string()) {
     const auto found = menu_numbers_.find(name->get());
     if (found == menu_numbers_.end()) {
-      fields.Fail(&node, std::string(key) + " menu '" + name->get() + "' is not defined");
+      fields.Fail(&node, std::string(key) + " menu " + QuotedText(name->get()) + " is not defined");
     }
     return static_cast<uint8_t>(found->second);
   }
@@ -470,7 +472,7 @@ uint8_t Reader::ReadAction(Fields& fields, const toml::table& table) {
   for (const ActionName& entry : kActionNames) {
     if (name->get() == entry.name) return static_cast<uint8_t>(entry.action);
   }
-  fields.Fail(action, "unknown action '" + name->get() + "' (use one of " + ActionList() + ")");
+  fields.Fail(action, "unknown action " + QuotedText(name->get()) + " (use one of " + ActionList() + ")");
 }
 
 std::optional<ScreenModel> Reader::ReadPageKeys(Fields& fields, bool page) {
@@ -507,7 +509,7 @@ ItemModel Reader::ReadItem(const toml::table& table, const std::string& context)
 
 void Reader::ReadMenu(const toml::table& table, int number) {
   ManifestPlaces::Menu& place = result_.places.menus[number - 1];
-  Fields fields(*this, table, "menu '" + place.name + "'");
+  Fields fields(*this, table, "menu " + QuotedText(place.name));
   fields.Find("name");
   MenuModel menu;
   // The number byte only tells a top menu (number equal to parent) from the
@@ -562,7 +564,7 @@ void Reader::ReadMenus(toml::node* node) {
     }
     const std::string& text = name->as_string()->get();
     if (!menu_numbers_.emplace(text, static_cast<int>(i + 1)).second) {
-      Fail(PlaceOf(name->source()), context, "a menu named '" + text + "' is already defined");
+      Fail(PlaceOf(name->source()), context, "a menu named " + QuotedText(text) + " is already defined");
     }
     result_.places.menus.push_back({text, place, {}});
   }
@@ -630,6 +632,7 @@ PictureLoader PicturesBeside(const std::filesystem::path& manifest) {
 namespace {
 
 toml::table ParseManifest(std::string_view text, const std::string& file_name) {
+  CheckManifestNesting(text, file_name);
   try {
     return toml::parse(text, file_name);
   } catch (const toml::parse_error& error) {
@@ -637,6 +640,21 @@ toml::table ParseManifest(std::string_view text, const std::string& file_name) {
     places.file = file_name;
     throw ToolError(places.At(PlaceOf(error.source())) +
                     ": not valid TOML: " + std::string(error.description()));
+  }
+}
+
+// The whole file through the scan, a buffer at a time, and back to its start
+// for the library.
+void ScanNesting(std::streambuf& buffer, const std::filesystem::path& path) {
+  NestingScan scan(path.string());
+  std::vector<char> piece(64 * 1024);
+  for (;;) {
+    const std::streamsize got = buffer.sgetn(piece.data(), static_cast<std::streamsize>(piece.size()));
+    if (got <= 0) break;
+    scan.Feed(std::string_view(piece.data(), static_cast<size_t>(got)));
+  }
+  if (buffer.pubseekpos(0, std::ios_base::in) != std::streampos(0)) {
+    throw ToolError("cannot read " + Quoted(path) + " again from its start");
   }
 }
 
@@ -652,6 +670,7 @@ ManifestResult ReadManifestFile(const std::filesystem::path& path) {
   {
     // Parsed from a stream, so the text is never held beside the document.
     FileStreamBuffer buffer(path, kMaxManifestBytes);
+    ScanNesting(buffer, path);
     std::istream stream(&buffer);
     try {
       root = toml::parse(stream, path.string());

@@ -4,6 +4,7 @@
 #include "authoring/file_io.h"
 #include "authoring/lint.h"
 #include "authoring/tool_error.h"
+#include "platform/printable_text.h"
 
 namespace cellshow {
 namespace {
@@ -13,7 +14,7 @@ std::string PlaceInManifest(const ManifestPlaces& places, const Finding& finding
   if (finding.area == "presentation") return places.file + ": the presentation";
   if (finding.menu > 0 && finding.menu <= static_cast<int>(places.menus.size())) {
     const ManifestPlaces::Menu& menu = places.menus[finding.menu - 1];
-    std::string context = "menu '" + menu.name + "'";
+    std::string context = "menu " + QuotedText(menu.name);
     SourcePlace place = menu.place;
     if (finding.item > 0 && finding.item <= static_cast<int>(menu.items.size())) {
       context += ", item " + std::to_string(finding.item);

@@ -5,6 +5,7 @@
 
 #include "files/messages.h"
 #include "platform/cp437.h"
+#include "platform/printable_text.h"
 #include "platform/program_exit.h"
 #include "platform/utf8.h"
 
@@ -14,25 +15,6 @@ namespace {
 // CheckIO of the result the last operation left.
 bool CheckLast(Guard guard) {
   return CheckIO(guard.report, Code(guard.files.TakeIoResult()), true);
-}
-
-// A path as it may be printed to a terminal: UTF-8 kept, every control
-// character (C0, DEL, C1) and every byte that is not UTF-8 shown as "?", so
-// that no name can act on the terminal as a control sequence.
-std::string Printable(std::string_view path) {
-  std::string out;
-  while (!path.empty()) {
-    const DecodedChar c = DecodeUtf8(path);
-    const bool control = c.code_point < 0x20 || (c.code_point >= 0x7F && c.code_point <= 0x9F);
-    if (c.length == 0 || control) {
-      out += '?';
-      path.remove_prefix(c.length == 0 ? 1 : c.length);
-    } else {
-      out.append(path.substr(0, c.length));
-      path.remove_prefix(c.length);
-    }
-  }
-  return out;
 }
 
 // Where the file was looked for, in words, for the plain report: a wrong

@@ -274,6 +274,88 @@ TEST_F(Cli, PackListsEveryProblemOfTheBuiltFileOnItsOwnLine) {
 namespace cellshow {
 namespace {
 
+// Nothing the tool prints can act on the terminal: no control character
+// (C0, DEL, C1) but the line ends, and nothing that is not UTF-8.
+::testing::AssertionResult Printable(const std::string& text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+    if ((byte < 0x20 && byte != '\n') || byte == 0x7F || (byte == 0xC2 && next >= 0x80 && next <= 0x9F)) {
+      return ::testing::AssertionFailure() << "control byte " << int{byte} << " at " << i;
+    }
+    const int length = byte < 0x80 ? 1 : byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC2 ? 2 : 0;
+    if (length == 0 || i + length > text.size()) {
+      return ::testing::AssertionFailure() << "not UTF-8 at " << i;
+    }
+    for (int k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
+        return ::testing::AssertionFailure() << "not UTF-8 at " << i;
+      }
+    }
+    i += length - 1;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST_F(Cli, NamesFromAManifestOrTheCommandLineArePrintedPrintable) {
+  const std::string menu_item = "[[menu.item]]\ncolumn = 1\nrow = 1\n";
+  const std::string long_key(1'000'000, 'k');
+  struct Hostile {
+    const char* name;
+    std::string manifest_name;
+    std::string manifest;  // written unless empty
+    int status;
+    std::string shown;  // in standard error, or standard output for a summary
+  };
+  const Hostile cases[] = {
+      {"title and clear in a menu name and a picture name", "title.toml",
+       "[[menu]]\nname = \"m\\u001b]2;pwned\\u0007\"\n" + menu_item +
+           "page = \"x\\u001b[2J.ans\"\n",
+       1, "menu 'm?]2;pwned?', item 1, page: cannot open 'x?[2J.ans'"},
+      {"a C1 control", "c1.toml", "[[menu]]\nname = \"m\"\n" + menu_item + "page = \"\\u009b31m.ans\"\n",
+       1, "cannot open '?31m.ans'"},
+      {"an unknown key", "key.toml", "[[menu]]\nname = \"m\"\n\"\\u001b[2J\" = 1\n" + menu_item +
+           "action = \"quit\"\n",
+       1, "menu 'm': unknown key '?[2J'"},
+      {"an unknown action", "action.toml",
+       "[[menu]]\nname = \"m\"\n" + menu_item + "action = \"qu\\u0007it\"\n", 1,
+       "unknown action 'qu?it'"},
+      {"an undefined menu", "target.toml",
+       "[[menu]]\nname = \"m\"\n" + menu_item + "menu = \"\\u001bc\"\n", 1,
+       "target menu '?c' is not defined"},
+      {"a key of a million bytes", "long.toml", "[[menu]]\nname = \"m\"\n" + long_key + " = 1\n", 1,
+       "unknown key '" + std::string(59, 'k') + "\u2026" + std::string(20, 'k') +
+           "' (1000000 bytes)"},
+      {"a warning about a picture", "warn.toml",
+       "[[menu]]\nname = \"m\"\nbackground = \"tall\\u001b[2J.bin\"\n" + menu_item +
+           "page = \"page.bin\"\n",
+       0, "'tall?[2J.bin' has 30 rows"},
+      {"the summary's data file name", "summary.toml",
+       "data_file = \"S\\u001b[2J.DAT\"\n[[menu]]\nname = \"m\"\n" + menu_item +
+           "page = \"page.bin\"\n",
+       0, "S?[2J.DAT: 1 menus, 1 items"},
+      {"a manifest's own name", "\x1b[2Jshow.toml", "[settings\n", 1, "?[2Jshow.toml:1:10: not valid TOML"},
+      {"a name that is not UTF-8", "\xff\xfe.toml", "", 1, "cannot open '??.toml'"},
+  };
+  WriteFile(dir / "tall\x1b[2J.bin", fixtures::Rows(30));
+  for (const Hostile& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.manifest.empty()) std::ofstream(dir / c.manifest_name, std::ios::binary) << c.manifest;
+    // Without -o where the manifest names its own data file.
+    std::vector<std::string> args = {"pack", c.manifest_name};
+    if (c.manifest_name != "summary.toml") args.insert(args.end(), {"-o", "OUT.DAT"});
+    const ToolRun run = Tool(args);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_TRUE(Printable(run.err)) << run.err.substr(0, 300);
+    EXPECT_TRUE(Printable(run.out)) << run.out.substr(0, 300);
+    EXPECT_NE((run.err + run.out).find(c.shown), std::string::npos) << run.err.substr(0, 300)
+                                                                    << run.out.substr(0, 300);
+    // Each message a line, however long the name in it.
+    EXPECT_LT(run.err.size(), 400u);
+    std::filesystem::remove(dir / "OUT.DAT");
+  }
+}
+
 TEST_F(Cli, UnpackIntoTheCurrentDirectoryWithTheUsersUmask) {
   std::filesystem::create_directory(dir / "here");
   std::filesystem::current_path(dir / "here");

@@ -30,6 +30,7 @@
 #include "frontends/terminal/control_sequences.h"
 #include "frontends/terminal/open_terminal.h"
 #include "platform/screen_device.h"
+#include "frontends/terminal/signal_stack.h"
 #include "platform/virtual_pc.h"
 
 namespace cellshow::terminal {
@@ -707,6 +708,15 @@ TEST(TerminalFrontendTest, KeysTypedDuringTheProbeArriveAndLateRepliesAreNoKeys)
   EXPECT_EQ(session.pty.Output().find("\x1b]4;"), std::string::npos);
 }
 
+// Calls itself until the stack runs out: a crash with no room left on the
+// thread's own stack, as a parser's recursion on hostile input ends.
+[[gnu::noinline]] int Overflow(const volatile bool* stop) {
+  volatile char room[1024];
+  room[0] = 1;
+  if (*stop) return room[0];
+  return Overflow(stop) + room[0];
+}
+
 // When the ordinary way out cannot be taken, the signal handler itself gives
 // the terminal its mode back before the process dies.
 TEST(TerminalFrontendTest, SecondSignalOrCrashStillGivesTheModeBack) {
@@ -714,11 +724,13 @@ TEST(TerminalFrontendTest, SecondSignalOrCrashStillGivesTheModeBack) {
     const char* name;
     int signo;
     bool twice;
+    bool overflow = false;  // the signal comes from a stack overflow
   };
   const Case cases[] = {{"second SIGTERM", SIGTERM, true},
                         {"second SIGINT", SIGINT, true},
                         {"SIGSEGV", SIGSEGV, false},
-                        {"SIGABRT", SIGABRT, false}};
+                        {"SIGABRT", SIGABRT, false},
+                        {"stack overflow", SIGSEGV, false, true}};
   for (const Case& c : cases) {
     Pty pty;
     ASSERT_TRUE(pty.ok());
@@ -734,6 +746,10 @@ TEST(TerminalFrontendTest, SecondSignalOrCrashStillGivesTheModeBack) {
       std::string error;
       auto frontend = OpenTerminalFrontend(options, &error);
       if (!frontend) _exit(98);
+      if (c.overflow) {
+        const volatile bool stop = false;
+        Overflow(&stop);
+      }
       if (c.twice) raise(c.signo);
       raise(c.signo);
       _exit(99);  // not reached when the signal ends the process
@@ -755,6 +771,39 @@ TEST(TerminalFrontendTest, SecondSignalOrCrashStillGivesTheModeBack) {
     EXPECT_TRUE(SameMode(pty.Mode(), before)) << c.name;
     EXPECT_NE(pty.Output().find(std::string(kShowCursor)), std::string::npos) << c.name;
   }
+}
+
+// The handlers' stack is the thread's only while a watch lives; the one
+// found before (here: none, then one of the test's own) is put back.
+TEST(TerminalFrontendTest, SignalStackIsPutBackAsItWas) {
+  stack_t original{};
+  ASSERT_EQ(sigaltstack(nullptr, &original), 0);
+  std::vector<std::byte> own(64 * 1024);
+  stack_t none{};
+  none.ss_flags = SS_DISABLE;
+  stack_t given{};
+  given.ss_sp = own.data();
+  given.ss_size = own.size();
+  for (const stack_t* before : {&none, &given}) {
+    ASSERT_EQ(sigaltstack(before, nullptr), 0);
+    {
+      SignalStack stack;
+      ASSERT_TRUE(stack.active());
+      stack_t during{};
+      ASSERT_EQ(sigaltstack(nullptr, &during), 0);
+      EXPECT_EQ(during.ss_flags & SS_DISABLE, 0);
+      EXPECT_NE(during.ss_sp, own.data());
+    }
+    stack_t after{};
+    ASSERT_EQ(sigaltstack(nullptr, &after), 0);
+    EXPECT_EQ(after.ss_flags & SS_DISABLE, before->ss_flags & SS_DISABLE);
+    if ((before->ss_flags & SS_DISABLE) == 0) {
+      EXPECT_EQ(after.ss_sp, own.data());
+      EXPECT_EQ(after.ss_size, own.size());
+    }
+  }
+  original.ss_flags &= ~SS_ONSTACK;
+  ASSERT_EQ(sigaltstack(&original, nullptr), 0);
 }
 
 }  // namespace

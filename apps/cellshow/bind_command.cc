@@ -6,6 +6,7 @@
 #include <string>
 
 #include "apps/cellshow/command.h"
+#include "apps/cellshow/message_lines.h"
 #include "apps/cellshow/player_location.h"
 #include "authoring/bind.h"
 
@@ -43,7 +44,7 @@ Command AddBindCommand(CLI::App& root) {
             bind.player = player->empty() ? InstalledPlayer() : std::filesystem::path(*player);
             const std::string name = BindProgram(bind);
             for (const std::string& warning : BindWarnings(bind, name)) {
-              std::fprintf(stderr, "cellshow bind: warning: %s\n", warning.c_str());
+              PrintLines(stderr, "cellshow bind: warning: ", warning);
             }
             return kStatusOk;
           }};

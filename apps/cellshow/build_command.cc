@@ -5,6 +5,7 @@
 #include <string>
 
 #include "apps/cellshow/command.h"
+#include "apps/cellshow/message_lines.h"
 #include "apps/cellshow/player_location.h"
 #include "authoring/bind.h"
 #include "authoring/file_io.h"
@@ -65,10 +66,10 @@ Command AddBuildCommand(CLI::App& root) {
             const std::string name = BindProgram(bind);
             ReportPack(result, data_file, options->quiet);
             if (!options->quiet) {
-              std::printf("%s: plays %s from the directory it is started in\n", program.c_str(),
-                          name.c_str());
+              PrintLines(stdout, program.string() + ": ",
+                         "plays " + name + " from the directory it is started in");
               for (const std::string& warning : BindWarnings(bind, name)) {
-                std::fprintf(stderr, "cellshow build: warning: %s\n", warning.c_str());
+                PrintLines(stderr, "cellshow build: warning: ", warning);
               }
             }
             return kStatusOk;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "apps/cellshow/command.h"
+#include "apps/cellshow/message_lines.h"
 #include "authoring/check.h"
 #include "authoring/lint.h"
 #include "authoring/file_io.h"
@@ -38,17 +39,17 @@ Command AddCheckCommand(CLI::App& root) {
             const auto& findings = report.findings;
             if (!options->quiet) {
               for (const Finding& finding : findings) {
-                std::printf("%s: %s\n", options->file.c_str(), DescribeFinding(finding).c_str());
+                PrintLines(stdout, options->file + ": ", DescribeFinding(finding));
               }
               for (const LintWarning& warning : report.warnings) {
-                std::printf("%s: warning: %s\n", options->file.c_str(),
-                            DescribeLint(warning).c_str());
+                PrintLines(stdout, options->file + ": warning: ", DescribeLint(warning));
               }
               if (findings.empty()) {
-                std::printf("%s: no problems found\n", options->file.c_str());
+                PrintLines(stdout, options->file + ": ", "no problems found");
               } else {
-                std::printf("%s: %zu problem%s found\n", options->file.c_str(), findings.size(),
-                            findings.size() == 1 ? "" : "s");
+                PrintLines(stdout, options->file + ": ",
+                           std::to_string(findings.size()) + " problem" +
+                               (findings.size() == 1 ? "" : "s") + " found");
               }
             }
             return findings.empty() ? kStatusOk : kStatusFailed;

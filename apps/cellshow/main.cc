@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "apps/cellshow/command.h"
+#include "apps/cellshow/message_lines.h"
 #include "apps/cellshow/player_location.h"
 #include "authoring/tool_error.h"
+#include "platform/printable_text.h"
 #include "platform/program_exit.h"
 
 namespace {
@@ -45,7 +47,9 @@ std::string VersionLines() {
 
 int Usage(const CLI::App& root, const CLI::ParseError& error) {
   const std::string name = ChosenName(root);
-  std::fprintf(stderr, "%s: %s (see '%s --help')\n", name.c_str(), error.what(), name.c_str());
+  // CLI11's words may hold what was typed: printable too.
+  cellshow::tool::PrintLines(stderr, name + ": ",
+                             std::string(error.what()) + " (see '" + name + " --help')");
   return cellshow::tool::kStatusUsage;
 }
 
@@ -83,10 +87,10 @@ int main(int argc, char** argv) {
     // A word that names no subcommand reads better as such than as a
     // missing subcommand.
     if (argc > 1 && argv[1][0] != '-' && root.get_subcommands().empty()) {
-      std::fprintf(stderr,
-                   "cellshow: unknown subcommand '%s'; the subcommands are %s (see 'cellshow "
-                   "--help')\n",
-                   argv[1], SubcommandList(root).c_str());
+      cellshow::tool::PrintLines(stderr, "cellshow: ",
+                                 "unknown subcommand " + cellshow::QuotedText(argv[1]) +
+                                     "; the subcommands are " + SubcommandList(root) +
+                                     " (see 'cellshow --help')");
       return cellshow::tool::kStatusUsage;
     }
     return Usage(root, error);
@@ -98,21 +102,13 @@ int main(int argc, char** argv) {
       return command.run();
     } catch (const cellshow::ToolError& error) {
       // A message of several problems has one line each.
-      std::string_view lines = error.what();
-      while (!lines.empty()) {
-        const size_t end = lines.find('\n');
-        const std::string_view line = lines.substr(0, end);
-        std::fprintf(stderr, "%s: %.*s\n", name.c_str(), static_cast<int>(line.size()),
-                     line.data());
-        if (end == std::string_view::npos) break;
-        lines.remove_prefix(end + 1);
-      }
+      cellshow::tool::PrintLines(stderr, name + ": ", error.what());
       return cellshow::tool::kStatusFailed;
     } catch (const cellshow::ProgramExit& end) {
       if (!end.stdout_text.empty()) std::fputs(end.stdout_text.c_str(), stdout);
       return end.status;
     } catch (const std::exception& error) {
-      std::fprintf(stderr, "%s: unexpected failure: %s\n", name.c_str(), error.what());
+      cellshow::tool::PrintLines(stderr, name + ": unexpected failure: ", error.what());
       return cellshow::tool::kStatusFailed;
     }
   }

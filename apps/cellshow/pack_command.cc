@@ -5,6 +5,7 @@
 #include <string>
 
 #include "apps/cellshow/command.h"
+#include "apps/cellshow/message_lines.h"
 #include "authoring/file_io.h"
 #include "authoring/pack.h"
 #include "authoring/tool_error.h"
@@ -55,10 +56,11 @@ PackResult PackAndWrite(const std::string& manifest, const std::filesystem::path
 
 void ReportPack(const PackResult& result, const std::filesystem::path& output, bool quiet) {
   if (quiet) return;
-  for (const std::string& warning : result.warnings) std::fprintf(stderr, "%s\n", warning.c_str());
-  std::printf("%s: %zu menus, %zu items, %zu bytes\n", output.c_str(), result.model.menus.size(),
-              CountItems(result.model),
-              static_cast<size_t>(result.data_file.size()));
+  for (const std::string& warning : result.warnings) PrintLines(stderr, "", warning);
+  PrintLines(stdout, output.string() + ": ",
+             std::to_string(result.model.menus.size()) + " menus, " +
+                 std::to_string(CountItems(result.model)) + " items, " +
+                 std::to_string(result.data_file.size()) + " bytes");
 }
 
 Command AddPackCommand(CLI::App& root) {

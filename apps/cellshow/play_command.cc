@@ -7,6 +7,7 @@
 
 #include "apps/cellshow/chosen_frontend.h"
 #include "apps/cellshow/command.h"
+#include "apps/cellshow/message_lines.h"
 #include "apps/cellshow/watch_frontend.h"
 #include "authoring/play_source.h"
 #include "authoring/tool_error.h"
@@ -186,7 +187,7 @@ Command AddPlayCommand(CLI::App& root) {
                               "its files changes");
             }
             for (const std::string& warning : target.warnings) {
-              std::fprintf(stderr, "%s\n", warning.c_str());
+              PrintLines(stderr, "", warning);
             }
             ChosenFrontend chosen(options->window, "cellshow play " + options->file);
             if (options->watch) return PlayWatching(options->file, target, chosen);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "apps/cellshow/command.h"
+#include "apps/cellshow/message_lines.h"
 #include "apps/cellshow/player_screen.h"
 #include "authoring/byte_sink.h"
 #include "authoring/cell_rows.h"
@@ -120,8 +121,7 @@ RenderSubject PictureSubject(const RenderOptions& options) {
   DecodedPicture picture = LoadPicture(options.file, PictureOptions{});
   if (!options.quiet) {
     for (const std::string& warning : picture.warnings) {
-      std::fprintf(stderr, "cellshow render: warning: %s: %s\n", options.file.c_str(),
-                   warning.c_str());
+      PrintLines(stderr, "cellshow render: warning: " + options.file + ": ", warning);
     }
   }
   RenderSubject subject;
@@ -150,7 +150,7 @@ Presentation PresentationOf(const RenderOptions& options) {
   Presentation p{ExaminePlayFile(options.file), {}};
   if (!options.quiet) {
     for (const std::string& warning : p.target.warnings) {
-      std::fprintf(stderr, "cellshow render: warning: %s\n", warning.c_str());
+      PrintLines(stderr, "cellshow render: warning: ", warning);
     }
   }
   if (p.InMemory()) {
@@ -304,8 +304,8 @@ int Run(const RenderOptions& options) {
       const PixelSize size = PngSize(rows, style);
       summary = std::to_string(size.width) + " x " + std::to_string(size.height) + " pixels";
     }
-    std::printf("%s: %s, %lld row%s\n", options.output.c_str(), summary.c_str(),
-                static_cast<long long>(rows), rows == 1 ? "" : "s");
+    PrintLines(stdout, options.output + ": ",
+               summary + ", " + std::to_string(rows) + " row" + (rows == 1 ? "" : "s"));
   }
   return kStatusOk;
 }

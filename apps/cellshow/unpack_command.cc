@@ -5,6 +5,7 @@
 #include <string>
 
 #include "apps/cellshow/command.h"
+#include "apps/cellshow/message_lines.h"
 #include "authoring/unpack.h"
 
 namespace cellshow::tool {
@@ -59,16 +60,15 @@ Command AddUnpackCommand(CLI::App& root) {
             const UnpackReport report = UnpackDataFile(options->file, options->directory,
                                                        FormatNamed(options->format));
             for (const std::string& note : report.notes) {
-              std::fprintf(stderr, "cellshow unpack: warning: %s\n", note.c_str());
+              PrintLines(stderr, "cellshow unpack: warning: ", note);
             }
             for (const std::string& note : report.format_notes) {
-              std::fprintf(stderr, "cellshow unpack: warning: %s\n", note.c_str());
+              PrintLines(stderr, "cellshow unpack: warning: ", note);
             }
             if (report.findings > 0) {
-              std::fprintf(stderr,
-                           "cellshow unpack: warning: %s has %zu problem%s that 'cellshow check' "
-                           "describes\n",
-                           options->file.c_str(), report.findings, report.findings == 1 ? "" : "s");
+              PrintLines(stderr, "cellshow unpack: warning: ",
+                         options->file + " has " + std::to_string(report.findings) + " problem" +
+                             (report.findings == 1 ? "" : "s") + " that 'cellshow check' describes");
             }
             const char* verdict = "";
             switch (report.round_trip) {
@@ -78,15 +78,15 @@ Command AddUnpackCommand(CLI::App& root) {
               case RoundTrip::kDoesNotPack: verdict = "does not pack as it stands"; break;
             }
             for (const std::string& note : report.round_trip_notes) {
-              std::fprintf(stderr, "cellshow unpack: warning: %s\n", note.c_str());
+              PrintLines(stderr, "cellshow unpack: warning: ", note);
             }
             if (!options->quiet || report.round_trip == RoundTrip::kDiffers ||
                 report.round_trip == RoundTrip::kDoesNotPack) {
-              std::printf("%s: %zu pictures; the manifest %s\n", options->directory.c_str(),
-                          report.pictures, verdict);
+              PrintLines(stdout, options->directory + ": ",
+                         std::to_string(report.pictures) + " pictures; the manifest " + verdict);
             }
             for (const std::string& problem : report.oversized) {
-              std::fprintf(stderr, "cellshow unpack: %s\n", problem.c_str());
+              PrintLines(stderr, "cellshow unpack: ", problem);
             }
             return report.oversized.empty() ? kStatusOk : kStatusFailed;
           }};

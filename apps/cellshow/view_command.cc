@@ -5,6 +5,7 @@
 
 #include "apps/cellshow/chosen_frontend.h"
 #include "apps/cellshow/command.h"
+#include "apps/cellshow/message_lines.h"
 #include "authoring/file_io.h"
 #include "authoring/file_kind.h"
 #include "authoring/play_files.h"
@@ -82,8 +83,7 @@ Command AddViewCommand(CLI::App& root) {
             RequireRegularFile(path);
             const DecodedPicture picture = LoadPicture(path, picture_options);
             for (const std::string& warning : picture.warnings) {
-              std::fprintf(stderr, "cellshow view: warning: %s: %s\n", path.string().c_str(),
-                           warning.c_str());
+              PrintLines(stderr, "cellshow view: warning: " + path.string() + ": ", warning);
             }
             if (picture.cells.empty()) throw ToolError(Quoted(path) + " has no rows to show");
             // The cells as the data file of a one-page show, held in memory;

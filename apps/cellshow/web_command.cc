@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "apps/cellshow/command.h"
+#include "apps/cellshow/message_lines.h"
 #include "apps/cellshow/player_location.h"
 #include "authoring/web_page.h"
 #include "authoring/byte_sink.h"
@@ -85,8 +86,9 @@ PcState FirstScreen(const std::string& name, const std::vector<uint8_t>& bytes) 
     std::string why = outcome.report_text;
     if (why.empty()) why = std::string(outcome.stdout_text.view());
     while (!why.empty() && (why.back() == '\n' || why.back() == '\r')) why.pop_back();
-    std::fprintf(stderr, "cellshow web: warning: the presentation stops with status %d before it "
-                 "waits for a key%s%s\n", outcome.status, why.empty() ? "" : ": ", why.c_str());
+    PrintLines(stderr, "cellshow web: warning: ",
+               "the presentation stops with status " + std::to_string(outcome.status) +
+                   " before it waits for a key" + (why.empty() ? "" : ": " + why));
   }
   return screen;
 }
@@ -118,7 +120,7 @@ bool IsHtmlName(const fs::path& path) {
 
 int WriteWebPage(const WebOptions& options) {
   const PlayTarget target = ExaminePlayFile(options.file);
-  for (const std::string& warning : target.warnings) std::fprintf(stderr, "%s\n", warning.c_str());
+  for (const std::string& warning : target.warnings) PrintLines(stderr, "", warning);
   const std::vector<uint8_t> data =
       target.kind == PlayFileKind::kManifest
           ? target.packed

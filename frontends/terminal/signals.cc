@@ -149,6 +149,7 @@ bool Install(int signo, Role role) {
   }
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_ONSTACK;
   switch (role) {
     case Role::kEnd:
       // No SA_RESTART: a blocked call returns so the front end sees it.
@@ -165,11 +166,11 @@ bool Install(int signo, Role role) {
       break;
     case Role::kContinue:
       action.sa_handler = OnContinue;
-      action.sa_flags = SA_RESTART;
+      action.sa_flags |= SA_RESTART;
       break;
     case Role::kResize:
       action.sa_handler = OnResize;
-      action.sa_flags = SA_RESTART;
+      action.sa_flags |= SA_RESTART;
       break;
     case Role::kNone:
       return true;
@@ -213,6 +214,8 @@ std::unique_ptr<SignalWatch> SignalWatch::Install(std::string* error) {
     *error = "the terminal is already in use by this program";
     return nullptr;
   }
+  // Its stack first, so that no handler is in place without it.
+  std::unique_ptr<SignalWatch> watch(new SignalWatch());
   if (!MakePipe(error)) return nullptr;
   g_state.end_signal = 0;
   g_state.resized = 0;
@@ -232,7 +235,7 @@ std::unique_ptr<SignalWatch> SignalWatch::Install(std::string* error) {
     return nullptr;
   }
   g_state.installed = 1;
-  return std::unique_ptr<SignalWatch>(new SignalWatch());
+  return watch;
 }
 
 SignalWatch::~SignalWatch() {

@@ -25,12 +25,17 @@
 // is noted, and the front end gives the terminal back, stops, and takes it
 // again when continued; SIGCONT after any stop asks for the terminal to be
 // taken again and drawn in full. SIGWINCH asks for a full redraw.
+//
+// The handlers run on a stack of their own (SignalStack), so that a crash by
+// stack overflow still gives the terminal back.
 
 #include <termios.h>
 
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "frontends/terminal/signal_stack.h"
 
 namespace cellshow::terminal {
 
@@ -80,6 +85,7 @@ class SignalWatch {
 
  private:
   SignalWatch() = default;
+  SignalStack stack_;
   bool end_reported_ = false;
 };
 

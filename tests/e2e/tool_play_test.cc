@@ -100,6 +100,11 @@ TEST(ToolPlay, WatchRestartsInTheSameMenuWhenAFileChanges) {
   // A mistake is shown until the files are mended.
   WriteText(dir / "show.toml", Manifest("Broken\"x"));
   ASSERT_TRUE(session.WaitForText("does not pack"));
+  // A key of 150,000 parts is refused in words too, the player still running.
+  std::string deep = "[a";
+  for (int i = 1; i < 150'000; ++i) deep += ".a";
+  WriteText(dir / "show.toml", deep + "]\n");
+  ASSERT_TRUE(session.WaitForText("nest more than 64"));
   WriteText(dir / "show.toml", Manifest("Mended"));
   ASSERT_TRUE(session.WaitForText("Mended"));
   session.Send(kEsc);  // to the main menu
