@@ -826,23 +826,31 @@ def kept_picture_faults(image, seen, cursor):
                      grid.cell_height)
     if moved.top + (show.BLANK_ROWS[0] - 1) * grid.cell_height < 0:
         return ["the picture scrolled off: the prompt is at row %d" % cursor[0]]
-    faults = swatch_faults(Seen(image, moved, seen.mode))
     first, last = show.MARKER_COLUMNS
     marker = show.MENU_MARKER if find_picture(seen.image, show.MENU_MARKER) else show.INTRO_MARKER
-    if not scr.region_matches(image, moved, first, show.MARKER_ROW, last - first + 1, 1,
-                              scr.MODES[seen.mode][marker]):
-        faults.append("the marker is not where it was")
+
+    def faults_in(mode):
+        faults = swatch_faults(Seen(image, moved, mode))
+        if not scr.region_matches(image, moved, first, show.MARKER_ROW, last - first + 1, 1,
+                                  scr.MODES[mode][marker]):
+            faults.append("the marker is not where it was")
+        return faults
+
+    # Where the terminal's palette was drawn with, the last picture is drawn
+    # again in direct colours as the palette is given back: either is right.
+    faults = min((faults_in(mode) for mode in scr.MODES), key=len)
     return ["the last picture is not as it was: " + "; ".join(faults)] if faults else []
 
 
-def cleared_faults(window, grid, background, result):
-    """Esc at the show's menu ends on a cleared screen: what is wrong with the window
-    after it. The prompt at the top of an empty window, which is back to its
-    own size (nothing was left to re-wrap)."""
+def cleared_faults(image, grid, background, result):
+    """Esc at the show's menu ends on a cleared screen: what is wrong with
+    the window after it. The prompt at the top of an empty window, which is
+    back to its own size (nothing was left to re-wrap). The cells are where
+    they were in the grown window (a scroll bar beside them is not theirs)."""
     faults = []
     if result.get("cursor") != [1, 3]:
         faults.append("the prompt's cursor at %s, not [1, 3]" % result.get("cursor"))
-    below = window.crop((0, grid.cell_height, window.size[0], window.size[1]))
+    below = image.crop(grid.box(1, 2, SMALL_SIZE[0], SMALL_SIZE[1] - 1))
     if scr.share_of(below, background) < 0.995:
         faults.append("below the prompt is not the terminal's background (%.0f%%)" % (
             100 * scr.share_of(below, background)))
@@ -888,8 +896,7 @@ def small_run(terminal, run_dir, player_dir, way_out):
         if way_out == "report":
             faults += report_faults(image.crop(session.window_box()), result.get("cursor"))
         elif way_out == "end":
-            faults += cleared_faults(image.crop(session.window_box()), menu.grid,
-                                     session.default_background, result)
+            faults += cleared_faults(image, menu.grid, session.default_background, result)
         else:
             faults += kept_picture_faults(image, menu, result.get("cursor"))
         size = "x".join(str(n) for n in result.get("size_after", []))
