@@ -98,9 +98,15 @@ SizeRequest AskForRoom(Terminal& terminal, SignalWatch& signals, uint64_t wait_n
 }
 
 // The bytes that ask a window that grew for the player for its own size
-// again, when it is still the size it grew to.
-std::string SizeBack(const SizeRequest& request, std::optional<Terminal::Size> now) {
+// again, when it is still the size it grew to. A window narrower than the
+// picture is left as it is while the picture (down to `last_row`) stays on
+// the screen: terminals that re-wrap lines on a resize would break each of
+// its rows in two, where the larger window keeps it readable. A cleared
+// screen loses nothing by shrinking.
+std::string SizeBack(const SizeRequest& request, std::optional<Terminal::Size> now,
+                     int last_row) {
   if (!request.granted || now != request.granted) return {};
+  if (last_row > 0 && request.before.columns < kScreenColumns) return {};
   return WindowSizeRequest(request.before.columns, request.before.rows);
 }
 
@@ -288,7 +294,7 @@ class Frontend final : public TerminalFrontend {
     // terminal is cleared in its own colours, as a shell's clear would leave
     // it, with the prompt at the top.
     const int last_row = too_small_ ? window_.rows - 1 : lowest_shown_row_;
-    return GiveBackSequence(last_row, caps_) + SizeBack(size_request_, window_size_);
+    return GiveBackSequence(last_row, caps_) + SizeBack(size_request_, window_size_, last_row);
   }
 
   // A stop asked from outside: the shell gets the terminal while the player
