@@ -539,6 +539,8 @@ PcState ProblemScreen(const std::string& error) {
   line("Save the files again to restart; Esc leaves.", 0x07);
   PcState state;
   std::copy(cells.begin(), cells.end(), state.text.begin());
+  // The cursor waits below the words.
+  state.cursor_row = std::min(row, kScreenRows);
   return state;
 }
 
