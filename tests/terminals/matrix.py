@@ -36,6 +36,9 @@ in terminals that grow their window when asked, three runs started in a
   60x20 ^C   Ctrl-C at the menu: status 255, and after the prompt the menu
              still as it was, every row whole (not re-wrapped by a window
              that shrank under it);
+and one started in the default window one row short of the PC screen:
+  80x24 rep  without the data file: grown to 80 x 25 for the report and given
+             its size back, the report as in report;
 and for a terminal whose session runs over the slow link (slow_link.py,
 150 ms each way), the first picture must be in exact colours (the time from
 the start to it is printed below the table), and:
@@ -79,7 +82,7 @@ EXIT_TIMEOUT_S = 15
 FADE_LEVELS_NEEDED = 3
 
 COLUMNS = ["picture", "stray key", "fade", "exports", "exit", "palette", "cursor", "ctrl-c",
-           "report", "60x20 end", "60x20 rep", "60x20 ^C", "far keys"]
+           "report", "60x20 end", "60x20 rep", "60x20 ^C", "80x24 rep", "far keys"]
 # The window a run starts in that is too small for the PC screen: the
 # player asks it to grow, and the screen must read right after each way out.
 SMALL_SIZE = (60, 20)
@@ -860,13 +863,13 @@ def cleared_faults(image, grid, background, result):
     return faults
 
 
-def small_run(terminal, run_dir, player_dir, way_out):
-    """A run started in a 60 x 20 window that the player grows, ended by
-    `way_out`: "end" (Esc at the menu), "report" (no data file) or
+def small_run(terminal, run_dir, player_dir, way_out, size=SMALL_SIZE):
+    """A run started in a 60 x 20 window (or `size`) that the player grows,
+    ended by `way_out`: "end" (Esc at the menu), "report" (no data file) or
     "ctrl-c" (at the menu). Once the shell's prompt is back the screen must
     read right: the last picture or the report as it was, not re-wrapped."""
     files = (show.PROGRAM_NAME,) if way_out == "report" else (show.DATA_NAME, show.PROGRAM_NAME)
-    session = Session(terminal, run_dir, player_dir, trace=False, files=files, size=SMALL_SIZE)
+    session = Session(terminal, run_dir, player_dir, trace=False, files=files, size=size)
     try:
         session.start()
         menu = None
@@ -958,6 +961,14 @@ def run_terminal(terminal, out_dir, player_dir):
                 out_dir, "%s-60x20-%s" % (terminal.name, way_out)), player_dir, way_out)
         else:
             outcomes[column] = not_applicable("does not grow its window when asked")
+    # The default window, one row short: grown by one row for the report,
+    # then given its size back under it.
+    if terminal.resizes:
+        outcomes["80x24 rep"] = small_run(terminal, os.path.join(
+            out_dir, "%s-80x24-report" % terminal.name), player_dir, "report",
+            size=(show.COLUMNS, show.ROWS - 1))
+    else:
+        outcomes["80x24 rep"] = not_applicable("does not grow its window when asked")
     if terminal.link_delay is not None:
         outcomes["far keys"] = far_keys_run(terminal, os.path.join(out_dir, terminal.name + "-keys"),
                                             player_dir)
