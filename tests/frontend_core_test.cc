@@ -18,6 +18,7 @@
 #include "platform/frontend.h"
 #include "platform/retrace_clock.h"
 #include "platform/virtual_pc.h"
+#include "tests/support/core_frontend.h"
 
 namespace cellshow {
 namespace {
@@ -84,21 +85,7 @@ class FakePort final : public FrontendPort {
   std::vector<Shown> shows;
 };
 
-// The core as a Frontend, as each front end forwards to it.
-class CoreFrontend final : public Frontend {
- public:
-  CoreFrontend(FakePort& port, WaitPolicy policy) : core_(port, policy) {}
-  void PollKeys(VirtualPc& pc) override { core_.PollKeys(pc); }
-  void WaitForKey(VirtualPc& pc) override { core_.WaitForKey(pc); }
-  void WaitRetrace(VirtualPc& pc) override { core_.WaitRetrace(pc); }
-  void Delay(VirtualPc& pc, uint32_t us) override { core_.Delay(pc, us); }
-  void ReleaseTimeSlice(VirtualPc& pc) override { core_.ReleaseTimeSlice(pc); }
-  uint64_t TimeOfDayMicroseconds() override { return core_.TimeOfDayMicroseconds(); }
-  void Present(const VirtualPc& pc) override { core_.Present(pc); }
-
- private:
-  FrontendCore core_;
-};
+using testing_support::CoreFrontend;
 
 struct Policy {
   const char* name;

@@ -57,7 +57,7 @@ const std::vector<KeyRow>& Rows() {
        BrowserPress{"Escape", "Escape", kNone}},
       {"Enter", Ch(0x0D), {"\r", "\x1b[13u"}, SdlPress{SDL_SCANCODE_RETURN, SDLK_RETURN},
        BrowserPress{"Enter", "Enter", kNone}},
-      {"keypad Enter", Ch(0x0D), {"\n", "\x1b[57414u"},
+      {"keypad Enter", Ch(0x0D), {"\n", "\x1bOM", "\x1b[57414u"},
        SdlPress{SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER}, BrowserPress{"Enter", "NumpadEnter", kNone}},
       {"Ctrl-Enter", Ch(0x0A), {"\x1b[13;5u"},
        SdlPress{SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LCTRL},

@@ -408,6 +408,11 @@ void KeyDecoder::FinishSs3(uint8_t final_byte, DecodedKeys& out) {
   modifiers->alt = modifiers->alt || alt_;
   if (final_byte >= 'a' && final_byte <= 'd') modifiers->ctrl = true;
   if (final_byte == 'Z') return;
+  // SS3 M is the keypad's Enter in the keypad's application mode.
+  if (final_byte == 'M') {
+    Emit(BytesOfKey(PcKey::kEnter, *modifiers), out);
+    return;
+  }
   if (const auto key = LetterKey(final_byte)) Emit(BytesOfKey(*key, *modifiers), out);
 }
 
