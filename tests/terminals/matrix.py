@@ -14,6 +14,9 @@ Per terminal it checks, in one run that plays the matrix's show (show.py):
   fade       Enter fades the intro out: the window's brightness falls through
              several levels to black, and the menu comes back through several
              levels to the exact colours
+  keys       Alt+Down at the menu is no Esc (rxvt-unicode sends ESC ESC [ B):
+             the menu stays up and the player runs on; the keypad's Enter (a
+             line feed from some terminals) opens the page as Enter does
   exports    B and T in the menu, T in the page: the files hold the page
   exit       status 0, the line settings as before, and from the prompt's
              row down and beside the picture the terminal's own colours
@@ -81,7 +84,7 @@ EXIT_TIMEOUT_S = 15
 # "Several levels": distinct twentieths of full brightness seen on the way.
 FADE_LEVELS_NEEDED = 3
 
-COLUMNS = ["picture", "stray key", "fade", "exports", "exit", "palette", "cursor", "ctrl-c",
+COLUMNS = ["picture", "stray key", "fade", "keys", "exports", "exit", "palette", "cursor", "ctrl-c",
            "report", "60x20 end", "60x20 rep", "60x20 ^C", "80x24 rep", "far keys"]
 # The window a run starts in that is too small for the PC screen: the
 # player asks it to grow, and the screen must read right after each way out.
@@ -505,6 +508,22 @@ def page_shown(session, grid, timeout_s=5):
     return False
 
 
+def check_keys(session, menu):
+    session.key("alt+Down")
+    time.sleep(0.5)
+    if os.path.exists(session.path("result.json")):
+        return fail("Alt+Down at the menu ended the show")
+    if find_picture(session.grab(), show.MENU_MARKER) is None:
+        return fail("Alt+Down at the menu left the menu")
+    session.key("KP_Enter")
+    if not page_shown(session, menu.grid):
+        return fail("the keypad's Enter did not open the page")
+    session.key("Escape")
+    if wait_for_picture(session, (show.MENU_MARKER,), 5) is None:
+        return fail("Esc did not go back to the menu from the page")
+    return ok("Alt+Down kept the menu; keypad Enter opened the page")
+
+
 def check_exports(session, menu):
     page = show.page()
     binary, text = page.data(), show.exported_text(page)
@@ -727,6 +746,7 @@ def main_run(terminal, run_dir, player_dir):
             outcomes["exports"] = fail("no menu")
             return outcomes, extra
         menu.image.save(session.path("menu.png"))
+        outcomes["keys"] = check_keys(session, menu)
         outcomes["exports"] = check_exports(session, menu)
         session.key("Escape")
         outcomes.update(check_end(session, grid, session.result(EXIT_TIMEOUT_S), 0))
