@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
+
+#include "pixels/row_stretch.h"
 
 namespace cellshow::window {
 
@@ -10,8 +13,11 @@ Scaler::Scaler(Size picture, Size target, Scaling scaling)
       target_(target),
       scaling_(scaling),
       columns_(Taps(picture.width, target.width, scaling)),
-      rows_(Taps(picture.height, target.height, scaling)),
-      packed_(static_cast<size_t>(std::max(picture.width, 0))) {}
+      rows_(RowTaps(picture.height, target.height, scaling)),
+      packed_(static_cast<size_t>(std::max(picture.width, 0))),
+      column_repeat_(picture.width > 0 && target.width % picture.width == 0
+                         ? target.width / picture.width
+                         : 0) {}
 
 std::vector<Scaler::Tap> Scaler::Taps(int source, int target, Scaling scaling) {
   std::vector<Tap> taps(static_cast<size_t>(std::max(target, 0)));
@@ -41,6 +47,21 @@ std::vector<Scaler::Tap> Scaler::Taps(int source, int target, Scaling scaling) {
   return taps;
 }
 
+std::vector<Scaler::Tap> Scaler::RowTaps(int source, int target, Scaling scaling) {
+  if (scaling != Scaling::kSharp || source <= 0 || target < source) {
+    return Taps(source, target, scaling);
+  }
+  // Enlarged, the rows are stretched as a monitor stretches them.
+  const std::vector<pixels::StretchTap> stretch =
+      pixels::StretchTaps(source, pixels::StretchRatio{target, source});
+  std::vector<Tap> taps(static_cast<size_t>(target));
+  for (size_t y = 0; y < taps.size() && y < stretch.size(); ++y) {
+    const pixels::StretchTap& s = stretch[y];
+    taps[y] = Tap{static_cast<int>(s.first), static_cast<int>(s.second), s.part, s.whole};
+  }
+  return taps;
+}
+
 ScreenRows Scaler::RowsShowing(int first_picture_row, int end_picture_row) const {
   ScreenRows rows{target_.height, 0};
   for (int y = 0; y < target_.height; ++y) {
@@ -57,6 +78,24 @@ ScreenRows Scaler::RowsShowing(int first_picture_row, int end_picture_row) const
 void Scaler::DrawRow(const pixels::Picture& picture, const Tap& row, const PixelLayout& layout,
                      uint32_t* out) {
   const uint8_t* top = picture.Row(row.first);
+  if (scaling_ == Scaling::kSharp && row.weight > 0) {
+    const size_t bytes = picture.Stride();
+    blended_.resize(bytes);
+    pixels::BlendRows(std::span(top, bytes), std::span(picture.Row(row.second), bytes),
+                      pixels::StretchTap{row.first, row.second, row.weight, row.whole}, blended_);
+    top = blended_.data();
+  }
+  if (scaling_ == Scaling::kSharp && column_repeat_ > 0) {
+    // A whole number of screen columns for each picture column: each pixel
+    // packed once and stored that many times, with no table to read.
+    const int repeat = column_repeat_;
+    for (int x = 0; x < picture_.width; ++x) {
+      const uint8_t* p = top + 4 * x;
+      const uint32_t pixel = layout.Pack(p[0], p[1], p[2]);
+      for (int k = 0; k < repeat; ++k) *out++ = pixel;
+    }
+    return;
+  }
   if (scaling_ == Scaling::kSharp) {
     for (int x = 0; x < picture_.width; ++x) {
       const uint8_t* p = top + 4 * x;

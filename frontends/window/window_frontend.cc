@@ -1,5 +1,7 @@
 #include "frontends/window/window_frontend.h"
 
+#include <signal.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <new>
@@ -7,7 +9,7 @@
 
 #include "frontends/window/display.h"
 #include "frontends/window/stop_signals.h"
-#include "frontends/window/teletype.h"
+#include "frontends/window/held_end.h"
 #include "frontends/window/window_link.h"
 #include "platform/host_time.h"
 #include "platform/keys.h"
@@ -91,14 +93,17 @@ class Window final : public WindowFrontend {
     finished_ = true;
   }
 
-  std::optional<int> HoldLastPicture(std::string_view stdout_text) override {
+  std::optional<int> HoldLastPicture(std::string_view stdout_text, std::string_view report_text,
+                                     int status) override {
     finished_ = true;
     if (!display_) return std::nullopt;
-    if (!stdout_text.empty()) {
-      PcState last = published_;
-      WriteTeletype(last, stdout_text);
-      Publish(last);
+    Publish(HeldPicture(published_, stdout_text, report_text));
+    {
+      std::lock_guard lock(link_.mutex);
+      link_.title = EndedTitle(options_.title, status);
+      ++link_.title_serial;
     }
+    display_->Wake();
     std::unique_lock lock(link_.mutex);
     // Keys typed for the player are not the one that dismisses its end.
     link_.keys.clear();
@@ -161,6 +166,9 @@ class Window final : public WindowFrontend {
     // Memory that the display could not have is memory the player has not
     // got either: the run ends as for the player's own allocations.
     if (link_.out_of_memory) throw std::bad_alloc();
+    // A window lost without anyone here closing it ends the run as a lost
+    // terminal does: as a hang-up, with one plain line.
+    if (link_.lost) throw ProgramExit{128 + SIGHUP, {}, link_.failure};
     if (link_.ended) throw std::runtime_error("the window failed: " + link_.failure);
   }
 
