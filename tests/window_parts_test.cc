@@ -147,6 +147,35 @@ TEST(ScalerTest, SharpScalingAtAWholeScaleMakesExactBlocks) {
   }
 }
 
+// Each screen format packs the same colours at a whole scale: the one X and
+// Wayland give (ARGB), the picture's own order (ABGR), and any other.
+TEST(ScalerTest, EveryPixelLayoutPacksTheSameColours) {
+  const pixels::Picture picture =
+      pixels::RenderScreen(Busy(), 0, {pixels::FontWidth::kNine, pixels::PixelFormat::kRgba32});
+  const PixelLayout layouts[] = {{16, 8, 0, 0xFF000000}, {0, 8, 16, 0xFF000000},
+                                 {8, 16, 24, 0x000000FF}, {16, 8, 0, 0}};
+  for (const PixelLayout& layout : layouts) {
+    SCOPED_TRACE(std::to_string(layout.red_shift) + "," + std::to_string(layout.green_shift) +
+                 "," + std::to_string(layout.blue_shift));
+    for (const int scale : {2, 5}) {
+      const Size size{720 * scale, 400 * scale};
+      Scaler scaler({720, 400}, size, Scaling::kSharp);
+      std::vector<uint32_t> pixels(static_cast<size_t>(size.width) * size.height);
+      scaler.Draw(picture, {0, size.height}, layout, reinterpret_cast<uint8_t*>(pixels.data()),
+                  static_cast<size_t>(size.width) * 4);
+      int wrong = 0;
+      for (int y = 0; y < size.height; y += 7) {
+        for (int x = 0; x < size.width; ++x) {
+          const Rgb c = picture.PixelAt(x / scale, y / scale);
+          wrong += pixels[static_cast<size_t>(y) * size.width + x] !=
+                   layout.Pack(c.red, c.green, c.blue);
+        }
+      }
+      EXPECT_EQ(wrong, 0) << "at scale " << scale;
+    }
+  }
+}
+
 // A band of changed rows, redrawn alone, leaves the same pixels as drawing
 // the whole changed picture: in sharp and smooth scaling, at whole scales
 // and at the monitor's stretch.

@@ -1,6 +1,7 @@
 #include "frontends/window/scaler.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <span>
 
@@ -75,6 +76,60 @@ ScreenRows Scaler::RowsShowing(int first_picture_row, int end_picture_row) const
   return rows.empty() ? ScreenRows{} : rows;
 }
 
+namespace {
+
+// The picture's RGBA pixels as 32-bit words on a little-endian machine.
+constexpr bool kWordsAreRgba = std::endian::native == std::endian::little;
+
+// One picture row, each pixel packed once and stored `Repeat` times (0:
+// `repeat` times). The screen's usual formats are packed with shifts the
+// compiler knows, a whole row at a time: ARGB (X's and Wayland's) swaps red
+// and blue, ABGR is the picture's own order.
+template <int Repeat, typename PackWord>
+void RepeatEach(const uint8_t* row, int width, int repeat, PackWord pack, uint32_t* out) {
+  const int times = Repeat > 0 ? Repeat : repeat;
+  for (int x = 0; x < width; ++x) {
+    uint32_t word;
+    std::memcpy(&word, row + 4 * x, sizeof word);
+    const uint32_t pixel = pack(word);
+    for (int k = 0; k < times; ++k) *out++ = pixel;
+  }
+}
+
+template <typename PackWord>
+void RepeatEach(const uint8_t* row, int width, int repeat, PackWord pack, uint32_t* out) {
+  switch (repeat) {
+    case 1: RepeatEach<1>(row, width, repeat, pack, out); break;
+    case 2: RepeatEach<2>(row, width, repeat, pack, out); break;
+    case 3: RepeatEach<3>(row, width, repeat, pack, out); break;
+    case 4: RepeatEach<4>(row, width, repeat, pack, out); break;
+    default: RepeatEach<0>(row, width, repeat, pack, out); break;
+  }
+}
+
+}  // namespace
+
+void Scaler::RepeatColumns(const uint8_t* row, const PixelLayout& layout, uint32_t* out) const {
+  const uint32_t fixed = layout.fixed_bits;
+  const int width = picture_.width;
+  if (kWordsAreRgba && layout.red_shift == 16 && layout.green_shift == 8 &&
+      layout.blue_shift == 0) {
+    RepeatEach(row, width, column_repeat_, [fixed](uint32_t rgba) {
+      return fixed | (rgba & 0x0000FF00u) | (rgba & 0xFFu) << 16 | (rgba >> 16 & 0xFFu);
+    }, out);
+  } else if (kWordsAreRgba && layout.red_shift == 0 && layout.green_shift == 8 &&
+             layout.blue_shift == 16) {
+    RepeatEach(row, width, column_repeat_,
+               [fixed](uint32_t rgba) { return fixed | (rgba & 0x00FFFFFFu); }, out);
+  } else {
+    RepeatEach(row, width, column_repeat_, [&layout](uint32_t rgba) {
+      uint8_t p[4];
+      std::memcpy(p, &rgba, sizeof p);
+      return layout.Pack(p[0], p[1], p[2]);
+    }, out);
+  }
+}
+
 void Scaler::DrawRow(const pixels::Picture& picture, const Tap& row, const PixelLayout& layout,
                      uint32_t* out) {
   const uint8_t* top = picture.Row(row.first);
@@ -86,14 +141,7 @@ void Scaler::DrawRow(const pixels::Picture& picture, const Tap& row, const Pixel
     top = blended_.data();
   }
   if (scaling_ == Scaling::kSharp && column_repeat_ > 0) {
-    // A whole number of screen columns for each picture column: each pixel
-    // packed once and stored that many times, with no table to read.
-    const int repeat = column_repeat_;
-    for (int x = 0; x < picture_.width; ++x) {
-      const uint8_t* p = top + 4 * x;
-      const uint32_t pixel = layout.Pack(p[0], p[1], p[2]);
-      for (int k = 0; k < repeat; ++k) *out++ = pixel;
-    }
+    RepeatColumns(top, layout, out);
     return;
   }
   if (scaling_ == Scaling::kSharp) {

@@ -70,6 +70,9 @@ class Scaler {
   static std::vector<Tap> RowTaps(int source, int target, Scaling scaling);
   void DrawRow(const pixels::Picture& picture, const Tap& row, const PixelLayout& layout,
                uint32_t* out);
+  // A whole number of screen columns for each picture column: each pixel
+  // packed once and stored that many times, with no table to read.
+  void RepeatColumns(const uint8_t* row, const PixelLayout& layout, uint32_t* out) const;
 
   Size picture_;
   Size target_;
