@@ -459,10 +459,9 @@ void Display::RunOnSdl() {
     return;
   }
   std::string error;
-  bool lost = false;
   bool out_of_memory = false;
   try {
-    ShowWindow(&error, &lost);
+    ShowWindow(&error);
   } catch (const std::bad_alloc&) {
     // The window and its painter are gone with the unwinding; SDL goes below.
     out_of_memory = true;
@@ -475,7 +474,6 @@ void Display::RunOnSdl() {
       link_.out_of_memory = true;
     } else if (!error.empty()) {
       link_.failure = std::move(error);
-      link_.lost = lost;
     }
     link_.changed.notify_all();
   }
@@ -483,7 +481,7 @@ void Display::RunOnSdl() {
   sdl_.SDL_Quit();
 }
 
-void Display::ShowWindow(std::string* error, bool* lost) {
+void Display::ShowWindow(std::string* error) {
   // The connection's watch outlives the window, whose end it sees through.
   std::unique_ptr<X11Watch> x11;
   std::unique_ptr<SdlWindow> window = CreateWindow(sdl_, options_, error);
@@ -506,8 +504,10 @@ void Display::ShowWindow(std::string* error, bool* lost) {
   }
   DisplayLoop loop(sdl_, link_, clock_, window->get(), std::move(painter), full_screen, x11.get(),
                    wake_fd_);
-  const bool ran = loop.Run(error, lost);
-  if (*lost) EndAsHangUp(link_, kWindowDestroyedLine);
+  bool lost = false;
+  const bool ran = loop.Run(error, &lost);
+  // Nothing of the window may be taken down: SDL would wait for news of it.
+  if (lost) EndAsHangUp(link_, kWindowDestroyedLine);
   if (ran) {
     error->clear();
   } else if (error->empty()) {

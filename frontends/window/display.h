@@ -47,12 +47,12 @@ class Display {
           const DisplayOptions& options);
   // The thread: Run ends it for want of memory as well as any other way;
   // RunOnSdl brings SDL up and down around ShowWindow, which shows the
-  // window until the player asks it to stop (or *error says why not, and
-  // *lost whether the window no longer exists).
+  // window until the player asks it to stop (or *error says why not; a
+  // window that no longer exists ends the process as a hang-up).
   void Run();
   void EndForWantOfMemory();
   void RunOnSdl();
-  void ShowWindow(std::string* error, bool* lost);
+  void ShowWindow(std::string* error);
   // The painter options_ ask for; may make `window` anew.
   // `x11` is null when the window is not on X.
   std::unique_ptr<Painter> MakePainter(std::unique_ptr<SdlWindow>& window, const X11Watch* x11,
