@@ -209,7 +209,8 @@ class DisplayLoop {
   // window can no longer be drawn (*lost: because it no longer exists).
   bool Run(std::string* error, bool* lost) {
     const bool ran = RunUntilStopOrFailure(error);
-    if (x11_ != nullptr && x11_->WindowLost()) {
+    // Asked to stop, the run ends as it was going to, whatever came since.
+    if (!ran && x11_ != nullptr && x11_->WindowLost()) {
       *error = kWindowDestroyedLine;
       *lost = true;
       return false;

@@ -36,6 +36,7 @@ namespace {
 // run on whichever thread called into Xlib.
 struct Watched {
   std::atomic<WindowLink*> link{nullptr};
+  std::atomic<unsigned long> window{0};  // the X window watched
   std::atomic<bool> window_lost{false};
   std::atomic<X11Watch::Xlib::ErrorHandler> previous_error{nullptr};
 };
@@ -56,10 +57,12 @@ void WriteLine(std::string_view line) {
 }
 
 int OnError(::Display* display, XErrorEvent* event) {
-  // The window (or what is drawn into it) no longer exists: the only error
-  // SDL's own calls can get from another program's doing.
+  // A window that no longer exists: the only error SDL's own calls can get
+  // from another program's doing. The player's own window is lost; any
+  // other (a window manager's frame, gone between SDL's question and the
+  // server's answer) is no loss at all, and no reason to end the process.
   if (event->error_code == BadWindow || event->error_code == BadDrawable) {
-    Watching().window_lost = true;
+    if (event->resourceid == Watching().window.load()) Watching().window_lost = true;
     return 0;
   }
   const auto previous = Watching().previous_error.load();
@@ -143,6 +146,7 @@ std::unique_ptr<X11Watch> X11Watch::Start(const SdlLibrary& sdl, SDL_Window* win
   // The server's own events, among them the window's destruction.
   sdl.SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   Watched& watched = Watching();
+  watched.window = watch->x_window_;
   watched.window_lost = false;
   watched.link = &link;
   // SDL's own handler (which ends the process through Xlib's) still takes
@@ -166,7 +170,9 @@ X11Watch::~X11Watch() {
 
 void X11Watch::Follow(SDL_Window* window) {
   SDL_SysWMinfo info;
-  if (WindowInfo(*sdl_, window, &info)) x_window_ = info.info.x11.window;
+  if (!WindowInfo(*sdl_, window, &info)) return;
+  x_window_ = info.info.x11.window;
+  Watching().window = x_window_;
 }
 
 void X11Watch::Take(const SDL_Event& event) {
