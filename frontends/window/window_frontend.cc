@@ -1,10 +1,12 @@
 #include "frontends/window/window_frontend.h"
 
+#include <signal.h>
+
 #include <cstdlib>
 
 #include "frontends/window/display.h"
 #include "frontends/window/stop_signals.h"
-#include "frontends/window/teletype.h"
+#include "frontends/window/held_end.h"
 #include "frontends/window/window_link.h"
 #include "frontends/window/window_port.h"
 #include "platform/frontend_core.h"
@@ -51,14 +53,17 @@ class Window final : public WindowFrontend {
     finished_ = true;
   }
 
-  std::optional<int> HoldLastPicture(std::string_view stdout_text) override {
+  std::optional<int> HoldLastPicture(std::string_view stdout_text, std::string_view report_text,
+                                     int status) override {
     finished_ = true;
     if (!display_) return std::nullopt;
-    if (!stdout_text.empty()) {
-      PcState last = port_.published();
-      WriteTeletype(last, stdout_text);
-      port_.Publish(last);
+    port_.Publish(HeldPicture(port_.published(), stdout_text, report_text));
+    {
+      std::lock_guard lock(link_.mutex);
+      link_.title = EndedTitle(options_.title, status);
+      ++link_.title_serial;
     }
+    display_->Wake();
     std::unique_lock lock(link_.mutex);
     // Keys typed for the player are not the one that dismisses its end.
     link_.keys.clear();

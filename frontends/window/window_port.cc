@@ -1,5 +1,7 @@
 #include "frontends/window/window_port.h"
 
+#include <signal.h>
+
 #include <chrono>
 #include <new>
 #include <stdexcept>
@@ -51,6 +53,9 @@ void WindowPort::TakeInput(ArrivedKeys& arrived) {
   // Memory that the display could not have is memory the player has not
   // got either: the run ends as for the player's own allocations.
   if (link_.out_of_memory) throw std::bad_alloc();
+  // A window lost without anyone here closing it ends the run as a lost
+  // terminal does: as a hang-up, with one plain line.
+  if (link_.lost) throw ProgramExit{128 + SIGHUP, {}, link_.failure};
   if (link_.ended) throw std::runtime_error("the window failed: " + link_.failure);
 }
 
