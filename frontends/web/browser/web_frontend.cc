@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "frontends/web/browser_keys.h"
+#include "frontends/web/screen_text.h"
 #include "pixels/look_change.h"
 #include "platform/host_time.h"
 #include "platform/virtual_pc.h"
@@ -18,6 +19,12 @@ namespace {
 // changed; the page draws them on its next animation frame.
 EM_JS(void, HostDraw, (const uint8_t* pixels, int width, int height, int y0, int y1, uint32_t frame), {
   Module.cellshowHost.draw(pixels, width, height, y0, y1, frame);
+});
+
+// The screen's rows as text, '\n' between them, and where the highlight
+// moved to (row -1: nowhere), for the page's screen-reader copy of the screen.
+EM_JS(void, HostText, (const char* rows, int row, int first_column, int end_column), {
+  Module.cellshowHost.text(UTF8ToString(rows), row, first_column, end_column);
 });
 
 // The next key that arrived, packed (browser_keys.h), or 0.
@@ -60,6 +67,10 @@ void WebFrontend::SleepUntil(uint64_t target_ns) {
 void WebFrontend::Present(const VirtualPc& pc) {
   // The blink phases repeat every 32 frames, so the frame number may wrap.
   const auto frame = static_cast<uint32_t>(retrace_.FrameAt(MonotonicNowNs()));
+  if (const auto text = text_watch_.Update(pc.State().text)) {
+    HostText(JoinedRows(*text).c_str(), text->highlight.row, text->highlight.first_column,
+             text->highlight.end_column);
+  }
   const pixels::ChangedRows rows = renderer_.Update(pc.State(), frame);
   if (rows.empty()) return;
   const pixels::Picture& picture = renderer_.picture();

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "frontends/web/screen_text.h"
 #include "pixels/screen_picture.h"
 #include "platform/frontend.h"
 #include "platform/retrace_clock.h"
@@ -53,6 +54,7 @@ class WebFrontend final : public Frontend {
   // display's retraces.
   uint64_t clock_ns_;
   pixels::ScreenRenderer renderer_;
+  ScreenTextWatch text_watch_;
   // A key test that follows a key test or a release with nothing between is
   // the player waiting with nothing else to do.
   bool idle_ = false;
