@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""The player element as a visitor of a page meets it, in Debian's chromium:
+"""The player element as a visitor of a page meets it, in Debian's chromium
+and, for what both browsers can be asked, in firefox-esr:
 which keys it takes and which stay the browser's, where the focus goes, what
 a screen reader reads (chromium's accessibility tree), the touch keys on a
 phone, the end of a run, a folder page opened from disk and the preview
@@ -17,6 +18,7 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser import Browser  # noqa: E402
 from browser_test import PLAYER, Failure, Suite, serve  # noqa: E402
+from firefox import Firefox, find_firefox  # noqa: E402
 
 # Keys a visitor uses on the browser itself: [key, code, Shift, Ctrl, Alt].
 BROWSER_KEYS = [
@@ -91,6 +93,9 @@ def main():
     demo = os.path.join(build, "demo", "DEMO.DAT")
     server, base = serve(work)
     browser = Browser()
+    firefox = Firefox() if find_firefox() else None
+    if not firefox:
+        print("firefox-esr is not installed (scripts/setup test): chromium only", flush=True)
     try:
         site = suite.web_page(sample, "sample")
         suite.web_page(demo, "demo")
@@ -110,7 +115,13 @@ def main():
                        '<input id="search"><cellshow-player src="SAMPLE.DAT" autofocus>'
                        '</cellshow-player><script src="cellshow-player.js"></script>')
 
-        def own_page_keys():
+        # A check that runs in chromium and, where it is installed, firefox.
+        def both(title, check):
+            suite.check(title, lambda: check(browser))
+            if firefox:
+                suite.check("firefox: " + title, lambda: check(firefox))
+
+        def own_page_keys(browser):
             suite.open_page(browser, base + "sample/index.html")
             suite.wait_idle(browser)
             for target in (SCREEN % PLAYER, "document.body"):
@@ -125,10 +136,9 @@ def main():
                         raise Failure("the player's %s at %s: taken %s, %d keys for it"
                                       % (key[0], target, taken, queued))
 
-        suite.check("own page: the browser's keys stay its own, the player's anywhere",
-                    own_page_keys)
+        both("own page: the browser's keys stay its own, the player's anywhere", own_page_keys)
 
-        def embedded_keys_and_tab():
+        def embedded_keys_and_tab(browser):
             browser.open(base + "sample/embedded.html")
             one = "document.getElementById('one')"
             two = "document.getElementById('two')"
@@ -137,11 +147,11 @@ def main():
                                  % player, what="the first picture")
             suite.player = one
             try:
-                tab_through(one)
+                tab_through(browser, one)
             finally:
                 suite.player = PLAYER
 
-        def tab_through(one):
+        def tab_through(browser, one):
             suite.wait_idle(browser)
             for key in PLAYER_KEYS:
                 taken, queued = dispatch(browser, one, key, "document.body")
@@ -167,10 +177,9 @@ def main():
                                 ".shadowRoot.activeElement === %s)" % (SCREEN % one)) != "one true":
                 raise Failure("Shift-Tab from the field did not reach the first player")
 
-        suite.check("embedded: the page's keys stay the page's; Tab and Shift-Tab move on",
-                    embedded_keys_and_tab)
+        both("embedded: the page's keys stay the page's; Tab and Shift-Tab move on", embedded_keys_and_tab)
 
-        def focus_stays():
+        def focus_stays(browser):
             browser.open(base + "sample/search.html")
             browser.wait_for("(() => { const p = %s; return p && p.drawCount > 0; })()" % PLAYER,
                              what="the first picture")
@@ -185,8 +194,7 @@ def main():
             if browser.evaluate("document.activeElement.tagName") != "CELLSHOW-PLAYER":
                 raise Failure("a player that asks for autofocus does not have the focus")
 
-        suite.check("focus: the page's autofocus field keeps it; autofocus asked takes it",
-                    focus_stays)
+        both("focus: the page's autofocus field keeps it; autofocus asked takes it", focus_stays)
 
         def screen_reader():
             suite.open_page(browser, base + "demo/index.html")
@@ -255,7 +263,7 @@ def main():
         suite.check("a broken file: the report an alert, damaged said, no play again",
                     report_alert)
 
-        def end_below():
+        def end_below(browser):
             suite.open_page(browser, base + "sample/index.html")
             suite.wait_idle(browser)
             for _ in range(3):
@@ -275,9 +283,9 @@ def main():
             if again[0] < canvas[1]:
                 raise Failure("play again at %.0f px, over the picture (its bottom %.0f px)"
                               % (again[0], canvas[1]))
-            browser.screenshot(os.path.join(work, "end.png"))
+            browser.screenshot(os.path.join(work, "end-%s.png" % getattr(browser, "name", "chromium")))
 
-        suite.check("the end of a run: play again below the last picture", end_below)
+        both("the end of a run: play again below the last picture", end_below)
 
         def tap(label):
             box = browser.evaluate("""(() => {
@@ -319,10 +327,18 @@ def main():
 
         suite.check("a phone 390 px wide: every key in one row of 44x44 targets", phone)
 
-        def from_disk():
+        def from_disk(browser):
+            # Chromium fetches nothing from file://; firefox fetches from the
+            # page's own folder and plays. Either plays or says what to do.
             browser.open("file://" + os.path.join(site, "index.html"))
-            browser.wait_for("%s.getAttribute('state') === 'failed'" % PLAYER,
-                             what="the folder page to fail from disk")
+            state = browser.wait_for(
+                "(() => { const p = %s; const s = p.getAttribute('state'); "
+                "return (s === 'failed' || (s === 'playing' && p.drawCount > 0)) && s; })()"
+                % PLAYER, what="the folder page to play or fail from disk")
+            if state == "playing":
+                if getattr(browser, "name", "chromium") == "chromium":
+                    raise Failure("chromium played a folder page from disk")
+                return
             line = suite.report_line(browser)
             if "serve its folder" not in line or "--single-file" not in line:
                 raise Failure("a folder page from disk says %r" % line)
@@ -332,7 +348,7 @@ def main():
             if shown[0] != 720 or shown[1] == 0:
                 raise Failure("the preview in its place: %r" % (shown,))
 
-        suite.check("a folder page opened from disk: serve it or make it one file", from_disk)
+        both("a folder page opened from disk: serve it or make it one file", from_disk)
 
         def preview_without_scripts():
             browser.call("Emulation.setScriptExecutionDisabled", {"value": True})
@@ -351,6 +367,8 @@ def main():
         suite.check("the preview picture before the player runs", preview_without_scripts)
     finally:
         browser.close()
+        if firefox:
+            firefox.close()
         server.shutdown()
         if not args.keep and suite.failed == 0:
             shutil.rmtree(work, ignore_errors=True)
