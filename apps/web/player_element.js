@@ -25,6 +25,9 @@
   const here = (document.currentScript && document.currentScript.src) || location.href;
   const kWidth = 720;
   const kHeight = 400;
+  const kCellHeight = 16;
+  const kColumns = 80;
+  const kRows = 25;
 
   function Base64Bytes(text) {
     const binary = atob(text.replace(/\s+/g, ''));
@@ -46,6 +49,7 @@
     :host { display: block; color: #aaa; background: #000; font: 14px/1.4 monospace; }
     .screen { position: relative; outline: none; display: flex; justify-content: center;
               align-items: center; background: #000; }
+    .screen { touch-action: pan-x pinch-zoom; }
     .screen:focus-visible { outline: 2px solid #55f; outline-offset: -2px; }
     .screen:fullscreen { width: 100vw; height: 100vh; }
     canvas { display: block; image-rendering: pixelated; image-rendering: crisp-edges; }
@@ -113,6 +117,150 @@
         target.closest('input, textarea, select, button, a[href], [contenteditable], [tabindex]') !== null;
   }
 
+  // The mouse and touch as the PC's keys, never as anything the keyboard
+  // could not do: the wheel and a swipe are Up and Down (PgUp and PgDn with
+  // Shift or Ctrl), a right click or a two-finger tap is Esc, and a click on
+  // a row is the highlight walked there with Up or Down, one key at a time,
+  // watching the screen, then Enter when it is clicked again. The player
+  // knows no menu: a click goes only where a highlight has been seen and a
+  // label stands in its columns, and the walk stops as soon as the
+  // highlight does not come nearer.
+  const kWheelStep = 100;     // CSS pixels of wheel a key: a mouse's notch
+  const kWheelLines = 3;      // lines of wheel a key, where it counts lines
+  const kMaxWalk = kRows;     // keys a click may send
+  const kTapSlop = 10;        // CSS pixels a tap may move
+
+  class PointerKeys {
+    constructor(player) {
+      this.player = player;
+      this.walk = null;  // {target, distance, steps}
+      this.wheel = 0;
+      this.touches = new Map();  // pointer id -> [x, y, moved]
+      this.swipeRows = 0;
+      const screen = player.screen;
+      screen.addEventListener('wheel', (event) => this.OnWheel(event), {passive: false});
+      screen.addEventListener('contextmenu', (event) => this.OnRightClick(event));
+      screen.addEventListener('click', (event) => this.OnClick(event));
+      screen.addEventListener('pointerdown', (event) => this.OnTouchDown(event));
+      screen.addEventListener('pointermove', (event) => this.OnTouchMove(event));
+      screen.addEventListener('pointerup', (event) => this.OnTouchUp(event));
+      screen.addEventListener('pointercancel', (event) => this.touches.delete(event.pointerId));
+    }
+
+    Send(key, modifiers = 0) {
+      this.player.PushKey(key, '', modifiers);
+    }
+
+    ScrollKey(down, paged) {
+      return paged ? (down ? 'PageDown' : 'PageUp') : (down ? 'ArrowDown' : 'ArrowUp');
+    }
+
+    OnWheel(event) {
+      if (!this.player.playing) return;
+      event.preventDefault();
+      const pixels = event.deltaMode === 0 ? event.deltaY
+                                            : event.deltaY * kWheelStep / kWheelLines;
+      if (Math.sign(pixels) !== Math.sign(this.wheel)) this.wheel = 0;
+      this.wheel += pixels;
+      const paged = event.shiftKey || event.ctrlKey;
+      while (Math.abs(this.wheel) >= kWheelStep) {
+        this.Send(this.ScrollKey(this.wheel > 0, paged));
+        this.wheel -= Math.sign(this.wheel) * kWheelStep;
+      }
+    }
+
+    OnRightClick(event) {
+      if (!this.player.playing) return;
+      event.preventDefault();
+      this.Send('Escape');
+    }
+
+    // The cell under a point of the canvas, [column, row], or null.
+    CellAt(x, y) {
+      const box = this.player.canvas.getBoundingClientRect();
+      const column = Math.floor((x - box.left) / box.width * kColumns);
+      const row = Math.floor((y - box.top) / box.height * kRows);
+      if (column < 0 || column >= kColumns || row < 0 || row >= kRows) return null;
+      return [column, row];
+    }
+
+    OnClick(event) {
+      if (!this.player.playing || event.button !== 0) return;
+      const cell = this.CellAt(event.clientX, event.clientY);
+      const highlight = this.player.highlight;
+      if (!cell || !highlight) return;
+      const [row, first, end] = highlight;
+      if (cell[0] < first || cell[0] >= end) return;
+      if (cell[1] === row) {
+        this.walk = null;
+        this.Send('Enter');
+        return;
+      }
+      const text = [...(this.player.screenRows[cell[1]] || '')].slice(first, end).join('');
+      if (!text.trim()) return;  // no label there
+      this.walk = {target: cell[1], distance: Math.abs(cell[1] - row), steps: 0};
+      this.Step(row);
+    }
+
+    Step(row) {
+      const walk = this.walk;
+      if (++walk.steps > kMaxWalk) {
+        this.walk = null;
+        return;
+      }
+      this.Send(walk.target > row ? 'ArrowDown' : 'ArrowUp');
+    }
+
+    // A picture's highlight (or null): the walk goes on while it nears.
+    Seen(highlight) {
+      const walk = this.walk;
+      if (!walk) return;
+      if (!highlight) {
+        this.walk = null;
+        return;
+      }
+      const distance = Math.abs(walk.target - highlight[0]);
+      if (distance === 0 || distance >= walk.distance) {
+        this.walk = null;
+        return;
+      }
+      walk.distance = distance;
+      this.Step(highlight[0]);
+    }
+
+    OnTouchDown(event) {
+      if (event.pointerType !== 'touch') return;
+      this.touches.set(event.pointerId, [event.clientX, event.clientY, false]);
+      this.swipeY = event.clientY;
+      this.twoFingers = this.touches.size === 2 || (this.twoFingers && this.touches.size > 1);
+    }
+
+    // A vertical swipe scrolls as the wheel does: a row's height a key,
+    // the finger going up for Down, as a page follows the finger.
+    OnTouchMove(event) {
+      const touch = this.touches.get(event.pointerId);
+      if (!touch || !this.player.playing) return;
+      if (Math.hypot(event.clientX - touch[0], event.clientY - touch[1]) > kTapSlop) touch[2] = true;
+      if (this.touches.size !== 1) return;
+      const rowHeight = this.player.canvas.getBoundingClientRect().height / kRows;
+      while (Math.abs(event.clientY - this.swipeY) >= rowHeight) {
+        const down = event.clientY < this.swipeY;
+        this.Send(this.ScrollKey(down, false));
+        this.swipeY += down ? -rowHeight : rowHeight;
+      }
+    }
+
+    OnTouchUp(event) {
+      const touch = this.touches.get(event.pointerId);
+      if (!touch) return;
+      this.touches.delete(event.pointerId);
+      if (this.twoFingers && this.touches.size === 0) {
+        this.twoFingers = false;
+        if (!touch[2] && this.player.playing) this.Send('Escape');
+      }
+    }
+  }
+
   const kServeTheFolder =
       'This page was opened from disk, where the browser fetches nothing: serve its folder ' +
       'over HTTP, or make the page with `cellshow web --single-file` to open it from disk.';
@@ -143,6 +291,7 @@
       this.rowsText = root.querySelector('.rows');
       this.saidText = root.querySelector('.said');
       this.screenRows = [];
+      this.highlight = null;  // [row, first, end] of the last highlight seen
       this.keysTaken = 0;  // keys the player has read this run
       this.screen.setAttribute('aria-label', this.getAttribute('label') || this.FileName());
       this.playing = false;
@@ -169,6 +318,7 @@
         });
       }
       this.screen.addEventListener('pointerdown', () => this.screen.focus());
+      this.pointer = new PointerKeys(this);
       this.screen.addEventListener('dblclick', () => this.ToggleFullScreen());
       this.againButton.addEventListener('click', () => this.Play(true));
       this.AddTouchKeys(root.querySelector('.touch'));
@@ -438,7 +588,9 @@
         if (lines[i].textContent !== rows[i]) lines[i].textContent = rows[i];
       }
       let said = '';
-      if (row >= 0 && row < rows.length) {
+      this.highlight = row >= 0 && row < rows.length ? [row, first, end] : null;
+      if (this.pointer) this.pointer.Seen(this.highlight);
+      if (this.highlight) {
         // One code point a cell: every glyph of the PC font is one.
         said = [...rows[row]].slice(first, end).join('').trim();
       } else {

@@ -287,6 +287,58 @@ def main():
 
         both("the end of a run: play again below the last picture", end_below)
 
+        def mouse(kind, x, y, button="left", **extra):
+            params = {"type": kind, "x": x, "y": y, "button": button, "clickCount": 1}
+            params.update(extra)
+            browser.call("Input.dispatchMouseEvent", params)
+
+        def cell_point(column, row):
+            return browser.evaluate("""(() => {
+                const r = %s.getBoundingClientRect();
+                return [r.left + (%d + 0.5) * r.width / 80, r.top + (%d + 0.5) * r.height / 25];
+            })()""" % (shadow(PLAYER, "canvas"), column, row))
+
+        def click_cell(column, row, button="left"):
+            x, y = cell_point(column, row)
+            mouse("mousePressed", x, y, button)
+            mouse("mouseReleased", x, y, button)
+            return x, y
+
+        def mouse_as_keys():
+            suite.open_page(browser, base + "demo/index.html")
+            suite.wait_idle(browser)
+            suite.type_keys(browser, ["enter", "down"])
+            suite.wait_idle(browser)
+            row = browser.evaluate("%s.screenRows.findIndex(r => r.includes('Settings'))"
+                                   % PLAYER)
+            first = browser.evaluate("%s.highlight[1]" % PLAYER)
+            # A click on a label two below the highlight walks it there; a
+            # second click chooses it.
+            click_cell(first + 4, row)
+            suite.wait_idle(browser)
+            said = browser.evaluate(shadow(PLAYER, ".said") + ".textContent")
+            if said != "\u25ba Settings":
+                raise Failure("after a click on Settings the player says %r" % said)
+            suite.compare_now(browser, demo, ["enter", "down", "down", "down"], "click-walk")
+            click_cell(first + 4, row)
+            suite.compare_now(browser, demo, ["enter", "down", "down", "down", "enter"],
+                              "click-choose")
+            # The wheel: Shift for a windowful; a right click is Esc.
+            suite.open_page(browser, base + "sample/index.html")
+            suite.wait_idle(browser)
+            suite.type_keys(browser, ["home"])
+            suite.wait_idle(browser)
+            x, y = cell_point(40, 12)
+            mouse("mouseWheel", x, y, button="none", deltaX=0, deltaY=100, modifiers=8)
+            suite.compare_now(browser, sample, ["home", "pgdn"], "wheel-pgdn")
+            mouse("mouseWheel", x, y, button="none", deltaX=0, deltaY=-100)
+            suite.compare_now(browser, sample, ["home", "pgdn", "up"], "wheel-up")
+            click_cell(40, 12, button="right")
+            suite.compare_now(browser, sample, ["home", "pgdn", "up", "esc"], "right-click-esc")
+
+        suite.check("the mouse as keys: a click walks to a label and chooses it, the wheel, "
+                    "a right click", mouse_as_keys)
+
         def tap(label):
             box = browser.evaluate("""(() => {
                 const b = [...%s.querySelectorAll('button')].find(b => b.textContent === '%s');
@@ -321,11 +373,30 @@ def main():
                     tap(label)
                     suite.wait_idle(browser)
                 suite.compare_now(browser, sample, ["home", "pgdn"], "phone-home-pgdn")
+                # A swipe up of three rows' height is three Downs; a two-finger tap Esc.
+                x, y, row_height = browser.evaluate("""(() => {
+                    const r = %s.getBoundingClientRect();
+                    return [r.left + r.width / 2, r.top + r.height * 0.8, r.height / 25];
+                })()""" % shadow(PLAYER, "canvas"))
+                browser.call("Input.dispatchTouchEvent",
+                             {"type": "touchStart", "touchPoints": [{"x": x, "y": y}]})
+                for step in range(1, 7):
+                    browser.call("Input.dispatchTouchEvent", {
+                        "type": "touchMove",
+                        "touchPoints": [{"x": x, "y": y - step * row_height * 3.5 / 6}]})
+                browser.call("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+                keys = ["home", "pgdn", "down", "down", "down"]
+                suite.compare_now(browser, sample, keys, "phone-swipe")
+                two = [{"x": x - 40, "y": y, "id": 1}, {"x": x + 40, "y": y, "id": 2}]
+                browser.call("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": two})
+                browser.call("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+                suite.compare_now(browser, sample, keys + ["esc"], "phone-two-finger-tap")
             finally:
                 browser.call("Emulation.setTouchEmulationEnabled", {"enabled": False})
                 browser.call("Emulation.clearDeviceMetricsOverride")
 
-        suite.check("a phone 390 px wide: every key in one row of 44x44 targets", phone)
+        suite.check("a phone 390 px wide: every key in one row of 44x44 targets; swipe, "
+                    "two-finger tap", phone)
 
         def from_disk(browser):
             # Chromium fetches nothing from file://; firefox fetches from the
