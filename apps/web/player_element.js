@@ -49,7 +49,7 @@
     :host { display: block; color: #aaa; background: #000; font: 14px/1.4 monospace; }
     .screen { position: relative; outline: none; display: flex; justify-content: center;
               align-items: center; background: #000; }
-    .screen { touch-action: pan-x pinch-zoom; }
+    .screen.playing { touch-action: pan-x pinch-zoom; }
     .screen:focus-visible { outline: 2px solid #55f; outline-offset: -2px; }
     .screen:fullscreen { width: 100vw; height: 100vh; }
     canvas { display: block; image-rendering: pixelated; image-rendering: crisp-edges; }
@@ -271,7 +271,7 @@
       const root = this.attachShadow({mode: 'open'});
       root.innerHTML = `<style>${kStyle}</style>
         <div class="screen" tabindex="0" part="screen" role="application"
-             aria-roledescription="presentation" aria-describedby="rows">
+             aria-describedby="rows">
           <slot></slot>
           <canvas width="${kWidth}" height="${kHeight}" part="canvas" aria-hidden="true"></canvas>
           <div class="unseen rows" id="rows"></div>
@@ -438,6 +438,8 @@
       this.endArea.classList.remove('shown');
       this.Report('', false);
       this.setAttribute('state', 'playing');
+      // While it plays, a vertical swipe over the screen is the player's.
+      this.screen.classList.add('playing');
       if (focus) this.screen.focus();
       const module = this.module;
       const size = this.data.bytes.length;
@@ -459,6 +461,7 @@
       // there to be read.
       if (this.pending) this.DrawPending(performance.now());
       this.playing = false;
+      this.screen.classList.remove('playing');
       this.waiting = false;
       this.exitStatus = status;
       this.Report(report, status !== 0);
@@ -546,6 +549,13 @@
     Draw(pointer, width, height, y0, y1, frame) {
       this.presentTimes.push(performance.now());
       if (this.presentTimes.length > 2000) this.presentTimes.splice(0, 1000);
+      // The first picture goes up at once, in the preview's place: a wait
+      // for the next animation frame would only keep the visitor waiting.
+      if (this.firstDrawTime === null && !this.pending) {
+        this.pending = {y0, y1, pointer, frame};
+        this.DrawPending(performance.now());
+        return;
+      }
       if (!this.pending) {
         this.pending = {y0, y1};
         requestAnimationFrame((time) => this.DrawPending(time));
