@@ -403,7 +403,7 @@ def main():
             # page's own folder and plays. Either plays or says what to do.
             browser.open("file://" + os.path.join(site, "index.html"))
             state = browser.wait_for(
-                "(() => { const p = %s; const s = p.getAttribute('state'); "
+                "(() => { const p = %s; const s = p && p.getAttribute('state'); "
                 "return (s === 'failed' || (s === 'playing' && p.drawCount > 0)) && s; })()"
                 % PLAYER, what="the folder page to play or fail from disk")
             if state == "playing":
