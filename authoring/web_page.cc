@@ -169,9 +169,9 @@ std::vector<uint8_t> SingleFilePage(const WebPage& page, const std::vector<uint8
                "<script type=\"application/octet-stream\" id=\"cellshow-wasm\">" + Base64(wasm) +
                "</script>\n<script type=\"application/octet-stream\" id=\"cellshow-data\">" +
                Base64(data) + "</script>\n" +
-               PlayerElement(page,
-                             "data=\"cellshow-data\" name=\"" + HtmlEscaped(page.data_file_name) + "\"",
-                             inline_preview) +
+               PlayerElement(
+                   page, "data=\"cellshow-data\" name=\"" + HtmlEscaped(page.data_file_name) + "\"",
+                   inline_preview) +
                "<script>\n" + ScriptText(script) + "\n</script>\n</body>\n</html>\n");
 }
 

@@ -125,7 +125,8 @@ constexpr uint8_t kBar = 0x4E;
 TextScreen Menu(int labels, int selected) {
   TextScreen screen = Screen(kBack);
   for (int i = 0; i < labels; ++i) {
-    Write(screen, 5 + i, 10, "Item " + std::to_string(i + 1) + "    ", i == selected ? kBar : kLabel);
+    const uint8_t attr = i == selected ? kBar : kLabel;
+    Write(screen, 5 + i, 10, "Item " + std::to_string(i + 1) + "    ", attr);
   }
   return screen;
 }
@@ -151,7 +152,9 @@ TEST(WebScreenTextTest, TheHighlightIsTheRowThatTookARareAttribute) {
   Write(recoloured, 12, 0, "x", 0x31);
   Write(recoloured, 13, 0, "y", 0x32);
   TextScreen scrolled = Screen(kBack);
-  for (int row = 0; row < kScreenRows; ++row) Write(scrolled, row, 0, "line " + std::to_string(row), kLabel);
+  for (int row = 0; row < kScreenRows; ++row) {
+    Write(scrolled, row, 0, "line " + std::to_string(row), kLabel);
+  }
   const struct {
     const char* what;
     TextScreen before;
@@ -221,7 +224,8 @@ TEST(WebPageTest, DataFileNamesArePercentEncodedAsOnePathSegment) {
   for (const auto& [name, segment] : cases) {
     EXPECT_EQ(UrlPathSegment(name), segment) << name;
     const std::string page = Text(FolderPage({"T", name, ""}));
-    EXPECT_NE(page.find("<cellshow-player src=\"" + segment + "\" autofocus whole-page"), std::string::npos)
+    EXPECT_NE(page.find("<cellshow-player src=\"" + segment + "\" autofocus whole-page"),
+              std::string::npos)
         << page;
     EXPECT_NE(page.find("<link rel=\"preload\" href=\"" + segment + "\" as=\"fetch\" crossorigin>"),
               std::string::npos)
@@ -233,8 +237,8 @@ TEST(WebPageTest, FolderPageNamesItsFilesAndItsPreview) {
   const std::string page = Text(FolderPage({"Show <1>", "SHOW.DAT", ""}));
   EXPECT_NE(page.find("<title>Show &lt;1&gt;</title>"), std::string::npos);
   // The page's player takes the page's keys and shows the preview until it draws.
-  EXPECT_NE(page.find("<cellshow-player src=\"SHOW.DAT\" autofocus whole-page label=\"Show &lt;1&gt;\">"
-                      "<img src=\"preview.png\" alt=\"Show &lt;1&gt;\" width=\"720\" height=\"400\">"
+  EXPECT_NE(page.find("<cellshow-player src=\"SHOW.DAT\" autofocus whole-page "
+                      "label=\"Show &lt;1&gt;\"><img src=\"preview.png\" alt=\"Show &lt;1&gt;\" width=\"720\" height=\"400\">"
                       "</cellshow-player>"),
             std::string::npos);
   EXPECT_NE(page.find("<script src=\"cellshow-player.js\"></script>"), std::string::npos);

@@ -114,7 +114,8 @@
   // A control or field of the page that takes keys of its own.
   function TakesKeys(target) {
     return target instanceof Element &&
-        target.closest('input, textarea, select, button, a[href], [contenteditable], [tabindex]') !== null;
+        target.closest('input, textarea, select, button, a[href], [contenteditable], ' +
+                       '[tabindex]') !== null;
   }
 
   // The mouse and touch as the PC's keys, never as anything the keyboard
@@ -240,7 +241,8 @@
     OnTouchMove(event) {
       const touch = this.touches.get(event.pointerId);
       if (!touch || !this.player.playing) return;
-      if (Math.hypot(event.clientX - touch[0], event.clientY - touch[1]) > kTapSlop) touch[2] = true;
+      const moved = Math.hypot(event.clientX - touch[0], event.clientY - touch[1]);
+      if (moved > kTapSlop) touch[2] = true;
       if (this.touches.size !== 1) return;
       const rowHeight = this.player.canvas.getBoundingClientRect().height / kRows;
       while (Math.abs(event.clientY - this.swipeY) >= rowHeight) {
@@ -604,7 +606,9 @@
         // One code point a cell: every glyph of the PC font is one.
         said = [...rows[row]].slice(first, end).join('').trim();
       } else {
-        said = rows.map((line) => line.trim()).filter((line) => line && !before.has(line)).join('\n');
+        said = rows.map((line) => line.trim())
+                   .filter((line) => line && !before.has(line))
+                   .join('\n');
       }
       if (said) this.saidText.textContent = said;
     }

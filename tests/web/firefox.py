@@ -32,8 +32,10 @@ SHIFT, CONTROL, ALT = "\ue008", "\ue009", "\ue00a"
 PREFS = {
     "app.update.disabledForTesting": True, "app.normandy.enabled": False,
     "browser.shell.checkDefaultBrowser": False, "datareporting.policy.dataSubmissionEnabled": False,
-    "toolkit.telemetry.reportingpolicy.firstRun": False, "browser.startup.homepage_override.mstone": "ignore",
-    "messaging-system.rsexperimentloader.enabled": False, "network.captive-portal-service.enabled": False,
+    "toolkit.telemetry.reportingpolicy.firstRun": False,
+    "browser.startup.homepage_override.mstone": "ignore",
+    "messaging-system.rsexperimentloader.enabled": False,
+    "network.captive-portal-service.enabled": False,
     "network.connectivity-service.enabled": False, "browser.safebrowsing.malware.enabled": False,
     "browser.safebrowsing.phishing.enabled": False, "extensions.update.enabled": False,
     "services.settings.server": "http://127.0.0.1:9/", "browser.download.useDownloadDir": True,
