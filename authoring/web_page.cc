@@ -27,8 +27,13 @@ std::string Head(const WebPage& page, const std::string& preview_address,
   if (!page.url.empty()) head += "<meta property=\"og:url\" content=\"" + HtmlEscaped(page.url) + "\">\n";
   head += extra;
   head +=
+      // Until the player runs (and where no script does), the element is
+      // unknown to the browser and shows its picture as an image.
       "<style>html, body { margin: 0; background: #000; } "
-      "cellshow-player { margin: 0 auto; }</style>\n"
+      "cellshow-player { margin: 0 auto; } "
+      "cellshow-player:not(:defined) { display: block; } "
+      "cellshow-player:not(:defined) > img { display: block; margin: 0 auto; max-width: 100%; "
+      "height: auto; }</style>\n"
       "</head>\n"
       "<body>\n";
   return head;
@@ -50,6 +55,17 @@ std::string PreviewAddress(const WebPage& page) {
     }
   }
   return base + kWebPreviewName;
+}
+
+// The player element's opening: its data, the page's keys, the focus and
+// its name for screen readers; inside it the first picture, shown until the
+// player draws (and wherever no script runs, as in a link preview).
+std::string PlayerElement(const WebPage& page, const std::string& source,
+                          const std::string& preview_address) {
+  const std::string title = HtmlEscaped(page.title);
+  return "<cellshow-player " + source + " autofocus whole-page label=\"" + title +
+         "\"><img src=\"" + HtmlEscaped(preview_address) + "\" alt=\"" + title +
+         "\" width=\"720\" height=\"400\"></cellshow-player>\n";
 }
 
 std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
@@ -134,9 +150,9 @@ std::vector<uint8_t> FolderPage(const WebPage& page) {
       "\" as=\"fetch\" type=\"application/wasm\" crossorigin>\n<link rel=\"preload\" href=\"" +
       data_address + "\" as=\"fetch\" crossorigin>\n<link rel=\"preload\" href=\"" +
       kWebPlayerScript + "\" as=\"script\">\n";
-  return Bytes(Head(page, PreviewAddress(page), preloads) + "<cellshow-player src=\"" +
-               data_address + "\" autofocus></cellshow-player>\n<script src=\"" +
-               kWebPlayerScript + "\"></script>\n</body>\n</html>\n");
+  return Bytes(Head(page, PreviewAddress(page), preloads) +
+               PlayerElement(page, "src=\"" + data_address + "\"", kWebPreviewName) +
+               "<script src=\"" + kWebPlayerScript + "\"></script>\n</body>\n</html>\n");
 }
 
 std::vector<uint8_t> SingleFilePage(const WebPage& page, const std::vector<uint8_t>& script,
@@ -145,14 +161,18 @@ std::vector<uint8_t> SingleFilePage(const WebPage& page, const std::vector<uint8
                                     const std::vector<uint8_t>& preview_png) {
   // Link previews cannot follow a data address; the page carries the
   // picture all the same, absolute when it will be served from --url.
-  const std::string preview = page.url.empty() ? "data:image/png;base64," + Base64(preview_png)
-                                               : PreviewAddress(page);
+  // The page itself shows the picture from its own bytes: it may be opened
+  // from disk, away from any address.
+  const std::string inline_preview = "data:image/png;base64," + Base64(preview_png);
+  const std::string preview = page.url.empty() ? inline_preview : PreviewAddress(page);
   return Bytes(Head(page, preview) +
                "<script type=\"application/octet-stream\" id=\"cellshow-wasm\">" + Base64(wasm) +
                "</script>\n<script type=\"application/octet-stream\" id=\"cellshow-data\">" +
-               Base64(data) + "</script>\n<cellshow-player data=\"cellshow-data\" name=\"" +
-               HtmlEscaped(page.data_file_name) + "\" autofocus></cellshow-player>\n<script>\n" +
-               ScriptText(script) + "\n</script>\n</body>\n</html>\n");
+               Base64(data) + "</script>\n" +
+               PlayerElement(
+                   page, "data=\"cellshow-data\" name=\"" + HtmlEscaped(page.data_file_name) + "\"",
+                   inline_preview) +
+               "<script>\n" + ScriptText(script) + "\n</script>\n</body>\n</html>\n");
 }
 
 }  // namespace cellshow

@@ -1,19 +1,22 @@
 #!/usr/bin/env python3
 """The web player's figures, measured in Debian's chromium, headless.
 
-  bench/web_measure.py --build BUILD_DIR [--runs N]
+  bench/web_measure.py --build BUILD_DIR [--runs N] [--player-dir DIR]
 
 - the size of each part of the page `cellshow web` writes for the demo, and
   of the one-file page;
 - start-up: from the start of the page's navigation to the first picture on
   the canvas, median of N loads (the page served from 127.0.0.1, and the
-  one-file page opened from disk);
-- the tab's processor time while the player waits at a menu (all renderer
-  processes, from /proc, over 10 s), and chromium's own count of the page's
-  task time over the same span;
+  one-file page opened from disk), beside a page that only draws the
+  preview picture from its PNG onto a canvas, the floor to compare with;
+- the tab's processor time while the player waits at a menu (its renderer
+  processes and the GPU process, from /proc, over 10 s), and chromium's own
+  count of the page's task time over the same span;
 - frame pacing: the intervals between the canvas's updates while the demo's
   tour scrolls in and while a palette fades.
 The build needs CELLSHOW_WEB_PLAYER=ON (scripts/test's build has it).
+--player-dir: the web player's two files from another build (to measure one
+version beside another with the same tool and browser).
 """
 
 import argparse
@@ -29,21 +32,62 @@ from browser import Browser  # noqa: E402
 from browser_test import PLAYER, Suite, serve  # noqa: E402
 
 
-def renderer_cpu_seconds(browser_pid):
-    """Processor time of this browser's renderer processes (the tab's)."""
+# A page that draws the preview, the same picture as the player's first,
+# from its PNG onto a canvas: what a first picture costs at the least.
+PNG_PAGE = """<!DOCTYPE html><meta charset="utf-8"><title>PNG</title>
+<canvas width="720" height="400"></canvas><script>
+const image = new Image();
+image.src = 'preview.png';
+image.decode().then(() => {
+  document.querySelector('canvas').getContext('2d').drawImage(image, 0, 0);
+  window.firstDrawTime = performance.now();
+});
+</script>"""
+
+
+def blinking_menu(suite, tool, player_dir):
+    """A menu over a picture with blinking stars spread over its rows: the
+    page of it, and its folder's name under the work folder."""
+    folder = os.path.join(suite.work, "blink-source")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "stars.ans"), "w") as art:
+        for row in range(25):
+            line = "".join("\x1b[5;33m*\x1b[0m" if (row * 7 + col) % 13 == 0 else " "
+                           for col in range(80))
+            art.write(line.rstrip() + ("\r\n" if row < 24 else ""))
+    with open(os.path.join(folder, "show.toml"), "w") as manifest:
+        manifest.write('[[menu]]\nname = "main"\nbackground = "stars.ans"\n'
+                       '[[menu.item]]\nlabel = "|07 Quit "\nselected_label = "|15|B4 Quit "\n'
+                       'column = 36\nrow = 12\naction = "quit"\n')
+    data = os.path.join(folder, "BLINK.DAT")
+    subprocess.run([tool, "pack", "--quiet", os.path.join(folder, "show.toml"), "-o", data],
+                   check=True)
+    command = [tool, "web", data, "-o", os.path.join(suite.work, "blink")]
+    if player_dir:
+        command += ["--player-dir", player_dir]
+    subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return "blink"
+
+
+def cpu_seconds(browser_pid, kind):
+    """Processor time of this browser's processes of one --type (renderer:
+    the tab's, gpu-process: its drawing)."""
     parents, times, renderers = {}, {}, set()
+    wanted = b"--type=" + kind.encode()
     ticks = os.sysconf("SC_CLK_TCK")
     for pid in filter(str.isdigit, os.listdir("/proc")):
         try:
             with open("/proc/%s/stat" % pid) as f:
                 fields = f.read().rsplit(")", 1)[1].split()
             with open("/proc/%s/cmdline" % pid, "rb") as f:
-                command = f.read().split(b"\0")
+                # Chromium's children rewrite their arguments into one
+                # string: the whole of it is searched, not its parts.
+                command = f.read()
         except OSError:
             continue
         parents[int(pid)] = int(fields[1])
         times[int(pid)] = (int(fields[11]) + int(fields[12])) / ticks
-        if b"--type=renderer" in command:
+        if wanted in command:
             renderers.add(int(pid))
 
     def ours(pid):
@@ -74,17 +118,47 @@ def describe(values):
         statistics.median(values), pick(0.05), pick(0.95), len(values))
 
 
+def idle_figures(browser, what):
+    """The tab's processor time over 10 s while the player waits."""
+    print("== waiting at %s, 10 s" % what)
+    browser.call("Performance.enable")
+    time.sleep(1)
+    pid = browser.process.pid
+    cpu_before = {kind: cpu_seconds(pid, kind) for kind in ("renderer", "gpu-process")}
+    task_before = task_seconds(browser)
+    draws_before = browser.evaluate("%s.drawCount" % PLAYER)
+    time.sleep(10)
+    cpu_after = {kind: cpu_seconds(pid, kind) for kind in ("renderer", "gpu-process")}
+    task_after = task_seconds(browser)
+    draws_after = browser.evaluate("%s.drawCount" % PLAYER)
+    for kind in ("renderer", "gpu-process"):
+        used = cpu_after[kind] - cpu_before[kind]
+        print("  %s processes: %.3f s of processor time in 10 s (%.2f %%)" % (kind, used, used * 10))
+    print("  the page's tasks (chromium's count): %.4f s; canvas updates: %d"
+          % (task_after - task_before, draws_after - draws_before))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", required=True)
     parser.add_argument("--runs", type=int, default=11)
+    parser.add_argument("--player-dir", help="the web player's files from another build")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     work = tempfile.mkdtemp(prefix="cellshow-web-measure-")
     suite = Suite(build, work)
     demo = os.path.join(build, "demo", "DEMO.DAT")
-    folder = suite.web_page(demo, "demo")
-    single = suite.web_page(demo, "single", single_file=True)
+    if args.player_dir:
+        folder = os.path.join(work, "demo")
+        single = os.path.join(work, "single", "show.html")
+        for out, extra in ((folder, []), (single, ["--single-file"])):
+            subprocess.run([suite.tool, "web", demo, "-o", out, "--player-dir", args.player_dir]
+                           + extra, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    else:
+        folder = suite.web_page(demo, "demo")
+        single = suite.web_page(demo, "single", single_file=True)
+    with open(os.path.join(folder, "png.html"), "w") as page:
+        page.write(PNG_PAGE)
     print("== size of the page (bytes, before compression)")
     total = 0
     for name in sorted(os.listdir(folder)):
@@ -98,14 +172,22 @@ def main():
     browser = Browser()
     try:
         print("== start-up: navigation start to the first picture on the canvas")
+        floor = []
+        for _ in range(args.runs):
+            browser.open(base + "demo/png.html")
+            floor.append(browser.wait_for("window.firstDrawTime"))
+            time.sleep(0.2)
+        print("  the preview's PNG drawn on a canvas: %s (of %d loads: %s)" % (
+            describe(floor).split(",")[0], len(floor), " ".join("%.0f" % s for s in floor)))
         starts = []
         for _ in range(args.runs):
             browser.open(base + "demo/index.html")
             starts.append(browser.wait_for(
                 "(() => { const p = %s; return p && p.firstDrawTime; })()" % PLAYER))
             time.sleep(0.2)
-        print("  %s (of %d loads: %s)" % (describe(starts).split(",")[0], len(starts),
-                                          " ".join("%.0f" % s for s in starts)))
+        print("  the player's page: %s (of %d loads: %s); %.2fx the PNG page" % (
+            describe(starts).split(",")[0], len(starts), " ".join("%.0f" % s for s in starts),
+            statistics.median(starts) / statistics.median(floor)))
         starts = []
         for _ in range(args.runs):
             browser.open("file://" + single)
@@ -141,18 +223,15 @@ def main():
         suite.type_keys(browser, ["esc"])
         suite.wait_idle(browser, timeout=30)
 
-        print("== waiting at a menu, 10 s")
-        browser.call("Performance.enable")
-        time.sleep(1)
-        cpu_before, task_before = renderer_cpu_seconds(browser.process.pid), task_seconds(browser)
-        draws_before = browser.evaluate("%s.drawCount" % PLAYER)
-        time.sleep(10)
-        cpu_after, task_after = renderer_cpu_seconds(browser.process.pid), task_seconds(browser)
-        draws_after = browser.evaluate("%s.drawCount" % PLAYER)
-        print("  renderer processes: %.3f s of processor time in 10 s (%.2f %%)"
-              % (cpu_after - cpu_before, (cpu_after - cpu_before) * 10))
-        print("  the page's tasks (chromium's count): %.4f s; canvas updates: %d"
-              % (task_after - task_before, draws_after - draws_before))
+        for what, page in (("the demo's menu", "demo"),
+                           ("a menu over blinking stars", blinking_menu(suite, suite.tool,
+                                                                        args.player_dir))):
+            if page != "demo":
+                browser.open(base + page + "/index.html")
+                browser.wait_for("(() => { const p = %s; return p && p.firstDrawTime; })()"
+                                 % PLAYER)
+                suite.wait_idle(browser)
+            idle_figures(browser, what)
     finally:
         browser.close()
         server.shutdown()

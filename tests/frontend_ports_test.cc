@@ -192,6 +192,10 @@ class FakePage final : public web::PageHost {
   }
   void Sleep(uint64_t ns) override { std::this_thread::sleep_for(std::chrono::nanoseconds(ns)); }
   uint64_t NowNs() override { return MonotonicNowNs(); }
+  void Text(const web::ScreenText& text) override {
+    std::lock_guard lock(mutex_);
+    first_row_ = text.rows[0];
+  }
 
   void Press(uint32_t packed) {
     std::lock_guard lock(mutex_);
@@ -204,12 +208,17 @@ class FakePage final : public web::PageHost {
     draws_ = 0;
     return draws;
   }
+  std::string FirstRow() {
+    std::lock_guard lock(mutex_);
+    return first_row_;
+  }
 
  private:
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<uint32_t> keys_;
   int draws_ = 0;
+  std::string first_row_;
 };
 
 class PageRig final : public Rig {
@@ -224,6 +233,22 @@ class PageRig final : public Rig {
   web::PagePort port_;
   testing_support::CoreFrontend frontend_;
 };
+
+// What the page shows, its screen-reader copy reads too, from the same frame.
+TEST(PagePortTest, TheScreensTextReachesThePageWithItsPicture) {
+  FakePage page;
+  web::PagePort port(page);
+  testing_support::CoreFrontend frontend(port, web::PageWaitPolicy());
+  VirtualPc pc(frontend);
+  const std::string_view hello = "Hello";
+  for (size_t i = 0; i < hello.size(); ++i) {
+    pc.Text()[static_cast<size_t>(PcState::Offset(static_cast<int>(i) + 1, 1))] =
+        static_cast<uint8_t>(hello[i]);
+  }
+  pc.WaitRetrace();
+  EXPECT_GT(page.TakeDraws(), 0);
+  EXPECT_EQ(page.FirstRow(), "Hello");
+}
 
 struct RigKind {
   const char* name;

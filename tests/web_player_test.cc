@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "tests/support/run_program.h"
 #include "frontends/web/browser_keys.h"
 #include "frontends/web/download_file_system.h"
+#include "frontends/web/screen_text.h"
 #include "platform/file_layer.h"
 #include "platform/keys.h"
 
@@ -97,6 +99,99 @@ TEST(WebDownloadsTest, ClosedExportsAreHandedOnWholeAndTheirNamesStayTaken) {
   EXPECT_LT(files.CreateNew("SHOW1.bin"), 0);
 }
 
+// A screen of blanks in `attr`, with `text` written at 0-based (row, column).
+TextScreen Screen(uint8_t attr) {
+  TextScreen screen{};
+  for (size_t i = 0; i < screen.size(); i += 2) {
+    screen[i] = ' ';
+    screen[i + 1] = attr;
+  }
+  return screen;
+}
+
+void Write(TextScreen& screen, int row, int column, const std::string& text, uint8_t attr) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const size_t at = static_cast<size_t>(row * kRowBytes + (column + static_cast<int>(i)) * 2);
+    screen[at] = static_cast<uint8_t>(text[i]);
+    screen[at + 1] = attr;
+  }
+}
+
+constexpr uint8_t kBack = 0x17;
+constexpr uint8_t kLabel = 0x1F;
+constexpr uint8_t kBar = 0x4E;
+
+// A menu of `labels` rows from row 5, column 10, `selected` (0-based) in the bar.
+TextScreen Menu(int labels, int selected) {
+  TextScreen screen = Screen(kBack);
+  for (int i = 0; i < labels; ++i) {
+    const uint8_t attr = i == selected ? kBar : kLabel;
+    Write(screen, 5 + i, 10, "Item " + std::to_string(i + 1) + "    ", attr);
+  }
+  return screen;
+}
+
+TEST(WebScreenTextTest, RowsReadAsTheirGlyphsWithoutTrailingBlanks) {
+  TextScreen screen = Screen(0x07);
+  Write(screen, 0, 0, "\xC9\xCD\xBB Hi", 0x07);
+  Write(screen, 0, 10, std::string("\0\xFF", 2), 0x07);
+  Write(screen, 24, 78, "\x01z", 0x07);
+  const auto rows = ScreenRows(screen);
+  EXPECT_EQ(rows[0], "\u2554\u2550\u2557 Hi");
+  EXPECT_EQ(rows[1], "");
+  EXPECT_EQ(rows[24], std::string(78, ' ') + "\u263Az");
+}
+
+TEST(WebScreenTextTest, TheHighlightIsTheRowThatTookARareAttribute) {
+  TextScreen bar_on_background = Menu(3, 0);
+  Write(bar_on_background, 20, 10, "          ", kBar);  // the bar's colour in a picture too
+  TextScreen moved_on_background = bar_on_background;
+  Write(moved_on_background, 5, 10, "Item 1    ", kLabel);
+  Write(moved_on_background, 6, 10, "Item 2    ", kBar);
+  TextScreen recoloured = Menu(3, 0);
+  Write(recoloured, 12, 0, "x", 0x31);
+  Write(recoloured, 13, 0, "y", 0x32);
+  TextScreen scrolled = Screen(kBack);
+  for (int row = 0; row < kScreenRows; ++row) {
+    Write(scrolled, row, 0, "line " + std::to_string(row), kLabel);
+  }
+  const struct {
+    const char* what;
+    TextScreen before;
+    TextScreen after;
+    Highlight want;
+  } cases[] = {
+      {"down one", Menu(3, 0), Menu(3, 1), {6, 10, 20}},
+      {"up one", Menu(3, 2), Menu(3, 1), {6, 10, 20}},
+      {"wrap to the top", Menu(4, 3), Menu(4, 0), {5, 10, 20}},
+      {"two labels only: nothing tells the bar from the label", Menu(2, 0), Menu(2, 1), {}},
+      {"the bar's colour as common in the picture", bar_on_background, moved_on_background, {}},
+      {"two rows changed colour, neither the common one", Menu(3, 0), recoloured, {}},
+      {"a new picture", Menu(3, 0), scrolled, {}},
+      {"nothing changed", Menu(3, 1), Menu(3, 1), {}},
+  };
+  for (const auto& c : cases) {
+    const Highlight got = FindHighlight(c.before, c.after);
+    EXPECT_EQ(got, c.want) << c.what << ": row " << got.row << " [" << got.first_column << ", "
+                           << got.end_column << ")";
+  }
+}
+
+TEST(WebScreenTextTest, TheWatchSpeaksOnlyWhenTheScreenChanged) {
+  ScreenTextWatch watch;
+  const auto first = watch.Update(Menu(3, 0));
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(first->rows[5], "          Item 1");
+  EXPECT_EQ(first->highlight.row, kNoRow);
+  EXPECT_FALSE(watch.Update(Menu(3, 0)).has_value());
+  const auto moved = watch.Update(Menu(3, 2));
+  ASSERT_TRUE(moved.has_value());
+  EXPECT_EQ(moved->highlight, (Highlight{7, 10, 20}));
+  const std::string joined = JoinedRows(*moved);
+  EXPECT_EQ(joined.substr(0, 22), "\n\n\n\n\n          Item 1\n");
+  EXPECT_EQ(std::count(joined.begin(), joined.end(), '\n'), kScreenRows - 1);
+}
+
 }  // namespace
 }  // namespace cellshow::web
 
@@ -129,7 +224,8 @@ TEST(WebPageTest, DataFileNamesArePercentEncodedAsOnePathSegment) {
   for (const auto& [name, segment] : cases) {
     EXPECT_EQ(UrlPathSegment(name), segment) << name;
     const std::string page = Text(FolderPage({"T", name, ""}));
-    EXPECT_NE(page.find("<cellshow-player src=\"" + segment + "\" autofocus>"), std::string::npos)
+    EXPECT_NE(page.find("<cellshow-player src=\"" + segment + "\" autofocus whole-page"),
+              std::string::npos)
         << page;
     EXPECT_NE(page.find("<link rel=\"preload\" href=\"" + segment + "\" as=\"fetch\" crossorigin>"),
               std::string::npos)
@@ -140,7 +236,11 @@ TEST(WebPageTest, DataFileNamesArePercentEncodedAsOnePathSegment) {
 TEST(WebPageTest, FolderPageNamesItsFilesAndItsPreview) {
   const std::string page = Text(FolderPage({"Show <1>", "SHOW.DAT", ""}));
   EXPECT_NE(page.find("<title>Show &lt;1&gt;</title>"), std::string::npos);
-  EXPECT_NE(page.find("<cellshow-player src=\"SHOW.DAT\" autofocus></cellshow-player>"), std::string::npos);
+  // The page's player takes the page's keys and shows the preview until it draws.
+  EXPECT_NE(page.find("<cellshow-player src=\"SHOW.DAT\" autofocus whole-page "
+                      "label=\"Show &lt;1&gt;\"><img src=\"preview.png\" alt=\"Show &lt;1&gt;\" width=\"720\" height=\"400\">"
+                      "</cellshow-player>"),
+            std::string::npos);
   EXPECT_NE(page.find("<script src=\"cellshow-player.js\"></script>"), std::string::npos);
   EXPECT_NE(page.find("<meta property=\"og:image\" content=\"preview.png\">"), std::string::npos);
   const std::string served = Text(FolderPage({"Show", "SHOW.DAT", "https://example.org/show/index.html"}));
@@ -155,7 +255,9 @@ TEST(WebPageTest, SingleFilePageInlinesEverythingAndKeepsItsScriptsClosed) {
       Text(SingleFilePage({"T", "A.DAT", ""}, script, {0, 1, 2}, {'D', 'A', 'T'}, {0x89, 'P'}));
   EXPECT_NE(page.find("id=\"cellshow-wasm\">AAEC</script>"), std::string::npos);
   EXPECT_NE(page.find("id=\"cellshow-data\">REFU</script>"), std::string::npos);
-  EXPECT_NE(page.find("<cellshow-player data=\"cellshow-data\" name=\"A.DAT\" autofocus>"), std::string::npos);
+  EXPECT_NE(page.find("<cellshow-player data=\"cellshow-data\" name=\"A.DAT\" autofocus whole-page "
+                      "label=\"T\"><img src=\"data:image/png;base64,iVA=\""),
+            std::string::npos);
   EXPECT_NE(page.find("content=\"data:image/png;base64,iVA=\""), std::string::npos);
   EXPECT_NE(page.find("a=\"<\\/script>\""), std::string::npos);
   // The data holders come before the script that reads them.

@@ -10,7 +10,14 @@
 //   data   the id of an element holding the data file in base64 (a page
 //          that must play from a file opened from disk, where nothing can
 //          be fetched)
-//   autofocus  the player is the page: keys typed anywhere on it are its
+//   autofocus  the player takes the focus when it starts; without it, only
+//          a click (or Tab) gives it the focus, so a page with a field of its
+//          own keeps it and is not scrolled to the player
+//   whole-page  the player is the page (the one `cellshow web` writes): keys
+//          typed anywhere on it that no field or control takes are its
+//   label  what a screen reader calls the player (default: the file's name)
+// A child of the element (an <img> of the first picture, say) shows until
+// the player draws: in link previews, without scripts and while loading.
 (function () {
   'use strict';
   const factory = CellshowPlayerModule;
@@ -18,6 +25,9 @@
   const here = (document.currentScript && document.currentScript.src) || location.href;
   const kWidth = 720;
   const kHeight = 400;
+  const kCellHeight = 16;
+  const kColumns = 80;
+  const kRows = 25;
 
   function Base64Bytes(text) {
     const binary = atob(text.replace(/\s+/g, ''));
@@ -32,44 +42,260 @@
     return holder ? Base64Bytes(holder.textContent) : null;
   }
 
+  // The player's status for a run stopped with Ctrl-Break: no fault of the file.
+  const kCtrlBreakStatus = 255;
+
   const kStyle = `
     :host { display: block; color: #aaa; background: #000; font: 14px/1.4 monospace; }
     .screen { position: relative; outline: none; display: flex; justify-content: center;
               align-items: center; background: #000; }
+    .screen.playing { touch-action: pan-x pinch-zoom; }
+    .screen:focus-visible { outline: 2px solid #55f; outline-offset: -2px; }
     .screen:fullscreen { width: 100vw; height: 100vh; }
     canvas { display: block; image-rendering: pixelated; image-rendering: crisp-edges; }
+    .screen:not(.drawn) canvas, .screen.drawn slot { display: none; }
+    ::slotted(img) { display: block; width: var(--screen-width); height: var(--screen-height);
+                     image-rendering: pixelated; }
+    .unseen { position: absolute; width: 1px; height: 1px; overflow: hidden;
+              clip-path: inset(50%); white-space: pre; }
     .report { white-space: pre-wrap; min-height: 1.4em; padding: 4px 8px; }
     .report.error { color: #f55; }
-    .end { position: absolute; inset: 0; display: none; align-items: center;
-           justify-content: center; }
-    .end.shown { display: flex; }
+    .end { display: none; padding: 6px 8px; text-align: center; }
+    .end.shown { display: block; }
+    .damaged { margin: 0 0 6px; color: #f55; }
+    .damaged:empty { display: none; }
     button { font: inherit; color: #fff; background: #00a; border: 2px solid #55f;
              padding: 6px 14px; cursor: pointer; }
-    .touch { display: none; gap: 6px; padding: 6px; justify-content: center; flex-wrap: wrap; }
+    .touch { display: none; gap: 4px; padding: 4px; flex-wrap: nowrap; overflow-x: auto;
+             justify-content: safe center; }
     @media (pointer: coarse) { .touch { display: flex; } }
-    .touch button { min-width: 3em; min-height: 2.6em; touch-action: manipulation; }`;
+    .touch button { flex: 0 0 auto; min-width: 44px; min-height: 44px; padding: 0 6px;
+                    touch-action: manipulation; }`;
 
+  // Every key the player answers, for a phone without a keyboard: [label,
+  // key name, what a screen reader says].
   const kTouchKeys = [
-    ['\u2190', 'ArrowLeft'], ['\u2191', 'ArrowUp'], ['\u2193', 'ArrowDown'],
-    ['\u2192', 'ArrowRight'], ['Enter', 'Enter'], ['Esc', 'Escape'], ['B', 'b'], ['T', 't'],
+    ['\u2190', 'ArrowLeft', 'Left'], ['\u2191', 'ArrowUp', 'Up'], ['\u2193', 'ArrowDown', 'Down'],
+    ['\u2192', 'ArrowRight', 'Right'], ['PgUp', 'PageUp', 'Page up'],
+    ['PgDn', 'PageDown', 'Page down'], ['Home', 'Home', 'Home'], ['End', 'End', 'End'],
+    ['Enter', 'Enter', 'Enter'], ['Esc', 'Escape', 'Escape'], ['B', 'b', 'B'], ['T', 't', 'T'],
   ];
+
+  // The named keys the player answers: the cursor and page keys, Enter and
+  // Esc. Any other named key (Tab, Backspace, F1 to F12 ...) is the
+  // browser's, as is every key with Ctrl, Alt or the Command key but Ctrl-C,
+  // Ctrl-Break (the PC's stop), AltGr typing a character and Alt-Enter (full
+  // screen): those are how a visitor moves the focus, reloads, finds, prints
+  // or goes back, and a presentation has no use for them.
+  const kPlayerNamedKeys = new Set([
+    'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'PageUp', 'PageDown', 'Home', 'End',
+    'Enter', 'Escape',
+  ]);
+
+  function IsTypedCharacter(key) {
+    return [...key].length === 1;
+  }
+
+  // Whether the key of `event` is the player's; the rest stay the browser's.
+  function IsPlayerKey(event) {
+    if (event.metaKey) return false;
+    const ctrl = event.ctrlKey;
+    const alt = event.altKey;
+    const key = event.key;
+    if (key === 'Enter' && alt && !ctrl) return true;
+    if (ctrl && !alt) {
+      return key === 'Cancel' || key === 'Pause' || key.toLowerCase() === 'c';
+    }
+    if (kPlayerNamedKeys.has(key)) return !ctrl && !alt;
+    if (!IsTypedCharacter(key)) return false;
+    return ctrl === alt;  // no modifier, or AltGr
+  }
+
+  // A control or field of the page that takes keys of its own.
+  function TakesKeys(target) {
+    return target instanceof Element &&
+        target.closest('input, textarea, select, button, a[href], [contenteditable], ' +
+                       '[tabindex]') !== null;
+  }
+
+  // The mouse and touch as the PC's keys, never as anything the keyboard
+  // could not do: the wheel and a swipe are Up and Down (PgUp and PgDn with
+  // Shift or Ctrl), a right click or a two-finger tap is Esc, and a click on
+  // a row is the highlight walked there with Up or Down, one key at a time,
+  // watching the screen, then Enter when it is clicked again. The player
+  // knows no menu: a click goes only where a highlight has been seen and a
+  // label stands in its columns, and the walk stops as soon as the
+  // highlight does not come nearer.
+  const kWheelStep = 100;     // CSS pixels of wheel a key: a mouse's notch
+  const kWheelLines = 3;      // lines of wheel a key, where it counts lines
+  const kMaxWalk = kRows;     // keys a click may send
+  const kTapSlop = 10;        // CSS pixels a tap may move
+
+  class PointerKeys {
+    constructor(player) {
+      this.player = player;
+      this.walk = null;  // {target, distance, steps}
+      this.wheel = 0;
+      this.touches = new Map();  // pointer id -> [x, y, moved]
+      this.swipeRows = 0;
+      const screen = player.screen;
+      screen.addEventListener('wheel', (event) => this.OnWheel(event), {passive: false});
+      screen.addEventListener('contextmenu', (event) => this.OnRightClick(event));
+      screen.addEventListener('click', (event) => this.OnClick(event));
+      screen.addEventListener('pointerdown', (event) => this.OnTouchDown(event));
+      screen.addEventListener('pointermove', (event) => this.OnTouchMove(event));
+      screen.addEventListener('pointerup', (event) => this.OnTouchUp(event));
+      screen.addEventListener('pointercancel', (event) => this.touches.delete(event.pointerId));
+    }
+
+    Send(key, modifiers = 0) {
+      this.player.PushKey(key, '', modifiers);
+    }
+
+    ScrollKey(down, paged) {
+      return paged ? (down ? 'PageDown' : 'PageUp') : (down ? 'ArrowDown' : 'ArrowUp');
+    }
+
+    OnWheel(event) {
+      if (!this.player.playing) return;
+      event.preventDefault();
+      const pixels = event.deltaMode === 0 ? event.deltaY
+                                            : event.deltaY * kWheelStep / kWheelLines;
+      if (Math.sign(pixels) !== Math.sign(this.wheel)) this.wheel = 0;
+      this.wheel += pixels;
+      const paged = event.shiftKey || event.ctrlKey;
+      while (Math.abs(this.wheel) >= kWheelStep) {
+        this.Send(this.ScrollKey(this.wheel > 0, paged));
+        this.wheel -= Math.sign(this.wheel) * kWheelStep;
+      }
+    }
+
+    OnRightClick(event) {
+      if (!this.player.playing) return;
+      event.preventDefault();
+      this.Send('Escape');
+    }
+
+    // The cell under a point of the canvas, [column, row], or null.
+    CellAt(x, y) {
+      const box = this.player.canvas.getBoundingClientRect();
+      const column = Math.floor((x - box.left) / box.width * kColumns);
+      const row = Math.floor((y - box.top) / box.height * kRows);
+      if (column < 0 || column >= kColumns || row < 0 || row >= kRows) return null;
+      return [column, row];
+    }
+
+    OnClick(event) {
+      if (!this.player.playing || event.button !== 0) return;
+      const cell = this.CellAt(event.clientX, event.clientY);
+      const highlight = this.player.highlight;
+      if (!cell || !highlight) return;
+      const [row, first, end] = highlight;
+      if (cell[0] < first || cell[0] >= end) return;
+      if (cell[1] === row) {
+        this.walk = null;
+        this.Send('Enter');
+        return;
+      }
+      const text = [...(this.player.screenRows[cell[1]] || '')].slice(first, end).join('');
+      if (!text.trim()) return;  // no label there
+      this.walk = {target: cell[1], distance: Math.abs(cell[1] - row), steps: 0};
+      this.Step(row);
+    }
+
+    Step(row) {
+      const walk = this.walk;
+      if (++walk.steps > kMaxWalk) {
+        this.walk = null;
+        return;
+      }
+      this.Send(walk.target > row ? 'ArrowDown' : 'ArrowUp');
+    }
+
+    // A picture's highlight (or null): the walk goes on while it nears.
+    Seen(highlight) {
+      const walk = this.walk;
+      if (!walk) return;
+      if (!highlight) {
+        this.walk = null;
+        return;
+      }
+      const distance = Math.abs(walk.target - highlight[0]);
+      if (distance === 0 || distance >= walk.distance) {
+        this.walk = null;
+        return;
+      }
+      walk.distance = distance;
+      this.Step(highlight[0]);
+    }
+
+    OnTouchDown(event) {
+      if (event.pointerType !== 'touch') return;
+      this.touches.set(event.pointerId, [event.clientX, event.clientY, false]);
+      this.swipeY = event.clientY;
+      this.twoFingers = this.touches.size === 2 || (this.twoFingers && this.touches.size > 1);
+    }
+
+    // A vertical swipe scrolls as the wheel does: a row's height a key,
+    // the finger going up for Down, as a page follows the finger.
+    OnTouchMove(event) {
+      const touch = this.touches.get(event.pointerId);
+      if (!touch || !this.player.playing) return;
+      const moved = Math.hypot(event.clientX - touch[0], event.clientY - touch[1]);
+      if (moved > kTapSlop) touch[2] = true;
+      if (this.touches.size !== 1) return;
+      const rowHeight = this.player.canvas.getBoundingClientRect().height / kRows;
+      while (Math.abs(event.clientY - this.swipeY) >= rowHeight) {
+        const down = event.clientY < this.swipeY;
+        this.Send(this.ScrollKey(down, false));
+        this.swipeY += down ? -rowHeight : rowHeight;
+      }
+    }
+
+    OnTouchUp(event) {
+      const touch = this.touches.get(event.pointerId);
+      if (!touch) return;
+      this.touches.delete(event.pointerId);
+      if (this.twoFingers && this.touches.size === 0) {
+        this.twoFingers = false;
+        if (!touch[2] && this.player.playing) this.Send('Escape');
+      }
+    }
+  }
+
+  const kServeTheFolder =
+      'This page was opened from disk, where the browser fetches nothing: serve its folder ' +
+      'over HTTP, or make the page with `cellshow web --single-file` to open it from disk.';
 
   class CellshowPlayer extends HTMLElement {
     connectedCallback() {
       if (this.shadowRoot) return;
       const root = this.attachShadow({mode: 'open'});
       root.innerHTML = `<style>${kStyle}</style>
-        <div class="screen" tabindex="0" part="screen">
-          <canvas width="${kWidth}" height="${kHeight}" part="canvas"></canvas>
-          <div class="end"><button type="button" class="again">Play again</button></div>
+        <div class="screen" tabindex="0" part="screen" role="application"
+             aria-describedby="rows">
+          <slot></slot>
+          <canvas width="${kWidth}" height="${kHeight}" part="canvas" aria-hidden="true"></canvas>
+          <div class="unseen rows" id="rows"></div>
         </div>
-        <div class="touch" part="touch-keys"></div>
-        <div class="report" role="status" part="report"></div>`;
+        <div class="unseen said" aria-live="polite"></div>
+        <div class="touch" part="touch-keys" role="group" aria-label="Keys"></div>
+        <div class="report" role="alert" part="report"></div>
+        <div class="end" part="end"><p class="damaged"></p>
+          <button type="button" class="again">Play again</button></div>`;
       this.screen = root.querySelector('.screen');
       this.canvas = root.querySelector('canvas');
       this.context = this.canvas.getContext('2d', {alpha: false});
       this.reportLine = root.querySelector('.report');
-      this.endCover = root.querySelector('.end');
+      this.endArea = root.querySelector('.end');
+      this.damagedLine = root.querySelector('.damaged');
+      this.againButton = root.querySelector('.again');
+      this.rowsText = root.querySelector('.rows');
+      this.saidText = root.querySelector('.said');
+      this.screenRows = [];
+      this.highlight = null;  // [row, first, end] of the last highlight seen
+      this.keysTaken = 0;  // keys the player has read this run
+      this.screen.setAttribute('aria-label', this.getAttribute('label') || this.FileName());
       this.playing = false;
       // What tests and measurements read: the draws, when and of which frame.
       this.drawCount = 0;
@@ -83,33 +309,51 @@
       this.keys = [];
       this.wake = null;
       this.screen.addEventListener('keydown', (event) => this.OnKey(event));
-      // The player that is the page (autofocus) takes the keys typed
-      // anywhere on it that no field of the page takes.
-      if (this.hasAttribute('autofocus')) {
+      // The player that is the page takes the keys typed anywhere on it that
+      // no field or control of the page takes; a player embedded in another
+      // page takes only the keys typed while it has the focus.
+      if (this.hasAttribute('whole-page')) {
         document.addEventListener('keydown', (event) => {
           const target = event.composedPath()[0];
-          if (target === this.screen || event.defaultPrevented) return;
-          if (target instanceof HTMLElement && target.closest('input, textarea, select, [contenteditable]')) return;
+          if (target === this.screen || event.defaultPrevented || TakesKeys(target)) return;
           this.OnKey(event);
         });
       }
       this.screen.addEventListener('pointerdown', () => this.screen.focus());
+      this.pointer = new PointerKeys(this);
       this.screen.addEventListener('dblclick', () => this.ToggleFullScreen());
-      root.querySelector('.again').addEventListener('click', () => this.Play());
-      const touch = root.querySelector('.touch');
-      for (const [label, key] of kTouchKeys) {
+      this.againButton.addEventListener('click', () => this.Play(true));
+      this.AddTouchKeys(root.querySelector('.touch'));
+      new ResizeObserver(() => this.Fit()).observe(this);
+      document.addEventListener('fullscreenchange', () => this.Fit());
+      this.Start().catch((error) => this.Fail(String(error && error.message || error)));
+    }
+
+    AddTouchKeys(row) {
+      for (const [label, key, spoken] of kTouchKeys) {
         const button = document.createElement('button');
         button.type = 'button';
         button.textContent = label;
+        button.setAttribute('aria-label', spoken);
+        // A tap sends the key at once and leaves the focus where it was.
         button.addEventListener('pointerdown', (event) => {
           event.preventDefault();
           this.PushKey(key, '', 0);
         });
-        touch.appendChild(button);
+        // A click without a pointer: the button pressed from the keyboard.
+        button.addEventListener('click', (event) => {
+          if (event.detail === 0) this.PushKey(key, '', 0);
+        });
+        row.appendChild(button);
       }
-      new ResizeObserver(() => this.Fit()).observe(this);
-      document.addEventListener('fullscreenchange', () => this.Fit());
-      this.Start().catch((error) => this.Fail(String(error && error.message || error)));
+    }
+
+    FileName() {
+      const src = this.getAttribute('src');
+      if (this.getAttribute('name')) return this.getAttribute('name');
+      if (!src) return 'SHOW.DAT';
+      const url = new URL(src, document.baseURI);
+      return decodeURIComponent(url.pathname.split('/').pop() || 'SHOW.DAT');
     }
 
     // The largest whole scale that fits the width the page gives (and the
@@ -122,6 +366,8 @@
       const scale = fit >= 1 ? Math.floor(fit) : fit;
       this.canvas.style.width = `${kWidth * scale}px`;
       this.canvas.style.height = `${kHeight * scale}px`;
+      this.screen.style.setProperty('--screen-width', this.canvas.style.width);
+      this.screen.style.setProperty('--screen-height', this.canvas.style.height);
     }
 
     ToggleFullScreen() {
@@ -134,11 +380,22 @@
 
     async Start() {
       this.Fit();
-      this.Report('Loading\u2026', false);
-      const [module, data] = await Promise.all([this.LoadModule(), this.LoadData()]);
+      this.setAttribute('state', 'loading');
+      let module, data;
+      try {
+        [module, data] = await Promise.all([this.LoadModule(), this.LoadData()]);
+      } catch (error) {
+        throw this.OpenedFromDisk() ? new Error(kServeTheFolder) : error;
+      }
       this.module = module;
       this.data = data;
-      this.Play();
+      this.Play(this.hasAttribute('autofocus'));
+    }
+
+    // A page opened from disk that must fetch its parts: browsers fetch
+    // nothing from file:// addresses.
+    OpenedFromDisk() {
+      return location.protocol === 'file:' && !(InlineWasm() && this.getAttribute('data'));
     }
 
     LoadModule() {
@@ -172,15 +429,20 @@
       return {bytes: new Uint8Array(await response.arrayBuffer()), name};
     }
 
-    async Play() {
+    // `focus`: the visitor asked for the player (a click on Play again, an
+    // autofocus player starting); otherwise the focus stays where it is.
+    async Play(focus) {
       if (this.playing) return;
       this.playing = true;
       this.exitStatus = null;
       this.keys = [];
-      this.endCover.classList.remove('shown');
+      this.keysTaken = 0;
+      this.endArea.classList.remove('shown');
       this.Report('', false);
       this.setAttribute('state', 'playing');
-      this.screen.focus();
+      // While it plays, a vertical swipe over the screen is the player's.
+      this.screen.classList.add('playing');
+      if (focus) this.screen.focus();
       const module = this.module;
       const size = this.data.bytes.length;
       const pointer = module._malloc(Math.max(size, 1));
@@ -201,13 +463,26 @@
       // there to be read.
       if (this.pending) this.DrawPending(performance.now());
       this.playing = false;
+      this.screen.classList.remove('playing');
       this.waiting = false;
       this.exitStatus = status;
       this.Report(report, status !== 0);
-      this.endCover.classList.add('shown');
+      this.ShowEnd(status);
       this.setAttribute('state', 'ended');
       this.setAttribute('exit-status', String(status));
       this.dispatchEvent(new CustomEvent('ended', {detail: {status, report}}));
+    }
+
+    // Below the last picture: Play again, and for a run the data file
+    // stopped, that it is damaged. A run that stopped before it read a key
+    // went the only way it can, and would stop again the same way: it is
+    // offered no second try.
+    ShowEnd(status) {
+      const damaged = status !== 0 && status !== kCtrlBreakStatus;
+      this.damagedLine.textContent = damaged
+          ? `${this.data.name} is damaged: the player could not read all of it.` : '';
+      this.againButton.hidden = damaged && this.keysTaken === 0;
+      this.endArea.classList.add('shown');
     }
 
     Fail(text) {
@@ -225,10 +500,11 @@
       if (!this.playing || !this.module) return;
       const modifiers = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) |
                         (event.altKey ? 4 : 0) | (event.metaKey ? 8 : 0);
+      if (!IsPlayerKey(event)) return;
       const packed = this.KeyBytes(event.key, event.code, modifiers);
       if (packed === 0) return;
       // A key of the player's is the player's while it plays, even where the
-      // browser has a use for it (arrows scroll, F5 reloads).
+      // browser has a use for it (arrows and the page keys scroll).
       event.preventDefault();
       event.stopPropagation();
       if (packed === -1) {
@@ -275,6 +551,13 @@
     Draw(pointer, width, height, y0, y1, frame) {
       this.presentTimes.push(performance.now());
       if (this.presentTimes.length > 2000) this.presentTimes.splice(0, 1000);
+      // The first picture goes up at once, in the preview's place: a wait
+      // for the next animation frame would only keep the visitor waiting.
+      if (this.firstDrawTime === null && !this.pending) {
+        this.pending = {y0, y1, pointer, frame};
+        this.DrawPending(performance.now());
+        return;
+      }
       if (!this.pending) {
         this.pending = {y0, y1};
         requestAnimationFrame((time) => this.DrawPending(time));
@@ -295,9 +578,39 @@
       this.context.putImageData(new ImageData(rows.slice(), kWidth, y1 - y0), 0, y0);
       this.lastDrawFrame = frame;
       ++this.drawCount;
-      if (this.firstDrawTime === null) this.firstDrawTime = performance.now();
+      if (this.firstDrawTime === null) {
+        this.firstDrawTime = performance.now();
+        this.screen.classList.add('drawn');
+      }
       this.drawTimes.push(time);
       if (this.drawTimes.length > 2000) this.drawTimes.splice(0, 1000);
+    }
+
+    // The screen as text, for screen readers: every row in the player's
+    // description, and what changed said aloud: the cells the highlight
+    // moved to (row `row`, columns `first` to `end`), or else the rows that
+    // are new on the screen (a page's rows as they scroll in, a new picture).
+    Text(joined, row, first, end) {
+      const rows = joined.split('\n');
+      const before = new Set(this.screenRows.map((line) => line.trim()));
+      this.screenRows = rows;
+      const lines = this.rowsText.children;
+      for (let i = 0; i < rows.length; ++i) {
+        if (i >= lines.length) this.rowsText.appendChild(document.createElement('div'));
+        if (lines[i].textContent !== rows[i]) lines[i].textContent = rows[i];
+      }
+      let said = '';
+      this.highlight = row >= 0 && row < rows.length ? [row, first, end] : null;
+      if (this.pointer) this.pointer.Seen(this.highlight);
+      if (this.highlight) {
+        // One code point a cell: every glyph of the PC font is one.
+        said = [...rows[row]].slice(first, end).join('').trim();
+      } else {
+        said = rows.map((line) => line.trim())
+                   .filter((line) => line && !before.has(line))
+                   .join('\n');
+      }
+      if (said) this.saidText.textContent = said;
     }
 
     Download(name, bytes) {
@@ -316,7 +629,12 @@
       return {
         draw: (pointer, width, height, y0, y1, frame) =>
             this.Draw(pointer, width, height, y0, y1, frame),
-        takeKey: () => (this.keys.length ? this.keys.shift() : 0),
+        takeKey: () => {
+          if (!this.keys.length) return 0;
+          ++this.keysTaken;
+          return this.keys.shift();
+        },
+        text: (rows, row, first, end) => this.Text(rows, row, first, end),
         waitForKey: (timeout) => new Promise((resolve) => {
           if (this.keys.length) {
             resolve();

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "frontends/web/screen_text.h"
 #include "pixels/screen_picture.h"
 #include "platform/frontend_core.h"
 
@@ -20,6 +21,9 @@ class PageHost {
   virtual ~PageHost() = default;
   // Rows y0 to y1 - 1 of `picture` have changed, in retrace frame `frame`.
   virtual void Draw(const pixels::Picture& picture, int y0, int y1, uint32_t frame) = 0;
+  // The screen's text changed: its rows, and where a highlight went, for
+  // the page's screen-reader copy of the screen.
+  virtual void Text(const ScreenText& text) = 0;
   // The next key that arrived, packed (browser_keys.h), or 0.
   virtual uint32_t TakeKey() = 0;
   // Returns when a key arrives, or after `timeout_ns` (none: no limit).
@@ -53,6 +57,7 @@ class PagePort final : public FrontendPort {
 
   PageHost& host_;
   pixels::ScreenRenderer renderer_;
+  ScreenTextWatch text_watch_;
 };
 
 }  // namespace cellshow::web

@@ -511,6 +511,12 @@ def main():
                 raise Failure("the native player ends with %s and %r" % (info["status"], info.get("stop")))
             if line != info["stop"]:
                 raise Failure("below the canvas %r, the native player's line %r" % (line, info["stop"]))
+            # Stopped after a key: the file is damaged, but another way through it may play.
+            end = browser.evaluate("[%s.shadowRoot.querySelector('.damaged').textContent, "
+                                   "%s.shadowRoot.querySelector('.again').hidden]"
+                                   % (suite.player, suite.player))
+            if end != ["SHORT.DAT is damaged: the player could not read all of it.", False]:
+                raise Failure("at the end of the cut file: %r" % (end,))
             program = os.path.join(folder, "short-player")
             subprocess.run([suite.tool, "bind", data, "-o", program], check=True,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -610,7 +616,7 @@ def main():
 
         def scale_full_screen_and_the_browsers_keys():
             # A whole scale that fits; Alt-Enter for the whole screen and back;
-            # the browser's F5 taken only while the player plays.
+            # the browser's F5 never taken, the player's Home only while it plays.
             browser.call("Emulation.setDeviceMetricsOverride",
                          {"width": 1500, "height": 1000, "deviceScaleFactor": 1, "mobile": False})
             suite.open_page(browser, base + "sample/index.html")
@@ -624,19 +630,23 @@ def main():
             browser.press("Enter", "Enter", "\r", modifiers=1, key_code=13)
             browser.wait_for("document.fullscreenElement === null", what="the page after Alt-Enter")
             suite.compare_now(browser, sample, [], "sample-after-full-screen")
-            f5 = """(() => {
-                const e = new KeyboardEvent('keydown', {key: 'F5', code: 'F5', bubbles: true,
+            press = """(() => {
+                const e = new KeyboardEvent('keydown', {key: '%s', code: '%s', bubbles: true,
                                                         cancelable: true, composed: true});
                 %s.shadowRoot.querySelector('.screen').dispatchEvent(e);
                 return e.defaultPrevented;
-            })()""" % suite.player
-            if not browser.evaluate(f5):
-                raise Failure("F5 reloads the page while the player plays")
+            })()"""
+            f5 = press % ("F5", "F5", suite.player)
+            home = press % ("Home", "Home", suite.player)
+            if browser.evaluate(f5):
+                raise Failure("the player takes F5 from the browser while it plays")
+            if not browser.evaluate(home):
+                raise Failure("Home scrolls the page while the player plays")
             for _ in range(3):
                 suite.type_keys(browser, ["esc"])
                 state = suite.wait_idle(browser)
-            if state[0] != "ended" or browser.evaluate(f5):
-                raise Failure("after the end (state %s) the page's F5 is still taken" % state[0])
+            if state[0] != "ended" or browser.evaluate(f5) or browser.evaluate(home):
+                raise Failure("after the end (state %s) the page's keys are still taken" % state[0])
             browser.call("Emulation.clearDeviceMetricsOverride")
 
         suite.check("a whole scale, Alt-Enter, the browser's keys after the end",

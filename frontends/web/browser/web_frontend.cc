@@ -15,6 +15,12 @@ EM_JS(void, HostDraw, (const uint8_t* pixels, int width, int height, int y0, int
   Module.cellshowHost.draw(pixels, width, height, y0, y1, frame);
 });
 
+// The screen's rows as text, '\n' between them, and where the highlight
+// moved to (row -1: nowhere), for the page's screen-reader copy of the screen.
+EM_JS(void, HostText, (const char* rows, int row, int first_column, int end_column), {
+  Module.cellshowHost.text(UTF8ToString(rows), row, first_column, end_column);
+});
+
 // The next key that arrived, packed (browser_keys.h), or 0.
 EM_JS(uint32_t, HostTakeKey, (), { return Module.cellshowHost.takeKey(); });
 
@@ -42,6 +48,11 @@ void BrowserPageHost::WaitForKey(std::optional<uint64_t> timeout_ns) {
 }
 
 void BrowserPageHost::Sleep(uint64_t ns) { HostSleep(static_cast<double>(ns) / kNsPerMs); }
+
+void BrowserPageHost::Text(const ScreenText& text) {
+  HostText(JoinedRows(text).c_str(), text.highlight.row, text.highlight.first_column,
+           text.highlight.end_column);
+}
 
 uint64_t BrowserPageHost::NowNs() { return MonotonicNowNs(); }
 

@@ -23,6 +23,7 @@ namespace cellshow::web {
 class BrowserPageHost final : public PageHost {
  public:
   void Draw(const pixels::Picture& picture, int y0, int y1, uint32_t frame) override;
+  void Text(const ScreenText& text) override;
   uint32_t TakeKey() override;
   void WaitForKey(std::optional<uint64_t> timeout_ns) override;
   void Sleep(uint64_t ns) override;
