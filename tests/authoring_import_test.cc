@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "authoring/colour_match.h"
-#include "authoring/picture.h"
-#include "authoring/tool_error.h"
+#include "authoring/base/tool_error.h"
+#include "authoring/pictures/colour_match.h"
+#include "authoring/pictures/picture.h"
 
 namespace cellshow {
 namespace {

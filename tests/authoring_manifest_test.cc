@@ -1,11 +1,11 @@
-#include "authoring/manifest.h"
+#include "authoring/manifest/manifest.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 
+#include "authoring/base/tool_error.h"
 #include "authoring/pack.h"
-#include "authoring/tool_error.h"
 #include "presentation/records.h"
 #include "tests/fixtures/authoring/presentations.h"
 

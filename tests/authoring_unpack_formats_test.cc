@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "authoring/data_file_builder.h"
+#include "authoring/datafile/data_file_builder.h"
 #include "authoring/pack.h"
 #include "authoring/unpack.h"
 #include "navigation/export.h"

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "authoring/web_page.h"
-#include "tests/fixtures/authoring/presentations.h"
-#include "tests/support/player_harness.h"
-#include "tests/support/run_program.h"
+#include "authoring/render/web_page.h"
 #include "frontends/web/browser_keys.h"
 #include "frontends/web/download_file_system.h"
 #include "platform/file_layer.h"
 #include "platform/keys.h"
+#include "tests/fixtures/authoring/presentations.h"
+#include "tests/support/player_harness.h"
+#include "tests/support/run_program.h"
 
 namespace cellshow::web {
 namespace {
