@@ -52,6 +52,14 @@ std::string BinRow(int columns) {
   return row;
 }
 
+// `count` lines as programs that write for terminals end them: 80
+// characters, a colour reset, a line break.
+std::string TerminalLines(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += std::string(80, 'x') + "\x1b[0m\r\n";
+  return text;
+}
+
 struct Cell {
   int column;  // 1-based
   int row;
@@ -125,6 +133,36 @@ const std::vector<ImportCase>& Cases() {
       {"ESC[?7l: no wrap, the last column is overwritten", DecodeAnsiPicture,
        kCsi + "?7l" + std::string(79, 'f') + "AB" + kCsi + "?7hCD", {}, 2,
        {{80, 1, 'C', 0x07}, {1, 2, 'D', 0x07}}, {}},
+      // Art written for terminals ends every line with a colour reset.
+      {"terminal art: full lines ended after a reset take one row each, with a note",
+       DecodeAnsiPicture, TerminalLines(3), {}, 3,
+       {{80, 1, 'x', 0x07}, {1, 2, 'x', 0x07}, {80, 3, 'x', 0x07}},
+       {"line 1: every line that fills all 80 columns ends with a line break and there is no "
+        "SAUCE record, as programs write for terminals: read with wrap = \"deferred\""}},
+      {"terminal art with a SAUCE record keeps the scene's rule, and the warning",
+       DecodeAnsiPicture, TerminalLines(3) + "\x1a" + Sauce(1, 1, 80, 0), {}, 5,
+       {{80, 1, 'x', 0x07}, {1, 2, ' ', 0x07}, {1, 3, 'x', 0x07}, {1, 4, ' ', 0x07}},
+       {"line 1: the line fills all 80 columns and the line break after it leaves an empty row, "
+        "as the scene's viewers show it; wrap = \"deferred\" leaves none (and 2 more lines like "
+        "it)"}},
+      {"wrap = immediate keeps the scene's rule for terminal art", DecodeAnsiPicture,
+       TerminalLines(3), With([](PictureOptions& o) { o.wrap = WrapRule::kImmediate; }), 5,
+       {{1, 2, ' ', 0x07}, {1, 5, 'x', 0x07}}, {"(and 2 more lines like it)"}},
+      {"a full line that runs on keeps the scene's rule", DecodeAnsiPicture,
+       std::string(80, 'x') + "\r\n" + std::string(80, 'y') + "z\r\n" + std::string(80, 'w') +
+           "\r\n",
+       {}, 5, {{1, 2, ' ', 0x07}, {1, 3, 'y', 0x07}, {1, 4, 'z', 0x07}, {80, 5, 'w', 0x07}},
+       {"line 1: the line fills all 80 columns and the line break after it leaves an empty row, "
+        "as the scene's viewers show it; wrap = \"deferred\" leaves none (and 1 more line like "
+        "it)"}},
+      {"one full line, a colour code, then a break: the empty row is warned of",
+       DecodeAnsiPicture, "x\r\n" + std::string(80, 'f') + kCsi + "0m\r\nN", {}, 4,
+       {{1, 3, ' ', 0x07}, {1, 4, 'N', 0x07}},
+       {"line 2: the line fills all 80 columns and the line break after it leaves an empty row"}},
+      {"wrap = deferred: a colour code before the next character leaves the wrap waiting",
+       DecodeAnsiPicture, std::string(80, 'f') + kCsi + "31mW",
+       With([](PictureOptions& o) { o.wrap = WrapRule::kDeferred; }), 2,
+       {{80, 1, 'f', 0x07}, {1, 2, 'W', 0x04}}, {}},
       // Erasures and backspace.
       {"ESC[J erases to the end of the picture", DecodeAnsiPicture,
        "ABCD\r\nEFGH\x1b[1;3H" + kCsi + "J", {}, 2,

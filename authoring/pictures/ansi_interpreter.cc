@@ -79,6 +79,19 @@ ExtendedColour ReadExtendedColour(const std::vector<AnsiParameter>& parameters, 
   return result;
 }
 
+// A colour code alone: it changes what comes next, not where, so a full
+// line followed by one and then a line break still leaves its empty row
+// (tools that write for terminals end every line with a reset).
+bool IsPenChange(const AnsiEvent& event) {
+  return event.kind == AnsiEventKind::kCsi && event.final_byte == 'm' && event.prefix == 0 &&
+         event.intermediates.empty();
+}
+
+bool RunsOn(const AnsiEvent& event) {
+  return event.kind == AnsiEventKind::kPrint ||
+         (event.kind == AnsiEventKind::kControl && event.character == '\t');
+}
+
 }  // namespace
 
 void AnsiCanvas::Reach(int row) {
@@ -163,7 +176,8 @@ void AnsiInterpreter::Report(const AnsiEvent& event, const std::string& key,
 void AnsiInterpreter::Apply(const AnsiEvent& event) {
   const bool line_end =
       event.kind == AnsiEventKind::kControl && (event.character == '\n' || event.character == '\r');
-  if (!line_end) just_wrapped_ = false;
+  if (just_wrapped_ && RunsOn(event)) ++run_ons_;
+  if (!line_end && !IsPenChange(event)) just_wrapped_ = false;
   switch (event.kind) {
     case AnsiEventKind::kPrint:
       Draw(event.character);
@@ -299,7 +313,9 @@ void AnsiInterpreter::ControlSequence(const AnsiEvent& event) {
     PrivateMode(event, first);
     return;
   }
-  pending_wrap_ = false;
+  // A cursor move or an erase ends a wrap that waits; a colour code does
+  // not, as in terminals: the next character still starts the next line.
+  if (!IsPenChange(event)) pending_wrap_ = false;
   switch (event.final_byte) {
     case 'A': MoveRow(-int64_t{Count(parameters)}); break;
     case 'B': MoveRow(Count(parameters)); break;

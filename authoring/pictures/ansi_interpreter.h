@@ -68,6 +68,14 @@ class AnsiInterpreter {
   AnsiCanvas& canvas() { return canvas_; }
   // Whether the art asked for bright backgrounds (ESC[?33h) and left them on.
   bool ice_requested() const { return ice_requested_; }
+  // Under the immediate rule, the lines that filled every column and were
+  // then ended by a line break (pen changes aside), and those that ran on
+  // into the next row with a character: the evidence of the rule the art
+  // was made for.
+  int full_lines_broken() const { return wrap_rows_; }
+  int full_lines_run_on() const { return run_ons_; }
+  // The line of the first full line that was ended by a break, or 0.
+  int first_full_line_broken() const { return first_wrap_line_; }
   // Warnings in the order of the lines they are about.
   std::vector<std::string> Warnings() const;
 
@@ -107,6 +115,7 @@ class AnsiInterpreter {
   bool just_wrapped_ = false;  // immediate rule: the cursor wrapped, nothing since
   int wrap_rows_ = 0;
   int first_wrap_line_ = 0;
+  int run_ons_ = 0;
   int colours_mapped_ = 0;
   int first_colour_line_ = 0;
   std::map<std::string, Unknown> unknown_;

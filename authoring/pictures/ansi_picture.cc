@@ -5,6 +5,7 @@
 // the manifest's settings choose the width, the wrap rule and the encoding.
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,23 @@ bool LooksLikeUtf8(std::span<const uint8_t> data) {
   return multibyte;
 }
 
+AnsiInterpreter Interpret(std::span<const uint8_t> data, TextEncoding encoding, int width,
+                          WrapRule wrap) {
+  AnsiParser parser(data, encoding);
+  AnsiInterpreter interpreter(width, wrap);
+  for (AnsiEvent event; parser.Next(event);) interpreter.Apply(event);
+  return interpreter;
+}
+
+// Read under the scene's rule, art whose full lines all end with a line
+// break (colour codes aside), never running on into the next row, was
+// written for a terminal's rule: its author saw no empty rows. One such
+// line is too little to go by; art of the scene has full lines now and then
+// that a break follows, and many that run on.
+bool MadeForATerminal(const AnsiInterpreter& read_as_scene) {
+  return read_as_scene.full_lines_broken() >= 2 && read_as_scene.full_lines_run_on() == 0;
+}
+
 }  // namespace
 
 DecodedPicture DecodeAnsiPicture(std::span<const uint8_t> bytes, const PictureOptions& options) {
@@ -54,15 +72,24 @@ DecodedPicture DecodeAnsiPicture(std::span<const uint8_t> bytes, const PictureOp
   if (options.width) width = *options.width;
   const TextEncoding encoding = options.encoding.value_or(
       sauce_utf8 || LooksLikeUtf8(split.data) ? TextEncoding::kUtf8 : TextEncoding::kCp437);
-  AnsiParser parser(split.data, encoding);
-  AnsiInterpreter reader(width, options.wrap.value_or(WrapRule::kImmediate));
-  for (AnsiEvent event; parser.Next(event);) reader.Apply(event);
+  AnsiInterpreter reader = Interpret(split.data, encoding, width,
+                                     options.wrap.value_or(WrapRule::kImmediate));
+  std::optional<std::string> note;
+  if (!options.wrap && !split.sauce && MadeForATerminal(reader)) {
+    note = "line " + std::to_string(reader.first_full_line_broken()) + ": every line that fills all " +
+           std::to_string(width) +
+           " columns ends with a line break and there is no SAUCE record, as programs write "
+           "for terminals: read with wrap = \"deferred\", which leaves no empty rows "
+           "(wrap = \"immediate\" reads it as the scene's viewers would)";
+    reader = Interpret(split.data, encoding, width, WrapRule::kDeferred);
+  }
   AnsiCanvas& canvas = reader.canvas();
   if (height > canvas.rows()) canvas.Reach(height - 1);
   if (canvas.cut()) {
     picture.warnings.push_back("is " + std::to_string(width) +
                                " columns wide; the columns after 80 are cut");
   }
+  if (note) picture.warnings.push_back(std::move(*note));
   for (std::string& warning : reader.Warnings()) picture.warnings.push_back(std::move(warning));
   picture.ice_colors = options.ice_colors.value_or(ice || reader.ice_requested());
   picture.cells = std::move(canvas.cells());
