@@ -142,6 +142,10 @@ const std::vector<InterpretCase>& Cases() {
        kImmediate, 2, {{80, 1, 'M', 0x07}, {1, 2, 'N', 0x07}}, {}},
       {"a narrower canvas wraps at its width", Text("abcde"), {4, WrapRule::kImmediate}, 2,
        {{4, 1, 'd', 0x07}, {5, 1, ' ', 0x07}, {1, 2, 'e', 0x07}}, {}},
+      {"a move below the last row and back draws where it lands",
+       Join({{Csi({{kAnsiParameterLimit}}, 'B'), Csi({{kAnsiParameterLimit - 1}}, 'A')},
+             Text("z")}),
+       kImmediate, 2, {{1, 2, 'z', 0x07}}, {}},
       // By line; on one line, in the order of their kinds.
       {"what cannot be used is said once, in line order",
        {Other(AnsiEventKind::kString, "\x1b]0;t\x07", 9, 2),

@@ -265,6 +265,24 @@ TEST(Import, UnmappableUtf8SaysLineAndColumn) {
   }
 }
 
+// The line break that ends the last row a picture may have moves the cursor
+// below it, but draws nothing there: the picture is whole. A character
+// there is refused.
+TEST(Import, TheLastRowMayEndWithALineBreak) {
+  std::string art;
+  for (int row = 0; row < kMaxPictureRows; ++row) art += "x\r\n";
+  const DecodedPicture picture = DecodeAnsiPicture(Bytes(art), {});
+  ASSERT_EQ(picture.Rows(), kMaxPictureRows);
+  EXPECT_EQ(picture.cells[static_cast<size_t>(kMaxPictureRows - 1) * 160], 'x');
+  try {
+    DecodeAnsiPicture(Bytes(art + "y"), {});
+    FAIL() << "a row past the last was drawn";
+  } catch (const ToolError& error) {
+    EXPECT_NE(std::string(error.what()).find("below row 200000"), std::string::npos)
+        << error.what();
+  }
+}
+
 // Every entry of the 256-colour palette lands on the text colour nearest to
 // it; the 16 text colours themselves land on themselves.
 TEST(ColourMatch, TextColoursMapToThemselves) {

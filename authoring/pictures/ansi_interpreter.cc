@@ -94,18 +94,18 @@ bool RunsOn(const AnsiEvent& event) {
 
 }  // namespace
 
-void AnsiCanvas::Reach(int row) {
+void AnsiCanvas::Reach(int64_t row) {
   if (row < rows_) return;
   if (row >= kMaxPictureRows) {
     throw ToolError("draws below row " + std::to_string(kMaxPictureRows) +
                     ", more rows than a picture may have");
   }
-  const std::vector<uint8_t> blank = BlankRows(row + 1 - rows_);
+  const std::vector<uint8_t> blank = BlankRows(static_cast<int>(row) + 1 - rows_);
   cells_.insert(cells_.end(), blank.begin(), blank.end());
-  rows_ = row + 1;
+  rows_ = static_cast<int>(row) + 1;
 }
 
-void AnsiCanvas::Put(int row, int column, uint8_t character, uint8_t attribute) {
+void AnsiCanvas::Put(int64_t row, int column, uint8_t character, uint8_t attribute) {
   if (column >= kScreenColumns) {
     cut_ = true;
     return;
@@ -116,7 +116,7 @@ void AnsiCanvas::Put(int row, int column, uint8_t character, uint8_t attribute) 
   cells_[at + 1] = attribute;
 }
 
-void AnsiCanvas::Erase(int row, int from, int to, uint8_t attribute) {
+void AnsiCanvas::Erase(int64_t row, int from, int to, uint8_t attribute) {
   if (row >= rows_) return;
   for (int column = from; column <= to && column < kScreenColumns; ++column) {
     Put(row, column, kBlankChar, attribute);
@@ -281,14 +281,7 @@ void AnsiInterpreter::Draw(uint8_t character) {
   just_wrapped_ = true;
 }
 
-void AnsiInterpreter::MoveRow(int64_t rows) {
-  const int64_t target = std::max<int64_t>(0, int64_t{row_} + rows);
-  if (target >= kMaxPictureRows) {
-    throw ToolError("moves the cursor below row " + std::to_string(kMaxPictureRows) +
-                    ", more rows than a picture may have");
-  }
-  row_ = static_cast<int>(target);
-}
+void AnsiInterpreter::MoveRow(int64_t rows) { row_ = std::max<int64_t>(0, row_ + rows); }
 
 void AnsiInterpreter::MoveColumn(int64_t columns) {
   column_ = static_cast<int>(
@@ -355,12 +348,14 @@ void AnsiInterpreter::EraseInScreen(const AnsiEvent& event, int mode) {
   switch (mode) {
     case 0:
       canvas_.Erase(row_, column_, kScreenColumns - 1, attribute);
-      for (int row = row_ + 1; row < canvas_.rows(); ++row) {
+      for (int64_t row = row_ + 1; row < canvas_.rows(); ++row) {
         canvas_.Erase(row, 0, kScreenColumns - 1, attribute);
       }
       break;
     case 1:
-      for (int row = 0; row < row_; ++row) canvas_.Erase(row, 0, kScreenColumns - 1, attribute);
+      for (int64_t row = 0; row < std::min<int64_t>(row_, canvas_.rows()); ++row) {
+        canvas_.Erase(row, 0, kScreenColumns - 1, attribute);
+      }
       canvas_.Erase(row_, 0, column_, attribute);
       break;
     case 2:

@@ -36,10 +36,10 @@ class AnsiCanvas {
 
   // Makes row `row` (0-based) exist; throws ToolError past the rows a
   // picture may have, before anything is allocated for them.
-  void Reach(int row);
-  void Put(int row, int column, uint8_t character, uint8_t attribute);
+  void Reach(int64_t row);
+  void Put(int64_t row, int column, uint8_t character, uint8_t attribute);
   // Blanks in `attribute` over columns [from, to] of a row that exists.
-  void Erase(int row, int from, int to, uint8_t attribute);
+  void Erase(int64_t row, int from, int to, uint8_t attribute);
   void Clear();
 
  private:
@@ -105,9 +105,12 @@ class AnsiInterpreter {
   AnsiCanvas canvas_;
   WrapRule wrap_;
   AnsiPen pen_;
-  int row_ = 0;
+  // The cursor may stand below the last row a picture may have: only what
+  // is drawn there is refused (a last line's line break is no row). Moves
+  // are at most a million rows each, in at most 64 MB of them: no overflow.
+  int64_t row_ = 0;
   int column_ = 0;
-  int saved_row_ = 0;
+  int64_t saved_row_ = 0;
   int saved_column_ = 0;
   bool ice_requested_ = false;
   bool wrap_on_ = true;
