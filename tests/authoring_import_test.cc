@@ -112,6 +112,11 @@ const std::vector<ImportCase>& Cases() {
        {{1, 1, 0xDB, 0x07}, {2, 1, 0xCD, 0x07}}, {}},
       {"code page 437 art stays code page 437", DecodeAnsiPicture, "\xDB\xCD", {}, 1,
        {{1, 1, 0xDB, 0x07}, {2, 1, 0xCD, 0x07}}, {}},
+      {"code page 437 art whose bytes are also UTF-8 of two-byte characters",
+       DecodeAnsiPicture, "\xDB\xB2\xDB\xB2 \xC3\xB3", {}, 1,
+       {{1, 1, 0xDB, 0x07}, {2, 1, 0xB2, 0x07}, {6, 1, 0xC3, 0x07}, {7, 1, 0xB3, 0x07}}, {}},
+      {"two-byte UTF-8 that code page 437 has is UTF-8", DecodeAnsiPicture, "caf\xC3\xA9 \xC3\xBC",
+       {}, 1, {{4, 1, 0x82, 0x07}, {5, 1, ' ', 0x07}, {6, 1, 0x81, 0x07}}, {}},
       {"encoding = cp437 overrides the guess", DecodeAnsiPicture, "\xC3\xA9",
        With([](PictureOptions& o) { o.encoding = TextEncoding::kCp437; }), 1,
        {{1, 1, 0xC3, 0x07}, {2, 1, 0xA9, 0x07}}, {}},
@@ -281,6 +286,41 @@ TEST(Import, TheLastRowMayEndWithALineBreak) {
     EXPECT_NE(std::string(error.what()).find("below row 200000"), std::string::npos)
         << error.what();
   }
+}
+
+// Read as UTF-8 on the evidence of a block, the file's two-byte character
+// with no glyph is likely code page 437 art after all: the refusal says how
+// it was read and what reads it the other way. A character code page 437
+// bytes do not make by chance, or an encoding that was given, says nothing
+// more.
+TEST(Import, AGuessOfUtf8ThatMeetsNoGlyphNamesCp437) {
+  struct Refusal {
+    std::string input;
+    PictureOptions options;
+    std::string message;
+  };
+  PictureOptions utf8;
+  utf8.encoding = TextEncoding::kUtf8;
+  const Refusal refusals[] = {
+      {"\xE2\x96\x88\xDB\xB2", {},
+       "line 1, column 2: U+06F2 has no code page 437 character; the file was read as UTF-8, "
+       "which its bytes also are: encoding = \"cp437\" reads each byte as its code page 437 "
+       "glyph"},
+      {"\xE2\x96\x88\xDB\xB2", utf8, "line 1, column 2: U+06F2 has no code page 437 character"},
+      {"\xE2\x96\x88\xE2\x98\x83", {}, "line 1, column 2: U+2603 has no code page 437 character"},
+  };
+  for (const Refusal& refusal : refusals) {
+    try {
+      DecodeAnsiPicture(Bytes(refusal.input), refusal.options);
+      ADD_FAILURE() << "taken: " << refusal.message;
+    } catch (const ToolError& error) {
+      EXPECT_EQ(std::string(error.what()), refusal.message);
+    }
+  }
+  PictureOptions cp437;
+  cp437.encoding = TextEncoding::kCp437;
+  const DecodedPicture picture = DecodeAnsiPicture(Bytes("\xE2\x96\x88\xDB\xB2"), cp437);
+  EXPECT_EQ(picture.cells[6], 0xDB);
 }
 
 // Every entry of the 256-colour palette lands on the text colour nearest to

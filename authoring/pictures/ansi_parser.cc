@@ -126,6 +126,7 @@ uint8_t AnsiParser::Utf8Character(size_t start) {
   }
   const auto byte = UnicodeToCp437(code_point, Cp437Source::kAuthored);
   if (!byte) {
+    unmapped_ = code_point;
     throw ToolError(Where(start) + ": " + CodePointName(code_point) +
                     " has no code page 437 character");
   }

@@ -62,6 +62,9 @@ class AnsiParser {
   // page 437 lacks.
   bool Next(AnsiEvent& event);
 
+  // After Next threw for a character code page 437 lacks: that character.
+  char32_t unmapped() const { return unmapped_; }
+
  private:
   int LineAt(size_t offset);
   std::string Where(size_t offset);
@@ -77,6 +80,7 @@ class AnsiParser {
   size_t at_ = 0;
   size_t line_counted_to_ = 0;
   int line_ = 1;
+  char32_t unmapped_ = 0;
 };
 
 // The bytes of a sequence as a person can read them: ESC as "ESC", other

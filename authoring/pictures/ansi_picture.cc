@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "authoring/base/tool_error.h"
 #include "authoring/pictures/ansi_interpreter.h"
 #include "authoring/pictures/ansi_parser.h"
 #include "authoring/pictures/picture.h"
@@ -18,30 +19,72 @@
 namespace cellshow {
 namespace {
 
-// Valid UTF-8 that holds at least one character of more than one byte: art
-// saved by an editor of today. Code page 437 art with bytes above 7Fh almost
-// never forms valid UTF-8 throughout.
-bool LooksLikeUtf8(std::span<const uint8_t> data) {
+// What bytes say of their encoding. Characters of three or four bytes
+// (box drawing and blocks among them) are what editors of today write, and
+// code page 437 art hardly ever makes them by chance. Two-byte characters
+// are weak evidence: a block or a line followed by a shade (DBh B2h,
+// C4h B3h) is one, of some script code page 437 has no glyph for.
+enum class Utf8Evidence { kNone, kWeak, kStrong };
+
+Utf8Evidence Utf8EvidenceOf(std::span<const uint8_t> data) {
   const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
-  bool multibyte = false;
+  Utf8Evidence evidence = Utf8Evidence::kNone;
   for (size_t i = 0; i < text.size();) {
     if (static_cast<uint8_t>(text[i]) < 0x80) {
       ++i;
       continue;
     }
     const DecodedChar c = DecodeUtf8(text.substr(i));
-    if (c.length == 0) return false;
-    multibyte = true;
+    if (c.length == 0) return Utf8Evidence::kNone;
+    evidence = c.length >= 3 ? Utf8Evidence::kStrong : std::max(evidence, Utf8Evidence::kWeak);
     i += c.length;
   }
-  return multibyte;
+  return evidence;
 }
 
-AnsiInterpreter Interpret(std::span<const uint8_t> data, TextEncoding encoding, int width,
+// Whether every character of UTF-8 `data` has a code page 437 glyph.
+bool EveryCharacterHasAGlyph(std::span<const uint8_t> data) {
+  AnsiParser parser(data, TextEncoding::kUtf8);
+  try {
+    for (AnsiEvent event; parser.Next(event);) {
+    }
+  } catch (const ToolError&) {
+    return false;
+  }
+  return true;
+}
+
+// UTF-8 on strong evidence, or on weak evidence when every character then
+// has a glyph; code page 437 otherwise.
+bool GuessUtf8(std::span<const uint8_t> data) {
+  switch (Utf8EvidenceOf(data)) {
+    case Utf8Evidence::kStrong: return true;
+    case Utf8Evidence::kWeak: return EveryCharacterHasAGlyph(data);
+    case Utf8Evidence::kNone: return false;
+  }
+  return false;
+}
+
+struct Encoding {
+  TextEncoding encoding = TextEncoding::kCp437;
+  bool guessed = false;  // neither the manifest nor a SAUCE record said
+};
+
+AnsiInterpreter Interpret(std::span<const uint8_t> data, Encoding encoding, int width,
                           WrapRule wrap) {
-  AnsiParser parser(data, encoding);
+  AnsiParser parser(data, encoding.encoding);
   AnsiInterpreter interpreter(width, wrap);
-  for (AnsiEvent event; parser.Next(event);) interpreter.Apply(event);
+  try {
+    for (AnsiEvent event; parser.Next(event);) interpreter.Apply(event);
+  } catch (const ToolError& error) {
+    // A character of two bytes that has no glyph is what code page 437 art
+    // makes by chance: the author is told how the file was read.
+    const char32_t unmapped = parser.unmapped();
+    if (!encoding.guessed || unmapped < 0x80 || unmapped > 0x7FF) throw;
+    throw ToolError(std::string(error.what()) +
+                    "; the file was read as UTF-8, which its bytes also are: encoding = "
+                    "\"cp437\" reads each byte as its code page 437 glyph");
+  }
   return interpreter;
 }
 
@@ -70,8 +113,15 @@ DecodedPicture DecodeAnsiPicture(std::span<const uint8_t> bytes, const PictureOp
     sauce_utf8 = split.sauce->SaysUtf8();
   }
   if (options.width) width = *options.width;
-  const TextEncoding encoding = options.encoding.value_or(
-      sauce_utf8 || LooksLikeUtf8(split.data) ? TextEncoding::kUtf8 : TextEncoding::kCp437);
+  Encoding encoding;
+  if (options.encoding) {
+    encoding.encoding = *options.encoding;
+  } else if (sauce_utf8) {
+    encoding.encoding = TextEncoding::kUtf8;
+  } else {
+    encoding.guessed = true;
+    encoding.encoding = GuessUtf8(split.data) ? TextEncoding::kUtf8 : TextEncoding::kCp437;
+  }
   AnsiInterpreter reader = Interpret(split.data, encoding, width,
                                      options.wrap.value_or(WrapRule::kImmediate));
   std::optional<std::string> note;
