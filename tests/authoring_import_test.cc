@@ -323,6 +323,26 @@ TEST(Import, AGuessOfUtf8ThatMeetsNoGlyphNamesCp437) {
   EXPECT_EQ(picture.cells[6], 0xDB);
 }
 
+// Which art sets bit 7 by a bright background colour (and so blinks where
+// bright backgrounds are off), and which by a blink it asked for.
+TEST(Import, BrightBackgroundColoursAreKnownFromBlinks) {
+  const std::pair<std::string, bool> cases[] = {
+      {kCsi + "104mX", true},
+      {kCsi + "48;5;12mX", true},
+      {kCsi + "48;2;255;255;255mX", true},
+      {kCsi + "97;7mX", true},         // a bright foreground, reversed
+      {kCsi + "44;1;7mX", false},      // bold stays in the foreground when reversed
+      {kCsi + "5mX", false},           // a blink asked for
+      {kCsi + "48;5;4mX", false},
+      {kCsi + "104m" + kCsi + "0mX", false},  // nothing drawn in it
+      {"X" + kCsi + "104m" + kCsi + "K", true},  // an erase in it
+  };
+  for (const auto& [input, bright] : cases) {
+    EXPECT_EQ(DecodeAnsiPicture(Bytes(input), {}).bright_background_colours, bright)
+        << ::testing::PrintToString(input);
+  }
+}
+
 // Every entry of the 256-colour palette lands on the text colour nearest to
 // it; the 16 text colours themselves land on themselves.
 TEST(ColourMatch, TextColoursMapToThemselves) {

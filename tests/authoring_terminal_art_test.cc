@@ -71,7 +71,7 @@ TEST(TerminalArt, ChafaSymbolsTakeOneRowPerLine) {
   const ScratchDir dir;
   WriteRamps("ramps.png", 64, 32);
   const std::string art = OutputOf("chafa", {"--size", "80x6", "--stretch", "--format", "symbols",
-                                        "--colors", "256", "ramps.png"});
+                                        "--colors", "256", "--symbols", "half+solid+space", "ramps.png"});
   ASSERT_EQ(Lines(art), 6) << "chafa drew a different picture than asked";
   const DecodedPicture picture = Import(art);
   EXPECT_EQ(picture.Rows(), 6);

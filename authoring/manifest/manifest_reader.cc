@@ -111,6 +111,7 @@ class Reader {
     PictureCells screen;  // cut or filled up to one screen, once it is needed
     int rows = 0;
     bool ice_and_bit7 = false;
+    bool bright_colours = false;  // bit 7 from bright background colours, not iCE art
     std::vector<std::string> warnings;
   };
   Loaded& Load(const std::string& name, const PictureOptions& options);
@@ -120,6 +121,7 @@ class Reader {
   ManifestResult result_;
   std::map<std::string, int> menu_numbers_;
   std::vector<std::pair<std::string, SourcePlace>> ice_pictures_;
+  std::vector<std::pair<std::string, SourcePlace>> bright_colour_pictures_;
   bool framed_page_ = false;
   SourcePlace first_framed_;
   std::string first_framed_context_;
@@ -239,6 +241,8 @@ Reader::Loaded& Reader::Load(const std::string& name, const PictureOptions& opti
     loaded.rows = picture.Rows();
     // Drawn for bright backgrounds matters only where a cell has bit 7.
     loaded.ice_and_bit7 = picture.ice_colors && picture.UsesBit7();
+    loaded.bright_colours =
+        !picture.ice_colors && picture.bright_background_colours && picture.UsesBit7();
     loaded.warnings = std::move(picture.warnings);
     // A .bin that is its cells stays in its file: a presentation of many
     // large pictures is not held whole.
@@ -344,6 +348,9 @@ std::optional<PictureCells> Reader::Picture(Fields& fields, const char* key, Fit
     Warn(place, context, QuotedText(name) + " " + warning);
   }
   if (picture->ice_and_bit7) ice_pictures_.emplace_back(context + " " + QuotedText(name), place);
+  if (picture->bright_colours) {
+    bright_colour_pictures_.emplace_back(context + " " + QuotedText(name), place);
+  }
   if (fit == Fit::kScreen) {
     if (picture->rows > kScreenRows) {
       Warn(place, context,
@@ -606,6 +613,13 @@ ManifestResult Reader::Read(toml::table root) {
       Warn(place, "", what +
                           " is drawn for bright backgrounds (iCE colours), but [settings] "
                           "bright_background is false, so those cells will blink");
+    }
+    for (const auto& [what, place] : bright_colour_pictures_) {
+      Warn(place, "", what +
+                          " has bright background colours (SGR 100-107, or a bright 48;5 or 48;2 "
+                          "colour), which set attribute bit 7, but [settings] bright_background "
+                          "is false, so those cells will blink; bright_background = true shows "
+                          "them as drawn");
     }
   }
   return std::move(result_);

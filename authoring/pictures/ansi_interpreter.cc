@@ -257,6 +257,14 @@ void AnsiInterpreter::Tab() {
   }
 }
 
+uint8_t AnsiInterpreter::PenAttribute() {
+  // The colour that ends up behind the character: the foreground's when
+  // reversed. Its intensity is bit 7, as a blink is.
+  const uint8_t behind = pen_.reverse ? pen_.foreground : pen_.background;
+  if ((behind & 0x08) != 0) bright_background_drawn_ = true;
+  return pen_.Attribute();
+}
+
 void AnsiInterpreter::WrapIfPending() {
   if (!pending_wrap_) return;
   pending_wrap_ = false;
@@ -266,7 +274,7 @@ void AnsiInterpreter::WrapIfPending() {
 
 void AnsiInterpreter::Draw(uint8_t character) {
   WrapIfPending();
-  canvas_.Put(row_, column_, character, pen_.Attribute());
+  canvas_.Put(row_, column_, character, PenAttribute());
   if (column_ + 1 < canvas_.width()) {
     ++column_;
     return;
@@ -344,7 +352,7 @@ void AnsiInterpreter::PrivateMode(const AnsiEvent& event, int first) {
 }
 
 void AnsiInterpreter::EraseInScreen(const AnsiEvent& event, int mode) {
-  const uint8_t attribute = pen_.Attribute();
+  const uint8_t attribute = PenAttribute();
   switch (mode) {
     case 0:
       canvas_.Erase(row_, column_, kScreenColumns - 1, attribute);
@@ -380,7 +388,7 @@ void AnsiInterpreter::EraseInLine(const AnsiEvent& event, int mode) {
   if (mode == 1) from = 0, to = column_;
   if (mode == 2) from = 0;
   for (int column = from; column <= to; ++column) {
-    canvas_.Put(row_, column, kBlankChar, pen_.Attribute());
+    canvas_.Put(row_, column, kBlankChar, PenAttribute());
   }
 }
 

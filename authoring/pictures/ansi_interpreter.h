@@ -68,6 +68,10 @@ class AnsiInterpreter {
   AnsiCanvas& canvas() { return canvas_; }
   // Whether the art asked for bright backgrounds (ESC[?33h) and left them on.
   bool ice_requested() const { return ice_requested_; }
+  // Whether a cell was drawn with a bright background colour (100-107, a
+  // bright 48;5 or 48;2 colour, or a bright foreground reversed): bit 7,
+  // which blinks in a presentation without bright backgrounds.
+  bool bright_background_drawn() const { return bright_background_drawn_; }
   // Under the immediate rule, the lines that filled every column and were
   // then ended by a line break (pen changes aside), and those that ran on
   // into the next row with a character: the evidence of the rule the art
@@ -91,6 +95,7 @@ class AnsiInterpreter {
   void Skipped(const AnsiEvent& event);
   void Control(const AnsiEvent& event);
   void Tab();
+  uint8_t PenAttribute();
   void WrapIfPending();
   void Draw(uint8_t character);
   void MoveRow(int64_t rows);
@@ -113,6 +118,7 @@ class AnsiInterpreter {
   int64_t saved_row_ = 0;
   int saved_column_ = 0;
   bool ice_requested_ = false;
+  bool bright_background_drawn_ = false;
   bool wrap_on_ = true;
   bool pending_wrap_ = false;  // deferred rule: the wrap waits for the next character
   bool just_wrapped_ = false;  // immediate rule: the cursor wrapped, nothing since

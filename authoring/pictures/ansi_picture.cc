@@ -142,6 +142,7 @@ DecodedPicture DecodeAnsiPicture(std::span<const uint8_t> bytes, const PictureOp
   if (note) picture.warnings.push_back(std::move(*note));
   for (std::string& warning : reader.Warnings()) picture.warnings.push_back(std::move(warning));
   picture.ice_colors = options.ice_colors.value_or(ice || reader.ice_requested());
+  picture.bright_background_colours = reader.bright_background_drawn();
   picture.cells = std::move(canvas.cells());
   return picture;
 }

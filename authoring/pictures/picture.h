@@ -53,6 +53,9 @@ struct DecodedPicture {
   // not hold them.
   PictureCells in_file;
   bool ice_colors = false;     // drawn for bright backgrounds instead of blinking
+  // .ans: bit 7 set by a bright background colour that the art asked for
+  // by its colour code, not by a blink.
+  bool bright_background_colours = false;
   // In file order, each "line N: ..." when it belongs to a line of the file.
   std::vector<std::string> warnings;
 
