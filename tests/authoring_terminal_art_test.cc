@@ -50,7 +50,9 @@ DecodedPicture Import(const std::string& art) {
   return DecodeAnsiPicture({reinterpret_cast<const uint8_t*>(art.data()), art.size()}, {});
 }
 
-int Lines(const std::string& art) { return static_cast<int>(std::count(art.begin(), art.end(), '\n')); }
+int Lines(const std::string& art) {
+  return static_cast<int>(std::count(art.begin(), art.end(), '\n'));
+}
 
 bool HasWarning(const DecodedPicture& picture, const std::string& text) {
   return std::any_of(picture.warnings.begin(), picture.warnings.end(),
@@ -70,23 +72,27 @@ void ExpectEveryRowDrawnToTheEnd(const DecodedPicture& picture) {
 TEST(TerminalArt, ChafaSymbolsTakeOneRowPerLine) {
   const ScratchDir dir;
   WriteRamps("ramps.png", 64, 32);
-  const std::string art = OutputOf("chafa", {"--size", "80x6", "--stretch", "--format", "symbols",
-                                        "--colors", "256", "--symbols", "half+solid+space", "ramps.png"});
+  const std::string art =
+      OutputOf("chafa", {"--size", "80x6", "--stretch", "--format", "symbols", "--colors", "256",
+                         "--symbols", "half+solid+space", "ramps.png"});
   ASSERT_EQ(Lines(art), 6) << "chafa drew a different picture than asked";
   const DecodedPicture picture = Import(art);
   EXPECT_EQ(picture.Rows(), 6);
-  EXPECT_TRUE(HasWarning(picture, "read with wrap = \"deferred\"")) << ::testing::PrintToString(picture.warnings);
+  EXPECT_TRUE(HasWarning(picture, "read with wrap = \"deferred\""))
+      << ::testing::PrintToString(picture.warnings);
   ExpectEveryRowDrawnToTheEnd(picture);
 }
 
 TEST(TerminalArt, Jp2aColoursTakeOneRowPerLine) {
   const ScratchDir dir;
   WriteRamps("ramps.png", 64, 32);
-  const std::string art = OutputOf("jp2a", {"--width=80", "--colors", "--chars=.:-=+*#%@", "ramps.png"});
+  const std::string art =
+      OutputOf("jp2a", {"--width=80", "--colors", "--chars=.:-=+*#%@", "ramps.png"});
   ASSERT_GE(Lines(art), 2);
   const DecodedPicture picture = Import(art);
   EXPECT_EQ(picture.Rows(), Lines(art));
-  EXPECT_TRUE(HasWarning(picture, "read with wrap = \"deferred\"")) << ::testing::PrintToString(picture.warnings);
+  EXPECT_TRUE(HasWarning(picture, "read with wrap = \"deferred\""))
+      << ::testing::PrintToString(picture.warnings);
   ExpectEveryRowDrawnToTheEnd(picture);
 }
 
@@ -96,9 +102,9 @@ TEST(TerminalArt, ToiletBorderIsBoxDrawing) {
   const std::string art = OutputOf("toilet", {"-f", "term", "-F", "border", "Hi"});
   const DecodedPicture picture = Import(art);
   ASSERT_EQ(picture.Rows(), 3) << art;
-  EXPECT_EQ(picture.cells[0], 0xDA);                // ┌
-  EXPECT_EQ(picture.cells[2], 0xC4);                // ─
-  EXPECT_EQ(picture.cells[kRowBytes], 0xB3);        // │
+  EXPECT_EQ(picture.cells[0], 0xDA);          // ┌
+  EXPECT_EQ(picture.cells[2], 0xC4);          // ─
+  EXPECT_EQ(picture.cells[kRowBytes], 0xB3);  // │
   EXPECT_EQ(picture.cells[kRowBytes + 2], 'H');
   EXPECT_TRUE(picture.warnings.empty()) << ::testing::PrintToString(picture.warnings);
 }

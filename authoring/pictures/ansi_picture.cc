@@ -122,12 +122,12 @@ DecodedPicture DecodeAnsiPicture(std::span<const uint8_t> bytes, const PictureOp
     encoding.guessed = true;
     encoding.encoding = GuessUtf8(split.data) ? TextEncoding::kUtf8 : TextEncoding::kCp437;
   }
-  AnsiInterpreter reader = Interpret(split.data, encoding, width,
-                                     options.wrap.value_or(WrapRule::kImmediate));
+  AnsiInterpreter reader =
+      Interpret(split.data, encoding, width, options.wrap.value_or(WrapRule::kImmediate));
   std::optional<std::string> note;
   if (!options.wrap && !split.sauce && MadeForATerminal(reader)) {
-    note = "line " + std::to_string(reader.first_full_line_broken()) + ": every line that fills all " +
-           std::to_string(width) +
+    note = "line " + std::to_string(reader.first_full_line_broken()) +
+           ": every line that fills all " + std::to_string(width) +
            " columns ends with a line break and there is no SAUCE record, as programs write "
            "for terminals: read with wrap = \"deferred\", which leaves no empty rows "
            "(wrap = \"immediate\" reads it as the scene's viewers would)";
