@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <algorithm>
 #include <array>
@@ -10,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 #include "authoring/base/buffered_reader.h"
 #include "authoring/base/file_io.h"
@@ -172,6 +174,51 @@ std::string KindsText(PictureFormat format) {
   return ".bin files";
 }
 
+// The bytes of every picture unpack writes: each distinct picture once, as
+// its cells (an ANSI or text picture comes out about as large). Ranges that
+// overlap are distinct pictures and are written whole each time, so a small
+// data file can ask for far more than its own size.
+struct PictureTotal {
+  uint64_t bytes = 0;
+  uint64_t pictures = 0;
+};
+
+PictureTotal TotalOfPictures(const PresentationModel& model) {
+  PictureTotal total;
+  std::set<const void*> seen;
+  const auto add = [&](const PictureCells& cells) {
+    if (cells.identity() != nullptr && !seen.insert(cells.identity()).second) return;
+    total.bytes += cells.size();
+    ++total.pictures;
+  };
+  if (model.frame && model.frame->picture) add(*model.frame->picture);
+  if (model.intro) add(model.intro->picture);
+  if (model.closing) add(model.closing->picture);
+  for (const MenuModel& menu : model.menus) {
+    if (menu.background) add(*menu.background);
+    for (const ItemModel& item : menu.items) add(item.page.picture);
+  }
+  return total;
+}
+
+std::string Megabytes(uint64_t bytes) {
+  return std::to_string((bytes + 1024 * 1024 - 1) / (1024 * 1024)) + " MB";
+}
+
+// Refuses, before anything is written, what the disk cannot hold: better
+// a clear word now than a full disk and an unpack that fails halfway.
+void RequireRoomFor(const PictureTotal& total, const std::filesystem::path& directory,
+                    const std::filesystem::path& where) {
+  struct statvfs disk {};
+  if (::statvfs(where.c_str(), &disk) != 0) return;  // nothing known, nothing refused
+  const uint64_t free_bytes = static_cast<uint64_t>(disk.f_bavail) * disk.f_frsize;
+  if (total.bytes <= free_bytes) return;
+  throw ToolError("the " + std::to_string(total.pictures) + " pictures to unpack take " +
+                  Megabytes(total.bytes) + " (parts whose ranges overlap are written out " +
+                  "whole, each on its own), but the disk that holds " + Quoted(directory) +
+                  " has " + Megabytes(free_bytes) + " free; nothing was written");
+}
+
 // Writes the manifest and the pictures of `model` into `directory`, all or
 // nothing. SIGINT, SIGTERM and SIGHUP while the files are written remove
 // them, then end the program as they would have.
@@ -182,6 +229,7 @@ void WriteUnpacked(const PresentationModel& model, const std::string& source,
   const std::filesystem::path target = std::filesystem::absolute(directory).lexically_normal();
   const std::filesystem::path named = target.has_filename() ? target : target.parent_path();
   const bool exists = std::filesystem::exists(named);
+  RequireRoomFor(TotalOfPictures(model), directory, exists ? named : named.parent_path());
   // A directory that exists already (the current one, say) stays: the files
   // are made in a temporary directory inside it and moved up at the end.
   // A new one is made beside its place and renamed there whole.

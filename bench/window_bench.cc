@@ -342,6 +342,7 @@ struct Pacing {
   double worst_ms = 0;
   double frames_per_second = 0;
   double player_percent = 0;
+  double player_ms_per_frame = 0;  // the player's processor time a frame shown
 };
 
 // 10 s of a scroll-in that moves the page one row a frame.
@@ -350,6 +351,7 @@ Pacing ScrollIn(const Bench& bench, const fs::path& program, const fs::path& cwd
   std::vector<double> worsts;
   std::vector<double> rates;
   std::vector<double> cpu;
+  std::vector<double> cpu_per_frame;
   for (int run = 0; run < kScrollRuns; ++run) {
     WindowWatch watch(bench.x);
     std::optional<Player> player;
@@ -377,9 +379,11 @@ Pacing ScrollIn(const Bench& bench, const fs::path& program, const fs::path& cwd
     means.push_back(span_ms / static_cast<double>(frames.size() - 1));
     worsts.push_back(worst);
     rates.push_back(static_cast<double>(frames.size() - 1) / span_ms * 1000);
-    cpu.push_back((CpuSeconds(player->pid()) - cpu_before) / (span_ms / 1000) * 100);
+    const double cpu_seconds = CpuSeconds(player->pid()) - cpu_before;
+    cpu.push_back(cpu_seconds / (span_ms / 1000) * 100);
+    cpu_per_frame.push_back(cpu_seconds * 1000 / static_cast<double>(frames.size() - 1));
   }
-  return {Median(means), Median(worsts), Median(rates), Median(cpu)};
+  return {Median(means), Median(worsts), Median(rates), Median(cpu), Median(cpu_per_frame)};
 }
 
 struct Steps {
@@ -499,6 +503,8 @@ int Main(int argc, char** argv) {
               pacing.frames_per_second, 1000 / kFrameMs);
   std::printf("  %-58s %8.1f %%\n", "scroll-in, 10 s: the player's processor",
               pacing.player_percent);
+  std::printf("  %-58s %8.3f ms\n", "scroll-in, 10 s: the player's processor a frame",
+              pacing.player_ms_per_frame);
   std::printf("  %-58s %8.2f %%  (X server %.2f %%, %.1f updates/s)\n",
               "waiting 10 s at the demo's menu: the player's processor", demo_idle.player_percent,
               demo_idle.server_percent, demo_idle.updates_per_second);

@@ -135,6 +135,21 @@ void XServer::StartWindowManager() {
   failure_ = "openbox did not start";
 }
 
+void XServer::Kill() {
+  if (display_ != nullptr) XCloseDisplay(display_);
+  display_ = nullptr;
+  if (window_manager_pid_ > 0) {
+    kill(window_manager_pid_, SIGKILL);
+    waitpid(window_manager_pid_, nullptr, 0);
+    window_manager_pid_ = -1;
+  }
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+}
+
 XServer::~XServer() {
   if (display_ != nullptr) XCloseDisplay(display_);
   if (window_manager_pid_ > 0) {

@@ -30,6 +30,9 @@ class XServer {
   const std::string& name() const { return name_; }  // ":N"
   ::Display* display() const { return display_; }
   pid_t server_pid() const { return pid_; }
+  // Ends the server at once, as when it crashes (the own connection closed
+  // first: Xlib would end this process on a connection that broke).
+  void Kill();
 
  private:
   void StartWindowManager();

@@ -35,7 +35,11 @@ FrontendChoice ChooseFrontend(const FrontendSurroundings& surroundings, bool win
   if (!surroundings.display.empty() || !surroundings.wayland_display.empty()) {
     return {FrontendKind::kWindow, {}};
   }
-  return {FrontendKind::kTerminal, {}};
+  // Started with neither (from a service, a pipe and no desktop): both are
+  // named, since either would have done.
+  return {FrontendKind::kTerminal,
+          "neither a terminal nor a display to play on: standard input and output are not a "
+          "terminal, and neither DISPLAY nor WAYLAND_DISPLAY is set"};
 }
 
 }  // namespace cellshow

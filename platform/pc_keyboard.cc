@@ -52,24 +52,27 @@ KeyRow RowOf(PcKey key) {
                static_cast<uint8_t>(0x5E + n), static_cast<uint8_t>(0x68 + n));
 }
 
-// The scan code of each key's place, by what it types unshifted on the US
-// layout: the rows of the main block from the top.
+// The scan code of each key's place, by what it types on the US layout,
+// unshifted or shifted: the rows of the main block from the top. A terminal
+// sends Alt with a shifted key as the shifted character.
 uint8_t PlaceScanCode(char us_key) {
-  constexpr std::string_view kDigitsRow = "1234567890-=";  // 02h-0Dh
-  constexpr std::string_view kTopRow = "qwertyuiop[]";     // 10h-1Bh
-  constexpr std::string_view kHomeRow = "asdfghjkl;'`";    // 1Eh-29h
-  constexpr std::string_view kBottomRow = "\\zxcvbnm,./";  // 2Bh-35h
-  if (const size_t at = kDigitsRow.find(us_key); at != std::string_view::npos) {
-    return static_cast<uint8_t>(0x02 + at);
-  }
-  if (const size_t at = kTopRow.find(us_key); at != std::string_view::npos) {
-    return static_cast<uint8_t>(0x10 + at);
-  }
-  if (const size_t at = kHomeRow.find(us_key); at != std::string_view::npos) {
-    return static_cast<uint8_t>(0x1E + at);
-  }
-  if (const size_t at = kBottomRow.find(us_key); at != std::string_view::npos) {
-    return static_cast<uint8_t>(0x2B + at);
+  struct Row {
+    std::string_view unshifted;
+    std::string_view shifted;
+    uint8_t first;
+  };
+  constexpr Row kRows[] = {
+      {"1234567890-=", "!@#$%^&*()_+", 0x02},
+      {"qwertyuiop[]", "QWERTYUIOP{}", 0x10},
+      {"asdfghjkl;'`", "ASDFGHJKL:\"~", 0x1E},
+      {"\\zxcvbnm,./", "|ZXCVBNM<>?", 0x2B},
+  };
+  for (const Row& row : kRows) {
+    for (const std::string_view keys : {row.unshifted, row.shifted}) {
+      if (const size_t at = keys.find(us_key); at != std::string_view::npos) {
+        return static_cast<uint8_t>(row.first + at);
+      }
+    }
   }
   return kNoCode;
 }
@@ -123,10 +126,7 @@ PcKeyBytes BytesOfKey(PcKey key, PcModifiers modifiers) {
 
 PcKeyBytes BytesOfModifiedCharacterKey(char us_key, char32_t typed, PcModifiers modifiers) {
   if (modifiers.ctrl == modifiers.alt) return {};
-  if (modifiers.alt) {
-    if (us_key >= 'A' && us_key <= 'Z') us_key = static_cast<char>(us_key + ('a' - 'A'));
-    return AltCharacter(us_key);
-  }
+  if (modifiers.alt) return AltCharacter(us_key);
   return CtrlCharacter(typed);
 }
 

@@ -29,9 +29,18 @@
 // Ctrl with a letter gives 01h-1Ah, with [ \ ] 6 - the codes 1Bh-1Fh, with 2
 // (or @) 0 then 03h. Alt with a letter, a digit or a punctuation key gives 0
 // then the scan code of that key's place on the keyboard (Alt-A 0 1Eh, Alt-1
-// 0 78h). Space stays a space with Ctrl or Alt. Ctrl-C and Ctrl-Break are
-// not keys: they raise the Ctrl-Break flag. Ctrl and Alt together give
-// nothing here.
+// 0 78h). Space stays a space with Ctrl or Alt: the BIOS gives 20h for
+// Ctrl-Space, and only Ctrl-2 is the key with no character. Ctrl-C and
+// Ctrl-Break are not keys: they raise the Ctrl-Break flag. Ctrl and Alt
+// together give nothing here.
+//
+// Every front end goes through this table, the terminal too: its decoder
+// (frontends/terminal/key_decoder.h) turns each sequence into the key and
+// modifiers it stands for first. Where a terminal's bytes cannot tell keys
+// apart the decoder takes the key a PC user most likely pressed: NUL is
+// Ctrl-2 (0 03h; Ctrl-Space sends it too, but only the keyboard protocol
+// tells them apart), a line feed is Enter (keypads send it), 08h and 7Fh are
+// Backspace, and ESC before a printable key or a sequence is Alt.
 
 #include <array>
 #include <cstdint>
@@ -94,9 +103,10 @@ struct PcKeyBytes {
 PcKeyBytes BytesOfKey(PcKey key, PcModifiers modifiers);
 
 // A key that types a character, pressed with Ctrl and/or Alt. `us_key` is
-// the character the key types unshifted on the US layout, which names its
-// place on the keyboard ('a' for the key left of S, '1', '-', '[' …): Alt
-// gives that place's scan code. `typed` is the character the key types on
+// the character the key types on the US layout, which names its place on
+// the keyboard ('a' for the key left of S, '1', '-', '[' …; its shifted
+// character names the same place: 'A', '!', '_'): Alt gives that place's
+// scan code. `typed` is the character the key types on
 // the layout in use, unshifted: Ctrl goes by it, as the keyboard driver of
 // that layout does. Without Ctrl or Alt, nothing (the typed character comes
 // through TypedCharacterByte).

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/retrace_clock.h"
+
 namespace cellshow {
 namespace {
 
@@ -10,7 +12,19 @@ namespace {
 // drained script is taken as a key wait that will never end.
 constexpr size_t kIdlePollLimit = 2000;
 
+constexpr uint64_t kNsPerUs = 1000;
+
+// The first whole microsecond at or after the next retrace after `now_us`.
+uint64_t NextRetraceUs(uint64_t now_us) {
+  const uint64_t next_ns = FrameStartNs(FrameAtNs(now_us * kNsPerUs) + 1);
+  return (next_ns + kNsPerUs - 1) / kNsPerUs;
+}
+
 }  // namespace
+
+uint64_t ScriptedFrontend::FrameStartUs(uint64_t frame) {
+  return (FrameStartNs(frame) + kNsPerUs - 1) / kNsPerUs;
+}
 
 ScriptedFrontend& ScriptedFrontend::Key(uint8_t byte, uint64_t delay_us) {
   script_.push_back({{byte}, delay_us, false});
@@ -100,7 +114,7 @@ void ScriptedFrontend::WaitForKey(VirtualPc& pc) {
 
 void ScriptedFrontend::WaitRetrace(VirtualPc& pc) {
   CountWait(WaitKind::kRetrace, pc);
-  now_us_ = (now_us_ / kFrameUs + 1) * kFrameUs;
+  now_us_ = NextRetraceUs(now_us_);
   ++retraces_;
   idle_polls_ = 0;
   Record(pc);
@@ -119,7 +133,7 @@ void ScriptedFrontend::ReleaseTimeSlice(VirtualPc& pc) {
   CountWait(WaitKind::kRelease, pc);
   ++releases_;
   // Until a key or the next frame, whichever comes first.
-  uint64_t until = (now_us_ / kFrameUs + 1) * kFrameUs;
+  uint64_t until = NextRetraceUs(now_us_);
   if (next_key_ < script_.size()) {
     until = std::min(until, std::max(now_us_, last_delivery_us_ + script_[next_key_].delay_us));
   }

@@ -1,7 +1,8 @@
 #pragma once
 // A front end for tests, fuzzing and benchmarks: keys from a list, virtual
 // time that advances on every wait without sleeping, and every presented frame
-// recorded. A script that runs dry while the player waits for a key ends the
+// recorded. Retraces come on the VGA's clock (platform/retrace_clock.h), as
+// in every other front end, counted on the virtual time. A script that runs dry while the player waits for a key ends the
 // run with ScriptExhausted, never a hang.
 
 #include <cstddef>
@@ -50,7 +51,10 @@ struct WaitRecord {
 
 class ScriptedFrontend final : public Frontend {
  public:
-  static constexpr uint64_t kFrameUs = 1'000'000 / 70;
+  // When frame `frame` of the retrace clock (platform/retrace_clock.h)
+  // begins on the virtual clock, in its whole microseconds: the first at or
+  // after the frame's start. The virtual clock's frame 0 begins at 0.
+  static uint64_t FrameStartUs(uint64_t frame);
 
   ScriptedFrontend() = default;
 

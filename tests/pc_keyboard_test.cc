@@ -100,6 +100,14 @@ TEST(PcKeyboardTest, CtrlGoesByTheTypedCharacterAndAltByThePlace) {
       {'/', U'/', kAlt, Ex(0x35)},
       {'\\', U'\\', kAlt, Ex(0x2B)},
       {' ', U' ', kAlt, Ch(' ')},
+      // A shifted character names the same place (a terminal sends Alt
+      // with it so).
+      {'!', U'!', kAlt, Ex(0x78)},
+      {'_', U'_', kAlt, Ex(0x82)},
+      {'Q', U'Q', kAlt, Ex(0x10)},
+      {'~', U'~', kAlt, Ex(0x29)},
+      {'|', U'|', kAlt, Ex(0x2B)},
+      {'?', U'?', kAlt, Ex(0x35)},
       {'a', U'a', kPlain, {}},
       {'a', U'a', kShift, {}},
       {'a', U'a', kCtrlAlt, {}},

@@ -47,7 +47,7 @@ TEST(ScriptedFrontend, LogsEveryWaitWithTheMachineAsItBegan) {
   EXPECT_EQ(waits[0].state.text[0], 'x');
   EXPECT_EQ(waits[1].kind, WaitKind::kDelay);
   EXPECT_EQ(waits[1].delay_us, 2500u);
-  EXPECT_EQ(waits[1].at_us, ScriptedFrontend::kFrameUs);
+  EXPECT_EQ(waits[1].at_us, ScriptedFrontend::FrameStartUs(1));
   EXPECT_EQ(waits[1].state.text[0], 'y');
   EXPECT_EQ(waits[2].kind, WaitKind::kRelease);
   EXPECT_EQ(waits[3].kind, WaitKind::kKeyTest);

@@ -12,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -537,22 +538,30 @@ TEST(TerminalFrontendTest, EndingWhileTooSmallPutsThePromptBelowTheNotice) {
 
 // A window smaller than 80 x 25 is asked to grow; at the end it is asked
 // for its own size back only when it did grow (in the wait, or later to the
-// size asked for) and is still that size: a size its user chose stays.
+// size asked for) and is still that size: a size its user chose stays. A
+// window narrower than the picture is not shrunk under a picture left on
+// the screen, whose rows a re-wrapping terminal would break in two.
 TEST(TerminalFrontendTest, AWindowThatGrewIsAskedForItsSizeBack) {
   struct Case {
     const char* name;
+    int columns;
+    int rows;
     int columns_later;  // 0: never resized
     int rows_later;
+    bool picture_left;  // something shown at the end, row 10
     bool asked_back;
   };
-  const Case cases[] = {{"GrowsLate", 80, 25, true},
-                        {"UserMadeItOtherwise", 100, 40, false},
-                        {"NeverGrows", 0, 0, false}};
+  const Case cases[] = {{"GrowsLate", 80, 24, 80, 25, false, true},
+                        {"UserMadeItOtherwise", 80, 24, 100, 40, false, false},
+                        {"NeverGrows", 80, 24, 0, 0, false, false},
+                        {"OnlyShorterWithPicture", 80, 24, 80, 25, true, true},
+                        {"NarrowerWithPicture", 60, 20, 80, 25, true, false},
+                        {"NarrowerCleared", 60, 20, 80, 25, false, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Pty pty;
     ASSERT_TRUE(pty.ok());
-    pty.Resize(80, 24);
+    pty.Resize(c.columns, c.rows);
     TerminalOptions options;
     options.in_fd = pty.slave();
     options.out_fd = pty.slave();
@@ -562,28 +571,33 @@ TEST(TerminalFrontendTest, AWindowThatGrewIsAskedForItsSizeBack) {
     auto frontend = OpenTerminalFrontend(options, &error);
     ASSERT_NE(frontend, nullptr) << error;
     VirtualPc pc(*frontend);
-    EXPECT_EQ(pty.Output().rfind(WindowSizeRequest(80, 25), 0), 0u) << "asked first";
+    EXPECT_EQ(pty.Output().rfind(WindowSizeRequest(std::max(c.columns, 80), 25), 0), 0u)
+        << "asked first";
     if (c.columns_later != 0) {
       pty.Resize(c.columns_later, c.rows_later);
       raise(SIGWINCH);
     }
+    if (c.picture_left) pc.Text()[9 * kScreenColumns * 2] = 'Q';
     pc.Present();
     frontend->Finish(pc);
     const std::string out = pty.Output();
-    const std::string back = WindowSizeRequest(80, 24);
+    const std::string back = WindowSizeRequest(c.columns, c.rows);
     EXPECT_EQ(out.size() >= back.size() && out.substr(out.size() - back.size()) == back,
               c.asked_back)
         << out;
+    // Nor is any other size asked for on the way out.
+    EXPECT_EQ(out.find("\x1b[8;") != std::string::npos, c.asked_back) << out;
   }
 }
 
 // A terminal on the far side of the pseudo-terminal that answers the
-// start-up queries as `answers` says, once it has seen them all, typing
-// `typed` first; what it read is kept in `queries`.
+// start-up queries as `answers` says, `delay` after it has seen them all
+// (a distant link), typing `typed` first; what it read is kept in `queries`.
 class Responder {
  public:
-  Responder(const Pty& pty, std::string answers, std::string typed = {})
-      : thread_([this, &pty, answers = std::move(answers), typed = std::move(typed)] {
+  Responder(const Pty& pty, std::string answers, std::string typed = {},
+            std::chrono::milliseconds delay = {})
+      : thread_([this, &pty, answers = std::move(answers), typed = std::move(typed), delay] {
           char buffer[4096];
           for (int i = 0; i < 400 && queries_.find("\x1b[c") == std::string::npos; ++i) {
             pollfd fd{pty.master(), POLLIN, 0};
@@ -591,6 +605,7 @@ class Responder {
             const ssize_t got = read(pty.master(), buffer, sizeof buffer);
             if (got > 0) queries_.append(buffer, static_cast<size_t>(got));
           }
+          std::this_thread::sleep_for(delay);
           if (!typed.empty()) pty.Type(typed);
           if (!answers.empty()) pty.Type(answers);
         }) {}
@@ -609,8 +624,9 @@ class Responder {
 };
 
 struct ProbedSession {
-  ProbedSession(const std::string& answers, const std::string& typed = {}) {
-    Responder responder(pty, answers, typed);
+  ProbedSession(const std::string& answers, const std::string& typed = {},
+                std::chrono::milliseconds delay = {}) {
+    Responder responder(pty, answers, typed, delay);
     TerminalOptions options;
     options.in_fd = pty.slave();
     options.out_fd = pty.slave();
@@ -673,6 +689,50 @@ TEST(TerminalFrontendTest, ProbedTerminalGetsEveryFeatureAndEveryOneUndone) {
   ASSERT_GE(end.size(), give_back.size());
   EXPECT_EQ(end.substr(end.size() - give_back.size()), give_back);
   EXPECT_TRUE(SameMode(session.pty.Mode(), probe.Mode()));
+}
+
+// Over a link of 150 ms each way the answers come 300 ms and more after
+// the queries: they are waited for, since the device-attributes reply is
+// still to come, and the run gets the palette path and its keys.
+TEST(TerminalFrontendTest, AnswersFromADistantTerminalAreWaitedFor) {
+  ProbedSession session(kEverything, "x", std::chrono::milliseconds(600));
+  ASSERT_NE(session.frontend, nullptr) << session.error;
+  session.pc->Text()[0] = 'Q';
+  session.pc->Text()[1] = 0x1E;
+  EXPECT_EQ(session.pc->ReadKey(), 'x');
+  const std::string frame = session.pty.Output();
+  EXPECT_NE(frame.find(std::string(kBeginSynchronized) + "\x1b]4;"), std::string::npos) << frame;
+  EXPECT_NE(frame.find("\x1b]4;4;rgb:00/00/aa\x1b\\"), std::string::npos) << frame;
+  EXPECT_NE(frame.find("93;44mQ"), std::string::npos) << frame;
+}
+
+// A terminal whose answers all come after the wait was given up: none of
+// them is a key, and none changes how the run draws.
+TEST(TerminalFrontendTest, AnswersAfterTheWaitWasGivenUpAreNoKeys) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  TerminalOptions options;
+  options.in_fd = pty.slave();
+  options.out_fd = pty.slave();
+  options.environment.term = "xterm-256color";
+  options.probe_timeout_ns = 1'000'000;
+  std::string error;
+  auto frontend = OpenTerminalFrontend(options, &error);
+  ASSERT_NE(frontend, nullptr) << error;
+  VirtualPc pc(*frontend);
+  pty.Output();
+  pty.Type(kEverything + "k");
+  frontend->Delay(pc, 50'000);
+  frontend->PollKeys(pc);
+  ASSERT_FALSE(pc.KeyBufferEmpty()) << "the key typed after the answers is lost";
+  EXPECT_EQ(pc.ReadKey(), 'k');
+  EXPECT_TRUE(pc.KeyBufferEmpty());
+  pc.Text()[0] = 'Q';
+  pc.Text()[1] = 0x1E;
+  pc.Present();
+  const std::string frame = pty.Output();
+  EXPECT_NE(frame.find("38;5;227"), std::string::npos) << frame;
+  EXPECT_EQ(frame.find("\x1b]4;"), std::string::npos);
 }
 
 TEST(TerminalFrontendTest, SilentTerminalStillStartsWithTheFallback) {

@@ -34,7 +34,8 @@ const std::vector<KeyCase>& Cases() {
       {"a", {'a'}},
       {"Zz9 ", {'Z', 'z', '9', ' '}},
       {"\r", {13}},
-      {"\n", {10}},
+      // A line feed is Enter: keypads send it (Ctrl-J cannot be told from it).
+      {"\n", {13}},
       {"\t", {9}},
       {"\x7f", {8}},
       {"\x08", {8}},
@@ -50,17 +51,17 @@ const std::vector<KeyCase>& Cases() {
       {"\x1bOB", Ext(scan::kDown)},
       {"\x1bOC", Ext(scan::kRight)},
       {"\x1bOD", Ext(scan::kLeft)},
-      {"\x1b[1;5A", Ext(scan::kUp)},
+      {"\x1b[1;5A", Ext(0x8D)},  // Ctrl-Up, as on a PC
       {"\x1b[1;2D", Ext(scan::kLeft)},
       {"\x1b[a", Ext(scan::kUp)},
-      {"\x1bOb", Ext(scan::kDown)},
-      {"\x1bO5C", Ext(scan::kRight)},
+      {"\x1bOb", Ext(0x91)},
+      {"\x1bO5C", Ext(0x74)},
       // Home and End in all their forms.
       {"\x1b[H", Ext(scan::kHome)},
       {"\x1bOH", Ext(scan::kHome)},
       {"\x1b[1~", Ext(scan::kHome)},
       {"\x1b[7~", Ext(scan::kHome)},
-      {"\x1b[1;5H", Ext(scan::kHome)},
+      {"\x1b[1;5H", Ext(0x77)},
       {"\x1b[F", Ext(scan::kEnd)},
       {"\x1bOF", Ext(scan::kEnd)},
       {"\x1b[4~", Ext(scan::kEnd)},
@@ -70,16 +71,16 @@ const std::vector<KeyCase>& Cases() {
       {"\x1b[6~", Ext(scan::kPgDn)},
       {"\x1b[2~", Ext(scan::kInsert)},
       {"\x1b[3~", Ext(scan::kDelete)},
-      {"\x1b[5;5~", Ext(scan::kPgUp)},
-      {"\x1b[6^", Ext(scan::kPgDn)},
+      {"\x1b[5;5~", Ext(0x84)},
+      {"\x1b[6^", Ext(0x76)},
       {"\x1b[3$", Ext(scan::kDelete)},
-      {"\x1b[2@", Ext(scan::kInsert)},
+      {"\x1b[2@", Ext(0x92)},
       // Function keys: SS3, CSI number ~, the Linux console's CSI [ letter.
       {"\x1bOP", Ext(scan::kF1)},
       {"\x1bOQ", Ext(scan::kF2)},
       {"\x1bOR", Ext(scan::kF3)},
       {"\x1bOS", Ext(scan::kF4)},
-      {"\x1b[1;2P", Ext(scan::kF1)},
+      {"\x1b[1;2P", Ext(0x54)},
       {"\x1b[11~", Ext(scan::kF1)},
       {"\x1b[12~", Ext(scan::kF2)},
       {"\x1b[13~", Ext(scan::kF3)},
@@ -92,7 +93,7 @@ const std::vector<KeyCase>& Cases() {
       {"\x1b[21~", Ext(scan::kF10)},
       {"\x1b[23~", Ext(scan::kF11)},
       {"\x1b[24~", Ext(scan::kF12)},
-      {"\x1b[15;5~", Ext(scan::kF5)},
+      {"\x1b[15;5~", Ext(0x62)},
       {"\x1b[[A", Ext(scan::kF1)},
       {"\x1b[[B", Ext(scan::kF2)},
       {"\x1b[[C", Ext(scan::kF3)},
@@ -113,7 +114,7 @@ const std::vector<KeyCase>& Cases() {
       {"\x1b[1 q", {}},
       {"\x1b[[Z", {}},
       {"\x1bOx", {}},
-      {"\x1bx", {}},
+      {"\x1bx", Ext(0x2D)},  // Alt-X
       {"\x1b[" + std::string(40, '1') + "~b", {'b'}},
       // A sequence cut off by a byte that cannot be part of it.
       {"\x1b[1\x1b[B", Ext(scan::kDown)},
@@ -143,15 +144,15 @@ const std::vector<KeyCase>& Cases() {
       {"\x1b[27;1u", {27}},
       {"\x1b[13u", {13}},
       {"\x1b[13;5u", {10}},
-      {"\x1b[9;2u", {9}},
+      {"\x1b[9;2u", Ext(0x0F)},
       {"\x1b[127u", {8}},
       {"\x1b[97;5u", {1}},
       {"\x1b[122;5u", {26}},
       {"\x1b[99;5u", {}, true},
       {"\x1b[67;6u", {}, true},  // Ctrl-Shift-C
-      {"\x1b[32;5u", Ext(0x03)},
+      {"\x1b[32;5u", {0x20}},   // Ctrl-Space: a space, as the BIOS gives it,
       {"\x1b[91;5u", {27}},
-      {"\x1b[97;3u", {}},        // Alt-a: not a key the player knows
+      {"\x1b[97;3u", Ext(0x1E)},  // Alt-a
       {"\x1b[97;9u", {}},        // Super-a
       {"\x1b[98;65u", {'b'}},    // Caps Lock does not count
       {"\x1b[233u", {0x82}},     // e acute
@@ -166,7 +167,33 @@ const std::vector<KeyCase>& Cases() {
       {"\x1b[97:65;2u", {'a'}},  // alternate key codes are ignored
       {"\x1b[u", {}},
       {"\x1b[99999999u", {}},
-      {"\x1b[1;5A", Ext(scan::kUp)},
+      {"\x1b[1;5A", Ext(0x8D)},
+      // Modifiers as a PC gives them (platform/pc_keyboard.h), from every
+      // form a terminal sends them in.
+      {"\x1b[1;3B", Ext(0xA0)},       // xterm's Alt-Down
+      {"\x1b\x1b[B", Ext(0xA0)},      // rxvt-unicode's Alt-Down
+      {"\x1b\x1b[A", Ext(0x98)},
+      {"\x1b\x1bOD", Ext(0x9B)},
+      {"\x1b\x1b[5~", Ext(0x99)},
+      {"\x1b\x1b[11~", Ext(0x68)},
+      {"\x1b\x1b" "a", {27, 0, 0x1E}},   // Esc, then Alt-A
+      {"\x1b\x1b\x1b", {27, 27, 27}},
+      {"\x1b\x1b\r", {27, 27, 13}},
+      {"\x1b\x1b[?1;2c", {27}},       // Esc typed just before a reply
+      {"\x1b ", {' '}},                // Alt-Space is a space, no Esc
+      {"\x1b" "A", Ext(0x1E)},            // Alt-Shift-A
+      {"\x1b!", Ext(0x78)},            // Alt-Shift-1
+      {"\x1b[Z", Ext(0x0F)},           // Shift-Tab
+      {"\x1b[1;9A", {}},               // Super-Up: the desktop's
+      {"\x1b[1;7A", {}},               // Ctrl-Alt-Up: none on a PC
+      {"\x1c\x1d\x1e\x1f", {0x1C, 0x1D, 0x1E, 0x1F}},
+      {"\x1b[54;5u", {0x1E}},          // Ctrl-6
+      {"\x1b[45;5u", {0x1F}},          // Ctrl--
+      {"\x1b[50;5u", Ext(0x03)},       // Ctrl-2
+      {"\x1b[106;5u", {10}},           // Ctrl-J, told from a line feed
+      {"\x1b[13;3u", Ext(0x1C)},       // Alt-Enter
+      {"\x1b[57414;5u", {10}},         // Ctrl with the keypad's Enter
+      {"\x1b[57400;5u", {}},           // Ctrl with the keypad's 1
       // Replies to queries: never keys.
       {"\x1b[?2026;2$y", {}},
       {"\x1b[?62;22c", {}},
@@ -289,7 +316,7 @@ TEST(KeyDecoderTest, SilenceCountsFromTheLastByte) {
     decoder.Feed(Span(part, 0, part.size()), now, out);
     now += KeyDecoder::kEscTimeoutUs - 5000;
   }
-  EXPECT_EQ(out.bytes, Ext(scan::kDown));
+  EXPECT_EQ(out.bytes, Ext(0x91));  // Ctrl-Down
 }
 
 TEST(KeyDecoderTest, RepliesAreHandedBackWhole) {
@@ -307,6 +334,8 @@ TEST(KeyDecoderTest, RepliesAreHandedBackWhole) {
       {"\x1b]4;1;rgb:aa/00/00\x07", {Kind::kOsc, "4;1;rgb:aa/00/00"}},
       {"\x1bP>|Terminal 3.2\x1b\\", {Kind::kDcs, ">|Terminal 3.2"}},
       {"\x1bP1$r0;38;2;1;2;3m\x1b\\", {Kind::kDcs, "1$r0;38;2;1;2;3m"}},
+      // Every intermediate byte is kept.
+      {"\x1b[?12 $y", {Kind::kCsi, "?12 $y"}},
   };
   for (const Case& c : cases) {
     for (size_t split = 0; split < c.input.size(); ++split) {

@@ -382,5 +382,61 @@ TEST(SharedRanges, UnpackWritesARangeThatEveryItemNamesOnce) {
   }
 }
 
+// 30 menus of 255 items whose pages all end at the end of the file and
+// start 1,000 to 2,999 rows before it: 2,000 ranges that overlap, each a
+// picture of its own beside the page itself, some 610 MB from a data file
+// of 1.6 MB.
+std::vector<uint8_t> OverlappingPages() {
+  const std::vector<uint8_t> rows = fixtures::Rows(1225);
+  const auto build = [&rows](uint64_t file_bytes) {
+    DataFileBuilder b;
+    const DataFileBuilder::PictureId page = b.AddPicture(rows);
+    const uint64_t end = file_bytes / 160 * 160;
+    for (int m = 1; m <= 30; ++m) {
+      MenuRecord menu;
+      menu.SetNumber(static_cast<uint8_t>(m));
+      menu.SetParent(1);
+      const int number = b.AddMenu(menu);
+      for (int i = 1; i <= 255; ++i) {
+        ItemRecord item = fixtures::Item(ItemAction::kShowPage, 1, 1, "p");
+        const int k = (m - 1) * 255 + i;
+        item.SetPageStart(static_cast<int32_t>(end - 160ull * (1000 + k % 2000)));
+        item.SetPageEnd(static_cast<int32_t>(end));
+        const int index = b.AddItem(number, item);
+        // One item shows the page itself, so that it is in the file.
+        if (k == 1) b.SetPage(number, index, page);
+      }
+    }
+    return b.Build();
+  };
+  // The records' size does not depend on the ranges they hold.
+  return build(build(0).size());
+}
+
+// What the disk cannot hold is refused before anything is written: on a
+// file system of 16 MB (a tmpfs in a mount namespace of the test's own).
+TEST(SharedRanges, UnpackRefusesPicturesTheDiskCannotHold) {
+  const auto unshare = testing::FindOnPath("unshare");
+  const auto mount = testing::FindOnPath("mount");
+  if (!unshare || !mount || testing::RunProgram(*unshare, {"--mount", "true"}).status != 0) {
+    GTEST_SKIP() << "no mount namespace on this machine (unshare --mount needs root)";
+  }
+  ScratchDir dir;
+  WriteFile(dir / "OVER.DAT", OverlappingPages());
+  fs::create_directory(dir / "small");
+  const std::string script = "set -u; " + mount->string() +
+                             " -t tmpfs -o size=16m none small || exit 99; " +
+                             std::string(CELLSHOW_TOOL_PATH) +
+                             " unpack OVER.DAT -o small/out; echo \"status $?\"; ls -A small";
+  const testing::ProgramRun run =
+      testing::RunProgram(*unshare, {"--mount", "--", "/bin/sh", "-c", script});
+  ASSERT_EQ(run.status, 0) << run.err;
+  // Refused with status 1, and nothing left in the folder: no out, no
+  // temporary folder, no picture.
+  EXPECT_EQ(run.out, "status 1\n") << run.err;
+  EXPECT_NE(run.err.find("the 2001 pictures to unpack take"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("has 16 MB free; nothing was written"), std::string::npos) << run.err;
+}
+
 }  // namespace
 }  // namespace cellshow

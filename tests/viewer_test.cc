@@ -26,7 +26,7 @@ using testing::Harness;
 
 constexpr int kBarCol = 30;
 constexpr int kBarRow = 25;
-constexpr uint64_t kFrameUs = ScriptedFrontend::kFrameUs;
+const uint64_t kFrameUs = ScriptedFrontend::FrameStartUs(1);
 
 // Page row r reads "row 00017" and is filled with a letter of its own.
 std::vector<uint8_t> PageRows(int rows) {
@@ -496,7 +496,8 @@ TEST_P(ViewerScrollIn, StopsAtTheKeyAndLeavesTheCountersAsTheyWere) {
     // A step lasts one frame; the key arrives in the middle of its step.
     const uint64_t delay = i > 0              ? 0
                            : c.stop_step == 0 ? 10'000'000
-                                              : (c.stop_step - 1) * kFrameUs + kFrameUs / 2;
+                                              : ScriptedFrontend::FrameStartUs(c.stop_step - 1) +
+                                                    kFrameUs / 2;
     Press(v.h, c.keys[i], delay);
   }
   EXPECT_EQ(v.View(1, 1), c.returns);

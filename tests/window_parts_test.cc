@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "frontends/window/held_end.h"
 #include "frontends/window/scaler.h"
 #include "frontends/window/sdl_keys.h"
 #include "frontends/window/teletype.h"
@@ -66,6 +67,40 @@ TEST(WindowLayoutTest, WholeScalesFitTheRoomAndSmoothFillsIt) {
   EXPECT_FALSE(IsWholeScale(picture, {0, 0, 1440, 1080}));
 }
 
+// The window's size on a screen with `room` to spare: whole scales, and on
+// a screen smaller than the picture the picture's shape shrunk to fit (not
+// a window wider than the screen).
+TEST(WindowLayoutTest, TheWindowFitsTheScreenEvenWhenThePictureDoesNot) {
+  const Size picture{720, 400};
+  const LayoutOptions sharp;
+  const LayoutOptions aspect{true, Scaling::kSharp};
+  struct Case {
+    LayoutOptions options;
+    Size room;
+    Size want;
+  };
+  const Case cases[] = {
+      {sharp, {1584, 852}, {1440, 800}},
+      {sharp, {720, 400}, {720, 400}},
+      {aspect, {1904, 1032}, {720, 540}},
+      {aspect, {1904, 1100}, {1440, 1080}},
+      // 640 x 480, less a frame's room: as wide as it goes.
+      {sharp, {624, 432}, {624, 346}},
+      // As high as it goes.
+      {sharp, {719, 200}, {360, 200}},
+      {aspect, {624, 432}, {576, 432}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.room.width) + "x" + std::to_string(c.room.height) +
+                 (c.options.monitor_aspect ? " aspect" : ""));
+    const Size got = WindowSize(picture, c.options, c.room);
+    EXPECT_EQ(got.width, c.want.width);
+    EXPECT_EQ(got.height, c.want.height);
+    EXPECT_LE(got.width, c.room.width);
+    EXPECT_LE(got.height, c.room.height);
+  }
+}
+
 // A state that shows something in every row: a different character and
 // attribute in each cell.
 PcState Busy() {
@@ -109,6 +144,35 @@ TEST(ScalerTest, SharpScalingAtAWholeScaleMakesExactBlocks) {
       }
     }
     EXPECT_EQ(wrong, 0);
+  }
+}
+
+// Each screen format packs the same colours at a whole scale: the one X and
+// Wayland give (ARGB), the picture's own order (ABGR), and any other.
+TEST(ScalerTest, EveryPixelLayoutPacksTheSameColours) {
+  const pixels::Picture picture =
+      pixels::RenderScreen(Busy(), 0, {pixels::FontWidth::kNine, pixels::PixelFormat::kRgba32});
+  const PixelLayout layouts[] = {{16, 8, 0, 0xFF000000}, {0, 8, 16, 0xFF000000},
+                                 {8, 16, 24, 0x000000FF}, {16, 8, 0, 0}};
+  for (const PixelLayout& layout : layouts) {
+    SCOPED_TRACE(std::to_string(layout.red_shift) + "," + std::to_string(layout.green_shift) +
+                 "," + std::to_string(layout.blue_shift));
+    for (const int scale : {2, 5}) {
+      const Size size{720 * scale, 400 * scale};
+      Scaler scaler({720, 400}, size, Scaling::kSharp);
+      std::vector<uint32_t> pixels(static_cast<size_t>(size.width) * size.height);
+      scaler.Draw(picture, {0, size.height}, layout, reinterpret_cast<uint8_t*>(pixels.data()),
+                  static_cast<size_t>(size.width) * 4);
+      int wrong = 0;
+      for (int y = 0; y < size.height; y += 7) {
+        for (int x = 0; x < size.width; ++x) {
+          const Rgb c = picture.PixelAt(x / scale, y / scale);
+          wrong += pixels[static_cast<size_t>(y) * size.width + x] !=
+                   layout.Pack(c.red, c.green, c.blue);
+        }
+      }
+      EXPECT_EQ(wrong, 0) << "at scale " << scale;
+    }
   }
 }
 
@@ -276,6 +340,39 @@ TEST(TeletypeTest, TextLandsAtTheCursorAndScrollsAtTheBottom) {
   EXPECT_EQ(off.CharAt(80, 1), 'Z');
 }
 
+// After the run: the report's plain words below what the program left at
+// the cursor, and a title that says how the run ended.
+TEST(HeldEndTest, TheReportsWordsFollowInTheHeldPicture) {
+  PcState last;
+  last.cursor_column = 22;  // after a report on row 1
+  last.cursor_row = 1;
+  const PcState held = HeldPicture(last, "", "Looked for X.");
+  EXPECT_EQ(held.CharAt(1, 2), 'L');
+  EXPECT_EQ(held.CharAt(13, 2), '.');
+  EXPECT_EQ(held.CharAt(22, 1), last.CharAt(22, 1));
+  // The program's own last words come first, the report's on the next line.
+  PcState at_start;
+  at_start.cursor_column = 1;
+  at_start.cursor_row = 5;
+  const PcState both = HeldPicture(at_start, "Runtime error 2\r\n", "Words.");
+  EXPECT_EQ(both.CharAt(1, 5), 'R');
+  EXPECT_EQ(both.CharAt(1, 6), 'W');
+  // Nothing to say: the picture as it was.
+  EXPECT_EQ(HeldPicture(last, "", ""), last);
+
+  struct Case {
+    int status;
+    const char* says;
+  };
+  for (const Case c : {Case{0, "show - ended ("}, Case{2, "show - ended with status 2 ("},
+                       Case{255, "show - stopped by Ctrl-Break, status 255 ("},
+                       Case{143, "show - ended by signal 15, status 143 ("}}) {
+    const std::string title = EndedTitle("show", c.status);
+    EXPECT_TRUE(title.starts_with(c.says)) << title;
+    EXPECT_NE(title.find("a key closes the window"), std::string::npos) << title;
+  }
+}
+
 TEST(WindowOptionsTest, WordsSayWhatTheWindowDoes) {
   std::string error;
   const auto options = WindowOptionsFromWords(" aspect,smooth  fullscreen,software", &error);
@@ -328,8 +425,8 @@ TEST(FrontendChoiceTest, TerminalFirstThenADisplayThenWhatIsAsked) {
       {{true, ":0", "", ""}, false, FrontendKind::kTerminal, false},
       {{false, ":0", "", ""}, false, FrontendKind::kWindow, false},
       {{false, "", "wayland-0", ""}, false, FrontendKind::kWindow, false},
-      // Neither: the terminal, whose one line says what is missing.
-      {{false, "", "", ""}, false, FrontendKind::kTerminal, false},
+      // Neither: one line that names both.
+      {{false, "", "", ""}, false, FrontendKind::kTerminal, true},
       {{true, ":0", "", "window"}, false, FrontendKind::kWindow, false},
       {{false, ":0", "", "terminal"}, false, FrontendKind::kTerminal, false},
       {{true, "", "", ""}, true, FrontendKind::kWindow, false},
@@ -347,6 +444,10 @@ TEST(FrontendChoiceTest, TerminalFirstThenADisplayThenWhatIsAsked) {
       EXPECT_EQ(choice.kind, c.want);
     }
   }
+  // Neither a terminal nor a display: the one line names what each lacks.
+  const std::string neither = ChooseFrontend({false, "", "", ""}, false).error;
+  EXPECT_NE(neither.find("not a terminal"), std::string::npos) << neither;
+  EXPECT_NE(neither.find("DISPLAY"), std::string::npos) << neither;
 }
 
 }  // namespace

@@ -58,7 +58,8 @@ int ChosenFrontend::End(const Outcome& outcome, const char* program) {
   Outcome reported = outcome;
   reported.report_on_screen = false;
   const int status = ReportOutcome(reported, program);
-  return window_->HoldLastPicture(outcome.stdout_text).value_or(status);
+  return window_->HoldLastPicture(outcome.stdout_text, outcome.report_text, status)
+      .value_or(status);
 }
 
 }  // namespace cellshow::tool

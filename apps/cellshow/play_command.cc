@@ -1,5 +1,6 @@
 // cellshow play FILE [--watch]
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -11,8 +12,10 @@
 #include "apps/cellshow/watch_frontend.h"
 #include "authoring/base/tool_error.h"
 #include "authoring/play_source.h"
+#include "console/console.h"
 #include "navigation/driver.h"
 #include "navigation/program.h"
+#include "platform/program_exit.h"
 #include "platform/virtual_pc.h"
 #include "presentation/player.h"
 
@@ -54,6 +57,8 @@ void ShowProblem(VirtualPc& pc, const std::string& problem) {
   }
   ++row;
   line("Save the files again to restart; Esc leaves.", 0x07);
+  // Anything written after it (the ^C of a Ctrl-C) comes below the words.
+  pc.SetCursor(1, std::min(row, kScreenRows));
   pc.Present();
 }
 
@@ -68,6 +73,18 @@ bool AwaitChange(WatchFrontend& watch, VirtualPc& pc) {
     if (pc.CtrlBreakPending()) return false;
     if (pc.ReadKey() == 0x1B) return false;
   }
+}
+
+// Esc leaves the problem screen as the top menu's Esc would; Ctrl-C as it
+// does everywhere else: ^C below the problem, status 255.
+Outcome EndOfProblemScreen(VirtualPc& pc) {
+  Outcome outcome;
+  try {
+    Console(pc).CheckBreak();
+  } catch (const ProgramExit& exit) {
+    outcome.status = exit.status;
+  }
+  return outcome;
 }
 
 // A pack's problem for standard error, where it stays when the screen has
@@ -119,7 +136,7 @@ int PlayWatching(const std::string& manifest, PlayTarget target, ChosenFrontend&
       ShowProblem(*pc, problem);
       try {
         if (!AwaitChange(watch, *pc)) {
-          outcome = {};
+          outcome = EndOfProblemScreen(*pc);
           break;
         }
       } catch (const std::bad_alloc&) {

@@ -52,7 +52,8 @@ int PlayInWindow() {
   // words go to standard error as well.
   outcome.report_on_screen = false;
   const int status = cellshow::ReportOutcome(outcome, kProgram);
-  return window->HoldLastPicture(outcome.stdout_text).value_or(status);
+  return window->HoldLastPicture(outcome.stdout_text, outcome.report_text, status)
+      .value_or(status);
 }
 
 // Kept in the program file for `cellshow --version`, which reads it there:

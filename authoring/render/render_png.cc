@@ -1,9 +1,9 @@
 // The PNG of a subject: each text row drawn into a band of 16 pixel rows,
 // widened and repeated by the scale, stretched to the monitor's 4:3 when
-// asked, and handed to libpng before the next row is read.
+// asked (pixels/row_stretch.h, as the window stretches), and handed to
+// libpng before the next row is read.
 
 #include <algorithm>
-#include <numeric>
 #include <span>
 #include <vector>
 
@@ -12,6 +12,7 @@
 #include "authoring/render/render.h"
 #include "pixels/cursor_shape.h"
 #include "pixels/picture.h"
+#include "pixels/row_stretch.h"
 
 namespace cellshow {
 namespace {
@@ -20,66 +21,47 @@ using pixels::FontWidth;
 
 constexpr int64_t kRowsPerRead = 256;
 
-// The stretch as a fraction: output rows per input row. A 25-row screen
-// W pixels wide is shown 3W/4 high on a 4:3 monitor: 400 rows become 540
-// (or 480 with 8-pixel cells).
-struct Stretch {
-  int64_t out = 1;
-  int64_t in = 1;
-};
-
-Stretch StretchOf(const RenderStyle& style) {
+pixels::StretchRatio StretchOf(const RenderStyle& style) {
   if (!style.aspect) return {};
-  const int64_t out = 3 * pixels::RowWidth(style.font_width);
-  const int64_t in = 4 * static_cast<int64_t>(pixels::kCellHeight) * kScreenRows;
-  const int64_t divisor = std::gcd(out, in);
-  return {out / divisor, in / divisor};
+  return pixels::MonitorStretch(style.font_width);
 }
 
-// Takes the rows of the scaled picture one at a time and writes the
-// stretched ones: each output row is the mean of the input rows it covers,
-// weighted by how much of each it covers (in units where an input row is
-// `out` long and an output row `in`).
+// Takes the rows of the scaled picture one at a time and writes each
+// stretched row as soon as the picture rows it blends have come.
 class RowStretcher {
  public:
-  RowStretcher(PngWriter& png, size_t row_bytes, Stretch stretch)
-      : png_(png), stretch_(stretch), sums_(row_bytes, 0), row_(row_bytes) {}
+  RowStretcher(PngWriter& png, size_t row_bytes, int64_t rows, pixels::StretchRatio stretch)
+      : png_(png),
+        stretch_(stretch),
+        rows_(rows),
+        stretched_rows_(pixels::StretchedRows(rows, stretch)),
+        previous_(row_bytes),
+        row_(row_bytes) {}
 
   void Put(std::span<const uint8_t> row) {
     if (stretch_.out == stretch_.in) {
       png_.WriteRow(row);
       return;
     }
-    int64_t left = stretch_.out;
-    while (left > 0) {
-      const int64_t take = std::min(left, stretch_.in - filled_);
-      for (size_t i = 0; i < row.size(); ++i) sums_[i] += static_cast<uint32_t>(take) * row[i];
-      filled_ += take;
-      left -= take;
-      if (filled_ == stretch_.in) Emit();
+    for (; written_ < stretched_rows_; ++written_) {
+      const pixels::StretchTap tap = pixels::StretchTapAt(written_, rows_, stretch_);
+      if (tap.second != taken_) break;
+      pixels::BlendRows(tap.first == taken_ ? row : std::span<const uint8_t>(previous_), row,
+                        tap, row_);
+      png_.WriteRow(row_);
     }
-  }
-
-  // The last output row may cover less than a whole row's worth.
-  void Finish() {
-    if (filled_ > 0) Emit();
+    std::copy(row.begin(), row.end(), previous_.begin());
+    ++taken_;
   }
 
  private:
-  void Emit() {
-    const auto weight = static_cast<uint32_t>(filled_);
-    for (size_t i = 0; i < row_.size(); ++i) {
-      row_[i] = static_cast<uint8_t>((sums_[i] + weight / 2) / weight);
-      sums_[i] = 0;
-    }
-    filled_ = 0;
-    png_.WriteRow(row_);
-  }
-
   PngWriter& png_;
-  Stretch stretch_;
-  int64_t filled_ = 0;
-  std::vector<uint32_t> sums_;
+  pixels::StretchRatio stretch_;
+  int64_t rows_;            // of the scaled picture
+  int64_t stretched_rows_;  // written in all
+  int64_t taken_ = 0;       // picture rows put so far
+  int64_t written_ = 0;     // stretched rows written so far
+  std::vector<uint8_t> previous_;
   std::vector<uint8_t> row_;
 };
 
@@ -107,10 +89,9 @@ pixels::Bit7 Bit7For(const RenderSubject& subject, const RenderStyle& style) {
 }
 
 PixelSize PngSize(int64_t rows, const RenderStyle& style) {
-  const Stretch stretch = StretchOf(style);
   const int64_t scaled_rows = rows * pixels::kCellHeight * style.scale;
   return {static_cast<int64_t>(pixels::RowWidth(style.font_width)) * style.scale,
-          (scaled_rows * stretch.out + stretch.in - 1) / stretch.in};
+          pixels::StretchedRows(scaled_rows, StretchOf(style))};
 }
 
 namespace {
@@ -160,7 +141,8 @@ void RenderPng(RenderSubject& subject, const RenderStyle& style, ByteSink& out) 
   const std::vector<Rgb> palette =
       indexed ? std::vector<Rgb>(true_colours.begin(), true_colours.end()) : std::vector<Rgb>{};
   PngWriter png(out, static_cast<int>(size.width), static_cast<int>(size.height), palette);
-  RowStretcher stretcher(png, png.RowBytes(), StretchOf(style));
+  RowStretcher stretcher(png, png.RowBytes(), rows * pixels::kCellHeight * style.scale,
+                         StretchOf(style));
 
   const pixels::TextColours colours = indexed ? IndexColours() : true_colours;
   const pixels::CellStyle cell_style{style.font_width, pixels::PixelFormat::kRgb24,
@@ -188,7 +170,6 @@ void RenderPng(RenderSubject& subject, const RenderStyle& style, ByteSink& out) 
       }
     }
   }
-  stretcher.Finish();
   png.Finish();
 }
 

@@ -16,66 +16,122 @@ constexpr uint8_t kSubstitute = 0x1A;
 constexpr uint8_t kCtrlC = 0x03;
 constexpr uint8_t kDel = 0x7F;
 
-void PushExtended(DecodedKeys& out, uint8_t scan_code) {
-  out.bytes.push_back(key::kExtended);
-  out.bytes.push_back(scan_code);
+void Emit(const PcKeyBytes& key, DecodedKeys& out) {
+  out.bytes.insert(out.bytes.end(), key.bytes.begin(), key.bytes.begin() + key.count);
+  if (key.ctrl_break) out.ctrl_break = true;
 }
 
-// The number before the first ';' (empty counts as 0); -1 when it is not a
-// plain number. Modifiers after the ';' do not change the key.
-int FirstParameter(const std::string& params) {
-  int value = 0;
-  for (const char c : params) {
-    if (c == ';') break;
-    if (c < '0' || c > '9') return -1;
-    value = value * 10 + (c - '0');
-    if (value > 9999) return -1;
+constexpr PcModifiers kCtrlOnly{false, true, false};
+
+// A byte a terminal sends as it is, as the key it stands for. Control
+// bytes are Ctrl with the key whose character is 40h above them; the few
+// that keys of their own send too are those keys (a line feed is Enter: a
+// keypad's Enter sends it, and a terminal in raw mode sends CR for the main
+// one). NUL is Ctrl-2, as Ctrl-Space sends it too but a PC gives 20h for
+// that (platform/pc_keyboard.h).
+PcKeyBytes KeyOfPlainByte(uint8_t byte) {
+  switch (byte) {
+    case '\r':
+    case '\n': return BytesOfKey(PcKey::kEnter, {});
+    case '\t': return BytesOfKey(PcKey::kTab, {});
+    case 0x08:
+    case kDel: return BytesOfKey(PcKey::kBackspace, {});
+    case 0x00: return BytesOfModifiedCharacterKey('2', U'2', kCtrlOnly);
+    case 0x1C: return BytesOfModifiedCharacterKey('\\', U'\\', kCtrlOnly);
+    case 0x1D: return BytesOfModifiedCharacterKey(']', U']', kCtrlOnly);
+    case 0x1E: return BytesOfModifiedCharacterKey('6', U'6', kCtrlOnly);
+    case 0x1F: return BytesOfModifiedCharacterKey('-', U'-', kCtrlOnly);
+    default: break;
   }
-  return value;
+  if (byte >= 0x01 && byte <= 0x1A) {
+    const char letter = static_cast<char>('a' + byte - 1);
+    return BytesOfModifiedCharacterKey(letter, static_cast<char32_t>(letter), kCtrlOnly);
+  }
+  return PcKeyBytes::Character(byte);
 }
 
-// The keys whose sequences end in a letter: arrows, Home, End, F1-F4.
-// Lower-case a-d are the arrows with Shift (CSI) or Ctrl (SS3) on rxvt.
-std::optional<uint8_t> LetterKey(uint8_t final_byte) {
+// The numbers of a sequence's parameters "key;modifiers": the key's number
+// (empty counts as 0) and the modifier bits (the number sent less one,
+// none sent counts as none held); none when they are not plain numbers.
+struct KeyParameters {
+  int number = 0;
+  int modifier_bits = 0;
+};
+
+std::optional<KeyParameters> ParseParameters(const std::string& params) {
+  KeyParameters out;
+  int value = 0;
+  bool second = false;
+  for (const char c : params) {
+    if (c == ';') {
+      if (second) return std::nullopt;
+      out.number = value;
+      value = 0;
+      second = true;
+      continue;
+    }
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+    if (value > 9999) return std::nullopt;
+  }
+  if (!second) {
+    out.number = value;
+  } else if (value > 0) {
+    out.modifier_bits = value - 1;
+  }
+  return out;
+}
+
+// The keys whose sequences end in a letter: arrows, Home, End, F1-F4, and
+// CSI Z, the back tab that Shift-Tab sends. Lower-case a-d are the arrows
+// with Shift (CSI) or Ctrl (SS3) on rxvt.
+std::optional<PcKey> LetterKey(uint8_t final_byte) {
   switch (final_byte) {
-    case 'A': case 'a': return scan::kUp;
-    case 'B': case 'b': return scan::kDown;
-    case 'C': case 'c': return scan::kRight;
-    case 'D': case 'd': return scan::kLeft;
-    case 'H': return scan::kHome;
-    case 'F': return scan::kEnd;
-    case 'P': return scan::kF1;
-    case 'Q': return scan::kF2;
-    case 'R': return scan::kF3;
-    case 'S': return scan::kF4;
+    case 'A': case 'a': return PcKey::kUp;
+    case 'B': case 'b': return PcKey::kDown;
+    case 'C': case 'c': return PcKey::kRight;
+    case 'D': case 'd': return PcKey::kLeft;
+    case 'H': return PcKey::kHome;
+    case 'F': return PcKey::kEnd;
+    case 'P': return PcKey::kF1;
+    case 'Q': return PcKey::kF2;
+    case 'R': return PcKey::kF3;
+    case 'S': return PcKey::kF4;
+    case 'Z': return PcKey::kTab;
     default: return std::nullopt;
   }
 }
 
 // The keys sent as CSI number ~ (rxvt marks Shift, Ctrl, Ctrl-Shift with
 // $, ^ and @ in place of the ~).
-std::optional<uint8_t> TildeKey(int number) {
+std::optional<PcKey> TildeKey(int number) {
   switch (number) {
-    case 1: case 7: return scan::kHome;
-    case 2: return scan::kInsert;
-    case 3: return scan::kDelete;
-    case 4: case 8: return scan::kEnd;
-    case 5: return scan::kPgUp;
-    case 6: return scan::kPgDn;
-    case 11: return scan::kF1;
-    case 12: return scan::kF2;
-    case 13: return scan::kF3;
-    case 14: return scan::kF4;
-    case 15: return scan::kF5;
-    case 17: return scan::kF6;
-    case 18: return scan::kF7;
-    case 19: return scan::kF8;
-    case 20: return scan::kF9;
-    case 21: return scan::kF10;
-    case 23: return scan::kF11;
-    case 24: return scan::kF12;
+    case 1: case 7: return PcKey::kHome;
+    case 2: return PcKey::kInsert;
+    case 3: return PcKey::kDelete;
+    case 4: case 8: return PcKey::kEnd;
+    case 5: return PcKey::kPgUp;
+    case 6: return PcKey::kPgDn;
+    case 11: return PcKey::kF1;
+    case 12: return PcKey::kF2;
+    case 13: return PcKey::kF3;
+    case 14: return PcKey::kF4;
+    case 15: return PcKey::kF5;
+    case 17: return PcKey::kF6;
+    case 18: return PcKey::kF7;
+    case 19: return PcKey::kF8;
+    case 20: return PcKey::kF9;
+    case 21: return PcKey::kF10;
+    case 23: return PcKey::kF11;
+    case 24: return PcKey::kF12;
     default: return std::nullopt;
   }
+}
+
+// rxvt's finals for the editing keys with modifiers.
+void AddRxvtModifiers(uint8_t final_byte, PcModifiers& modifiers) {
+  if (final_byte == '$' || final_byte == '@') modifiers.shift = true;
+  if (final_byte == '^' || final_byte == '@') modifiers.ctrl = true;
 }
 
 bool IsTildeFinal(uint8_t byte) { return byte == '~' || byte == '$' || byte == '^' || byte == '@'; }
@@ -103,7 +159,10 @@ uint64_t KeyDecoder::TimeoutUs() const {
 void KeyDecoder::Expire(uint64_t now_us, DecodedKeys& out) {
   if (state_ == State::kGround) return;
   if (now_us - last_byte_us_ < TimeoutUs()) return;
-  if (state_ == State::kEscape) out.bytes.push_back(key::kEsc);
+  if (state_ == State::kEscape) {
+    out.bytes.push_back(key::kEsc);
+    if (alt_) out.bytes.push_back(key::kEsc);  // Esc pressed twice
+  }
   if (state_ == State::kStringEscape) {
     FinishString(out);
     return;
@@ -135,6 +194,7 @@ void KeyDecoder::StartSequence(State state) {
   params_overflow_ = false;
   intermediate_ = false;
   intermediates_.clear();
+  alt_ = false;
 }
 
 void KeyDecoder::StartString(std::optional<TerminalReply::Kind> kind) {
@@ -145,14 +205,8 @@ void KeyDecoder::StartString(std::optional<TerminalReply::Kind> kind) {
 void KeyDecoder::Ground(uint8_t byte, DecodedKeys& out) {
   if (byte == kEscByte) {
     StartSequence(State::kEscape);
-  } else if (byte == kCtrlC) {
-    out.ctrl_break = true;
-  } else if (byte == kDel) {
-    out.bytes.push_back(key::kBackspace);
-  } else if (byte == 0) {
-    PushExtended(out, scan::kCtrlAt);
   } else if (byte < 0x80) {
-    out.bytes.push_back(byte);
+    Emit(KeyOfPlainByte(byte), out);
   } else {
     // A byte above 7Fh that cannot start a character is dropped.
     utf8_.assign(1, static_cast<char>(byte));
@@ -161,6 +215,13 @@ void KeyDecoder::Ground(uint8_t byte, DecodedKeys& out) {
 }
 
 void KeyDecoder::Escape(uint8_t byte, DecodedKeys& out) {
+  // After ESC ESC, the first is Alt when a key's sequence follows at once
+  // (rxvt-unicode sends Alt with a cursor key so), and an Esc key otherwise.
+  const bool after_esc = alt_;
+  if (after_esc && byte != '[' && byte != 'O') {
+    out.bytes.push_back(key::kEsc);
+    alt_ = false;
+  }
   if (byte == '[') {
     StartSequence(State::kCsi);
   } else if (byte == 'O') {
@@ -172,16 +233,21 @@ void KeyDecoder::Escape(uint8_t byte, DecodedKeys& out) {
   } else if (byte == '_' || byte == '^' || byte == 'X') {
     StartString(std::nullopt);  // APC, PM, SOS
   } else if (byte == kEscByte) {
-    // Esc pressed twice: the first one is a key of its own.
-    out.bytes.push_back(key::kEsc);
+    // This ESC may still be Alt for what follows.
     StartSequence(State::kEscape);
   } else if (byte >= 0x20 && byte < 0x7F) {
-    state_ = State::kGround;  // Alt with a printable key.
+    // Alt with a printable key: the terminal sends its character, shifted
+    // or not, after ESC.
+    state_ = State::kGround;
+    Emit(BytesOfModifiedCharacterKey(static_cast<char>(byte), byte, PcModifiers{false, false, true}),
+         out);
   } else {
+    // Esc, then a key of its own (Enter, Backspace, a control key).
     out.bytes.push_back(key::kEsc);
     state_ = State::kGround;
     Ground(byte, out);
   }
+  if (byte == '[' || byte == 'O' || byte == kEscByte) alt_ = byte == kEscByte || after_esc;
 }
 
 void KeyDecoder::Csi(uint8_t byte, DecodedKeys& out) {
@@ -257,7 +323,8 @@ void KeyDecoder::FinishString(DecodedKeys& out) {
 void KeyDecoder::CsiBracket(uint8_t byte, DecodedKeys& out) {
   if (byte >= 'A' && byte <= 'E') {
     state_ = State::kGround;
-    PushExtended(out, static_cast<uint8_t>(scan::kF1 + (byte - 'A')));
+    const auto key = static_cast<PcKey>(static_cast<int>(PcKey::kF1) + (byte - 'A'));
+    Emit(BytesOfKey(key, PcModifiers{false, false, alt_}), out);
   } else if (byte >= 0x20 && byte < 0x7F) {
     state_ = State::kGround;
   } else {
@@ -302,32 +369,51 @@ void KeyDecoder::FinishCsi(uint8_t final_byte, DecodedKeys& out) {
   if (params_overflow_) return;
   // Private sequences (replies to queries, mouse and focus reports) and
   // those with intermediate bytes are no keys of ours; the front end may
-  // be waiting for the replies.
+  // be waiting for the replies. An ESC just before one was a key.
   if (intermediate_ || (!params_.empty() && (params_[0] < '0' || params_[0] > ';'))) {
+    if (alt_) out.bytes.push_back(key::kEsc);
     std::string body = params_ + intermediates_;
     body += static_cast<char>(final_byte);
     out.replies.push_back(TerminalReply{TerminalReply::Kind::kCsi, std::move(body)});
     return;
   }
   if (final_byte == 'u') {
-    const KittyKey key = DecodeKittyKey(params_);
-    for (int i = 0; i < key.count; ++i) out.bytes.push_back(key.bytes[i]);
-    if (key.ctrl_break) out.ctrl_break = true;
+    Emit(DecodeKittyKey(params_, alt_), out);
     return;
   }
-  const int number = FirstParameter(params_);
-  if (number < 0) return;
+  const std::optional<KeyParameters> parameters = ParseParameters(params_);
+  if (!parameters) return;
+  std::optional<PcModifiers> modifiers = ModifiersOfBits(parameters->modifier_bits);
+  if (!modifiers) return;
+  modifiers->alt = modifiers->alt || alt_;
   if (IsTildeFinal(final_byte)) {
-    if (const auto key = TildeKey(number)) PushExtended(out, *key);
+    AddRxvtModifiers(final_byte, *modifiers);
+    if (const auto key = TildeKey(parameters->number)) Emit(BytesOfKey(*key, *modifiers), out);
     return;
   }
   // Letter keys carry no number, or 1 when a modifier follows.
-  if (number > 1) return;
-  if (const auto key = LetterKey(final_byte)) PushExtended(out, *key);
+  if (parameters->number > 1) return;
+  if (final_byte >= 'a' && final_byte <= 'd') modifiers->shift = true;
+  if (final_byte == 'Z') modifiers->shift = true;
+  if (const auto key = LetterKey(final_byte)) Emit(BytesOfKey(*key, *modifiers), out);
 }
 
 void KeyDecoder::FinishSs3(uint8_t final_byte, DecodedKeys& out) {
-  if (const auto key = LetterKey(final_byte)) PushExtended(out, *key);
+  // A modifier may stand between SS3 and the letter (ESC O 5 C).
+  const std::optional<KeyParameters> parameters = ParseParameters(params_);
+  std::optional<PcModifiers> modifiers =
+      parameters ? ModifiersOfBits(parameters->number > 0 ? parameters->number - 1 : 0)
+                 : std::nullopt;
+  if (!modifiers) return;
+  modifiers->alt = modifiers->alt || alt_;
+  if (final_byte >= 'a' && final_byte <= 'd') modifiers->ctrl = true;
+  if (final_byte == 'Z') return;
+  // SS3 M is the keypad's Enter in the keypad's application mode.
+  if (final_byte == 'M') {
+    Emit(BytesOfKey(PcKey::kEnter, *modifiers), out);
+    return;
+  }
+  if (const auto key = LetterKey(final_byte)) Emit(BytesOfKey(*key, *modifiers), out);
 }
 
 }  // namespace cellshow::terminal

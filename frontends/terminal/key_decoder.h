@@ -1,28 +1,34 @@
 #pragma once
-// Turns the bytes a terminal sends for keys into PC key bytes: a plain key
-// gives its character code, a key without one (arrows, Home, End, PgUp, PgDn,
-// Insert, Delete, F1-F12) gives 0 and then its PC scan code.
+// Turns the bytes a terminal sends for keys into PC key bytes: each
+// sequence is taken for the key and the modifiers it stands for, and those
+// go through the PC keyboard's table (platform/pc_keyboard.h) that the
+// window and the browser use, so a key gives the same bytes everywhere: a
+// character code, or 0 and then its PC scan code (arrows, Home, End, PgUp,
+// PgDn, Insert, Delete, F1-F12; Ctrl-Up is 0 8Dh as on a PC).
 //
 // Understood: the sequences of the common terminal emulators, terminal
 // multiplexers and the Linux console (CSI and SS3 forms, with or without a
-// modifier parameter: a modified key counts as the plain key). Any other
-// escape sequence is swallowed whole, so no part of it turns into stray keys.
-// A sequence may arrive split across reads. A lone Esc is told from the start
-// of a sequence by silence: when nothing follows within kEscTimeoutUs it is
-// the Esc key.
+// modifier parameter, rxvt's $ ^ @ finals and lower-case arrows, CSI Z for
+// Shift-Tab). Any other escape sequence is swallowed whole, so no part of it
+// turns into stray keys. A sequence may arrive split across reads. A lone
+// Esc is told from the start of a sequence by silence: when nothing follows
+// within kEscTimeoutUs it is the Esc key.
 //
-// Byte mapping: CR gives 13; LF stays 10 (a PC gives 10 for Ctrl-Enter and
-// Ctrl-J, and a terminal in raw mode sends CR for Enter); DEL (7Fh, what most
-// terminals send for Backspace) gives 8; Ctrl-C is the Ctrl-Break flag, not
-// a key byte; NUL (Ctrl-Space, Ctrl-@) gives 0 then 03h as on a PC, so a lone
-// 0 never reaches the keyboard buffer. Typed UTF-8 characters become their
-// code page 437 byte where the code page has them and are dropped otherwise.
-// Alt with a printable key (Esc then the key, within the timeout) is not a
-// key the player knows and is dropped.
+// Byte mapping (the terminal sends these as they are): CR and LF give Enter
+// (13; keypads send LF, and Ctrl-J cannot be told from it); DEL and BS give
+// Backspace (8); other control bytes are Ctrl with a key (01h-1Ah the
+// letters, 1Ch-1Fh \ ] 6 -); Ctrl-C is the Ctrl-Break flag, not a key byte;
+// NUL is Ctrl-2, 0 then 03h, so a lone 0 never reaches the keyboard buffer.
+// Typed UTF-8 characters become their code page 437 byte where the code page
+// has them and are dropped otherwise. ESC then a printable character, within
+// the timeout, is Alt with that key (0 and the key's scan code); ESC then a
+// key's sequence is that key with Alt (rxvt-unicode's Alt+Down is
+// ESC ESC [ B); ESC before any other byte is an Esc key of its own.
 //
 // With the keyboard protocol's first flag on (kitty_keys.h), Esc arrives as
 // CSI 27 u and Ctrl or Alt with a key as CSI code ; modifiers u: those are
-// decoded too, so Esc needs no timeout there.
+// decoded too, so Esc needs no timeout there, and Ctrl-Space (20h) is told
+// from Ctrl-2.
 //
 // The terminal's answers to the front end's queries (CSI sequences with a
 // private leader or intermediate bytes, OSC and DCS strings) are never
@@ -111,6 +117,9 @@ class KeyDecoder {
   bool params_overflow_ = false;
   bool intermediate_ = false;
   std::string intermediates_;
+  // An ESC came just before this sequence's own: Alt, when the sequence is
+  // a key's (ESC ESC [ B is Alt+Down).
+  bool alt_ = false;
   // The kind of the string being read; none for one that is swallowed.
   std::optional<TerminalReply::Kind> string_kind_;
   // The bytes so far of a UTF-8 character (at most 3 before the last).

@@ -1,24 +1,16 @@
 #include "frontends/terminal/kitty_keys.h"
 
-#include <optional>
-
-#include "platform/keys.h"
-#include "platform/pc_keyboard.h"
+#include <cstdint>
 
 namespace cellshow::terminal {
 namespace {
 
-// Modifier bits, as sent less one. Alt (2) and the rest are not keys of the
-// player's.
 constexpr int kShift = 1;
+constexpr int kAlt = 2;
 constexpr int kCtrl = 4;
 constexpr int kCapsLock = 64;
 constexpr int kNumLock = 128;
 constexpr int kKeyRelease = 3;
-
-
-KittyKey Character(uint8_t byte) { return KittyKey{{byte, 0}, 1, false}; }
-KittyKey Extended(uint8_t scan_code) { return KittyKey{{key::kExtended, scan_code}, 2, false}; }
 
 // A number of at most seven digits, read from `text` at `*at`; none when
 // there is no digit there.
@@ -34,49 +26,52 @@ std::optional<int> Number(std::string_view text, size_t* at) {
   return value;
 }
 
-// The keypad keys, which the protocol numbers from 57399.
-KittyKey KeypadKey(int code) {
+// The keypad's keys that are keys of the table, which the protocol numbers
+// from 57399.
+std::optional<PcKey> KeypadNamedKey(int code) {
   switch (code) {
-    case 57409: return Character('.');
-    case 57410: return Character('/');
-    case 57411: return Character('*');
-    case 57412: return Character('-');
-    case 57413: return Character('+');
-    case 57414: return Character(key::kEnter);
-    case 57415: return Character('=');
-    case 57417: return Extended(scan::kLeft);
-    case 57418: return Extended(scan::kRight);
-    case 57419: return Extended(scan::kUp);
-    case 57420: return Extended(scan::kDown);
-    case 57421: return Extended(scan::kPgUp);
-    case 57422: return Extended(scan::kPgDn);
-    case 57423: return Extended(scan::kHome);
-    case 57424: return Extended(scan::kEnd);
-    case 57425: return Extended(scan::kInsert);
-    case 57426: return Extended(scan::kDelete);
-    default: break;
-  }
-  if (code >= 57399 && code <= 57408) return Character(static_cast<uint8_t>('0' + code - 57399));
-  return KittyKey{};
-}
-
-// Ctrl with a key that has a control code on a PC.
-KittyKey ControlKey(int code) {
-  if (code >= 'A' && code <= 'Z') code += 'a' - 'A';
-  if (code == 'c') return KittyKey{{0, 0}, 0, true};
-  if (code >= 'a' && code <= 'z') return Character(static_cast<uint8_t>(code - 'a' + 1));
-  switch (code) {
-    case ' ': case '@': case '2': return Extended(scan::kCtrlAt);
-    case '[': return Character(key::kEsc);
-    case '\\': return Character(28);
-    case ']': return Character(29);
-    case 13: return Character(key::kCtrlEnter);
-    default: return KittyKey{};
+    case 57414: return PcKey::kEnter;
+    case 57417: return PcKey::kLeft;
+    case 57418: return PcKey::kRight;
+    case 57419: return PcKey::kUp;
+    case 57420: return PcKey::kDown;
+    case 57421: return PcKey::kPgUp;
+    case 57422: return PcKey::kPgDn;
+    case 57423: return PcKey::kHome;
+    case 57424: return PcKey::kEnd;
+    case 57425: return PcKey::kInsert;
+    case 57426: return PcKey::kDelete;
+    default: return std::nullopt;
   }
 }
 
-// A key event's code and modifiers (the protocol's number less one); none
-// for malformed parameters and for key releases.
+// The character a keypad key types (its digits and operators); 0 for none.
+char KeypadCharacter(int code) {
+  if (code >= 57399 && code <= 57408) return static_cast<char>('0' + code - 57399);
+  switch (code) {
+    case 57409: return '.';
+    case 57410: return '/';
+    case 57411: return '*';
+    case 57412: return '-';
+    case 57413: return '+';
+    case 57415: return '=';
+    default: return 0;
+  }
+}
+
+std::optional<PcKey> NamedKey(int code) {
+  switch (code) {
+    case 27: return PcKey::kEsc;
+    case 13: return PcKey::kEnter;
+    case 9: return PcKey::kTab;
+    case 127:
+    case 8: return PcKey::kBackspace;
+    default: return KeypadNamedKey(code);
+  }
+}
+
+// A key event's code and modifier bits (the protocol's number less one);
+// none for malformed parameters and for key releases.
 struct KeyEvent {
   int code = 0;
   int modifiers = 0;
@@ -104,34 +99,41 @@ std::optional<KeyEvent> ParseKeyEvent(std::string_view params) {
   return event;
 }
 
-// The PC key for a code with at most Shift and Ctrl held.
-KittyKey KeyFor(int code, bool ctrl) {
-  switch (code) {
-    case 27: return Character(key::kEsc);
-    case 13: return Character(ctrl ? key::kCtrlEnter : key::kEnter);
-    case 9: return Character(key::kTab);
-    case 127: case 8: return Character(key::kBackspace);
-    default: break;
+PcKeyBytes CharacterKey(int code, PcModifiers modifiers) {
+  if (modifiers.ctrl || modifiers.alt) {
+    // The protocol sends the key's own unshifted character: it names the
+    // place Alt goes by and the character Ctrl goes by.
+    const char place = code < 0x80 ? static_cast<char>(code) : 0;
+    return BytesOfModifiedCharacterKey(place, static_cast<char32_t>(code), modifiers);
   }
-  if (code >= 57344 && code <= 63743) return KeypadKey(code);  // private use
-  if (ctrl) return ControlKey(code);
-  if (code >= 0x20 && code < 0x7F) return Character(static_cast<uint8_t>(code));
-  if (code >= 0x80) {
-    if (const auto byte = TypedCharacterByte(static_cast<char32_t>(code))) return Character(*byte);
-  }
-  return KittyKey{};
+  if (code < 0x20 || code == 0x7F) return {};
+  const std::optional<uint8_t> byte = TypedCharacterByte(static_cast<char32_t>(code));
+  return byte ? PcKeyBytes::Character(*byte) : PcKeyBytes{};
 }
 
 }  // namespace
 
-KittyKey DecodeKittyKey(std::string_view params) {
+std::optional<PcModifiers> ModifiersOfBits(int bits) {
+  bits &= ~(kCapsLock | kNumLock);
+  if ((bits & ~(kShift | kAlt | kCtrl)) != 0) return std::nullopt;
+  return PcModifiers{(bits & kShift) != 0, (bits & kCtrl) != 0, (bits & kAlt) != 0};
+}
+
+PcKeyBytes DecodeKittyKey(std::string_view params, bool alt) {
   const std::optional<KeyEvent> event = ParseKeyEvent(params);
-  if (!event) return KittyKey{};
-  const int modifiers = event->modifiers & ~(kCapsLock | kNumLock);
-  // Alt, Super, Hyper and Meta with a key: no key the player knows, as Alt
-  // with a key is not on the legacy path either.
-  if ((modifiers & ~(kShift | kCtrl)) != 0) return KittyKey{};
-  return KeyFor(event->code, (modifiers & kCtrl) != 0);
+  if (!event) return {};
+  std::optional<PcModifiers> modifiers = ModifiersOfBits(event->modifiers);
+  if (!modifiers) return {};
+  modifiers->alt = modifiers->alt || alt;
+  if (const std::optional<PcKey> key = NamedKey(event->code)) return BytesOfKey(*key, *modifiers);
+  if (const char typed = KeypadCharacter(event->code); typed != 0) {
+    // The keypad with Ctrl or Alt gives no character code of its own here.
+    if (modifiers->ctrl || modifiers->alt) return {};
+    return PcKeyBytes::Character(static_cast<uint8_t>(typed));
+  }
+  // The rest of the private use area: modifier keys alone, media keys.
+  if (event->code >= 57344 && event->code <= 63743) return {};
+  return CharacterKey(event->code, *modifiers);
 }
 
 }  // namespace cellshow::terminal

@@ -14,7 +14,12 @@
 
 namespace cellshow::terminal {
 
-inline constexpr uint64_t kProbeTimeoutNs = 200'000'000;
+// The wait ends with the device-attributes reply, which every terminal
+// sends; the bound is only for one that sends nothing at all. It is long
+// enough for a distant link (a reply a few hundred milliseconds away): a
+// terminal whose answers missed it would be drawn in approximations for the
+// whole run, while one that never answers costs this much once.
+inline constexpr uint64_t kProbeTimeoutNs = 2'000'000'000;
 
 struct ProbeOutcome {
   ProbeAnswers answers;

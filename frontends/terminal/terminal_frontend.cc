@@ -20,8 +20,8 @@
 #include "frontends/terminal/signals.h"
 #include "frontends/terminal/size_notice.h"
 #include "frontends/terminal/terminal.h"
+#include "platform/frontend_core.h"
 #include "platform/host_time.h"
-#include "platform/retrace_clock.h"
 #include "platform/virtual_pc.h"
 
 namespace cellshow {
@@ -29,12 +29,6 @@ namespace terminal {
 namespace {
 
 constexpr uint64_t kNsPerUs = 1000;
-// A key test waits a millisecond. One that follows a key test or a release
-// with nothing in between (no drawing, no retrace, no delay) is the player
-// waiting for a key with nothing else to do: it sleeps until a key, a
-// signal, or the key decoder's own deadline, since nothing on the screen
-// can change meanwhile (blink is the terminal's own).
-constexpr uint64_t kKeyPollWaitNs = 1'000'000;
 
 timespec ToTimespec(uint64_t ns) {
   return timespec{static_cast<time_t>(ns / kNanosecondsPerSecond),
@@ -98,9 +92,15 @@ SizeRequest AskForRoom(Terminal& terminal, SignalWatch& signals, uint64_t wait_n
 }
 
 // The bytes that ask a window that grew for the player for its own size
-// again, when it is still the size it grew to.
-std::string SizeBack(const SizeRequest& request, std::optional<Terminal::Size> now) {
+// again, when it is still the size it grew to. A window narrower than the
+// picture is left as it is while the picture (down to `last_row`) stays on
+// the screen: terminals that re-wrap lines on a resize would break each of
+// its rows in two, where the larger window keeps it readable. A cleared
+// screen loses nothing by shrinking.
+std::string SizeBack(const SizeRequest& request, std::optional<Terminal::Size> now,
+                     int last_row) {
   if (!request.granted || now != request.granted) return {};
+  if (last_row > 0 && request.before.columns < kScreenColumns) return {};
   return WindowSizeRequest(request.before.columns, request.before.rows);
 }
 
@@ -123,7 +123,9 @@ void ArmEmergency(SignalWatch& signals, const Terminal& terminal, const std::str
   signals.ArmEmergencyRestore(emergency, bytes);
 }
 
-class Frontend final : public TerminalFrontend {
+// The terminal as a port of the front-end core: shown by drawing what
+// changed, waited on by polling the terminal and the signals' descriptor.
+class Frontend final : public TerminalFrontend, private FrontendPort {
  public:
   explicit Frontend(Opened opened)
       : signals_(std::move(opened.signals)),
@@ -131,7 +133,7 @@ class Frontend final : public TerminalFrontend {
         caps_(opened.caps),
         decoder_(opened.decoder),
         typed_(std::move(opened.typed)),
-        retrace_(MonotonicNowNs()),
+        core_(*this, WaitPolicy{}),
         size_request_(opened.size_request),
         shown_on_(DeviceOf(terminal_->write_fd())),
         hung_up_(opened.hung_up) {
@@ -148,48 +150,19 @@ class Frontend final : public TerminalFrontend {
 
   void PollKeys(VirtualPc& pc) override {
     ThrowIfEnded();
-    Present(pc);
-    ReadKeys(pc);
-    ExpireKeys(pc, MonotonicNowNs());
-    if (idle_) {
-      WaitUntil(pc, std::nullopt, /*until_key=*/true);
-    } else {
-      WaitUntil(pc, MonotonicNowNs() + kKeyPollWaitNs, /*until_key=*/true);
-    }
-    idle_ = !KeyReady(pc);
+    core_.PollKeys(pc);
   }
+  void WaitForKey(VirtualPc& pc) override { core_.WaitForKey(pc); }
+  void WaitRetrace(VirtualPc& pc) override { core_.WaitRetrace(pc); }
+  void Delay(VirtualPc& pc, uint32_t microseconds) override { core_.Delay(pc, microseconds); }
+  void ReleaseTimeSlice(VirtualPc& pc) override { core_.ReleaseTimeSlice(pc); }
+  uint64_t TimeOfDayMicroseconds() override { return core_.TimeOfDayMicroseconds(); }
+  void Present(const VirtualPc& pc) override { core_.Present(pc); }
 
-  void WaitForKey(VirtualPc& pc) override {
-    idle_ = false;
-    Present(pc);
-    WaitUntil(pc, std::nullopt, /*until_key=*/true);
-  }
+  uint64_t NowNs() override { return MonotonicNowNs(); }
 
-  void WaitRetrace(VirtualPc& pc) override {
-    idle_ = false;
-    WaitUntil(pc, retrace_.NextRetrace(MonotonicNowNs()), /*until_key=*/false);
-    Present(pc);
-  }
-
-  void Delay(VirtualPc& pc, uint32_t microseconds) override {
-    idle_ = false;
-    Present(pc);
-    WaitUntil(pc, MonotonicNowNs() + uint64_t{microseconds} * kNsPerUs, /*until_key=*/false);
-  }
-
-  void ReleaseTimeSlice(VirtualPc& pc) override {
-    Present(pc);
-    if (idle_) {
-      WaitUntil(pc, std::nullopt, /*until_key=*/true);
-    } else {
-      WaitUntil(pc, MonotonicNowNs() + FrameStartNs(1), /*until_key=*/true);
-    }
-    idle_ = !KeyReady(pc);
-  }
-
-  uint64_t TimeOfDayMicroseconds() override { return LocalTimeOfDayMicroseconds(); }
-
-  void Present(const VirtualPc& pc) override {
+  // The frame does not matter: the terminal blinks by itself.
+  void Show(const VirtualPc& pc, uint64_t /*frame*/) override {
     if (finished_) return;
     TakeJobControl(pc);
     if (signals_->TakeResize()) {
@@ -223,7 +196,7 @@ class Frontend final : public TerminalFrontend {
 
   void Finish(const VirtualPc& pc) override {
     if (finished_) return;
-    Present(pc);
+    Show(pc, 0);
     KeepColoursOfLastPicture(pc);
     GiveBack();
   }
@@ -252,7 +225,6 @@ class Frontend final : public TerminalFrontend {
  private:
   void Send(const std::string& out) {
     if (out.empty()) return;
-    idle_ = false;
     // A write that gave way leaves the end it gave way to for the next call.
     if (terminal_->Send(out) == Terminal::WriteResult::kGone) hung_up_ = true;
   }
@@ -288,7 +260,7 @@ class Frontend final : public TerminalFrontend {
     // terminal is cleared in its own colours, as a shell's clear would leave
     // it, with the prompt at the top.
     const int last_row = too_small_ ? window_.rows - 1 : lowest_shown_row_;
-    return GiveBackSequence(last_row, caps_) + SizeBack(size_request_, window_size_);
+    return GiveBackSequence(last_row, caps_) + SizeBack(size_request_, window_size_, last_row);
   }
 
   // A stop asked from outside: the shell gets the terminal while the player
@@ -360,21 +332,21 @@ class Frontend final : public TerminalFrontend {
 
   static uint64_t ToUs(uint64_t ns) { return ns / kNsPerUs; }
 
-  void Deliver(VirtualPc& pc, const DecodedKeys& keys) {
-    for (const uint8_t byte : keys.bytes) pc.PushKey(byte);
-    if (keys.ctrl_break) pc.RaiseCtrlBreak();
+  static void Deliver(const DecodedKeys& keys, ArrivedKeys& arrived) {
+    arrived.AddBytes(keys.bytes.data(), keys.bytes.size());
+    if (keys.ctrl_break) arrived.AddCtrlBreak();
   }
 
-  // Keys typed while the start-up queries were answered.
-  void DeliverTyped(VirtualPc& pc) {
+  // Keys typed while the start-up queries were answered, or while a write
+  // waited for room.
+  void DeliverTyped(ArrivedKeys& arrived) {
     if (typed_.bytes.empty() && !typed_.ctrl_break) return;
-    Deliver(pc, typed_);
+    Deliver(typed_, arrived);
     typed_ = DecodedKeys{};
   }
 
   // Late answers to the start-up queries are decoded too, and dropped.
-  void ReadKeys(VirtualPc& pc) {
-    DeliverTyped(pc);
+  void ReadKeys(ArrivedKeys& arrived) {
     std::array<uint8_t, 256> buffer{};
     for (;;) {
       size_t count = 0;
@@ -383,7 +355,7 @@ class Frontend final : public TerminalFrontend {
       if (result != Terminal::ReadResult::kData) return;
       DecodedKeys keys;
       decoder_.Feed(std::span<const uint8_t>(buffer.data(), count), ToUs(MonotonicNowNs()), keys);
-      Deliver(pc, keys);
+      Deliver(keys, arrived);
     }
   }
 
@@ -399,27 +371,50 @@ class Frontend final : public TerminalFrontend {
     return true;
   }
 
-  void ExpireKeys(VirtualPc& pc, uint64_t now_ns) {
+  void ExpireKeys(ArrivedKeys& arrived) {
     DecodedKeys keys;
-    decoder_.Expire(ToUs(now_ns), keys);
-    Deliver(pc, keys);
+    decoder_.Expire(ToUs(MonotonicNowNs()), keys);
+    Deliver(keys, arrived);
   }
 
-  static bool KeyReady(const VirtualPc& pc) { return !pc.KeyBufferEmpty() || pc.CtrlBreakPending(); }
+  // Everything that has come in, without waiting.
+  void TakeInput(ArrivedKeys& arrived) {
+    DeliverTyped(arrived);
+    ReadKeys(arrived);
+    ExpireKeys(arrived);
+  }
 
-  // Waits until `deadline_ns` (none: no limit) or, with `until_key`, until a
-  // key or Ctrl-Break is pending, reading keys all the while. A pending Esc
-  // shortens the wait so that it is delivered on time.
-  void WaitUntil(VirtualPc& pc, std::optional<uint64_t> deadline_ns, bool until_key) {
-    DeliverTyped(pc);
-    for (;;) {
-      ThrowIfEnded();
-      const uint64_t now_ns = MonotonicNowNs();
-      ExpireKeys(pc, now_ns);
-      if (until_key && KeyReady(pc)) return;
-      if (deadline_ns && now_ns >= *deadline_ns) return;
-      AwaitInput(pc, WakeNs(deadline_ns), now_ns);
+  // Sleeps until the terminal sends something, a signal comes or the
+  // deadline, and sooner when a lone Esc must be told from the start of a
+  // sequence; takes what came. Keys end every wait: they are read as they
+  // come either way.
+  InputWake AwaitInput(std::optional<uint64_t> deadline_ns, bool /*for_key*/,
+                       ArrivedKeys& arrived) override {
+    ThrowIfEnded();
+    const uint64_t before = arrived.arrivals();
+    TakeInput(arrived);
+    if (arrived.arrivals() != before) return InputWake::kInput;
+    const uint64_t now_ns = MonotonicNowNs();
+    if (deadline_ns && now_ns >= *deadline_ns) return InputWake::kDeadline;
+    const std::optional<uint64_t> wake_ns = WakeNs(deadline_ns);
+    std::array<pollfd, 2> fds = {pollfd{terminal_->in_fd(), POLLIN, 0},
+                                 pollfd{signals_->wake_fd(), POLLIN, 0}};
+    timespec timeout{};
+    if (wake_ns) timeout = ToTimespec(*wake_ns > now_ns ? *wake_ns - now_ns : 0);
+    const int ready = ppoll(fds.data(), fds.size(), wake_ns ? &timeout : nullptr, nullptr);
+    bool signalled = false;
+    if (ready > 0) {
+      if (fds[1].revents != 0) {
+        signals_->Drain();
+        signalled = true;  // a resize, a stop or a continue redraws at once
+      }
+      if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) hung_up_ = true;
+      if ((fds[0].revents & POLLIN) != 0) ReadKeys(arrived);
     }
+    ExpireKeys(arrived);
+    ThrowIfEnded();
+    if (signalled) return InputWake::kSignal;
+    return arrived.arrivals() != before ? InputWake::kInput : InputWake::kDeadline;
   }
 
   // When to look again: the deadline, or sooner when a lone Esc must be
@@ -433,29 +428,12 @@ class Frontend final : public TerminalFrontend {
     return wake_ns;
   }
 
-  // Sleeps until the terminal sends something, a signal comes, or `wake_ns`;
-  // then takes what came.
-  void AwaitInput(VirtualPc& pc, std::optional<uint64_t> wake_ns, uint64_t now_ns) {
-    std::array<pollfd, 2> fds = {pollfd{terminal_->in_fd(), POLLIN, 0},
-                                 pollfd{signals_->wake_fd(), POLLIN, 0}};
-    timespec timeout{};
-    if (wake_ns) timeout = ToTimespec(*wake_ns > now_ns ? *wake_ns - now_ns : 0);
-    const int ready = ppoll(fds.data(), fds.size(), wake_ns ? &timeout : nullptr, nullptr);
-    if (ready <= 0) return;  // timed out, or interrupted by a signal
-    if (fds[1].revents != 0) {
-      signals_->Drain();
-      Present(pc);  // a resize, a stop or a continue redraws at once
-    }
-    if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) hung_up_ = true;
-    if ((fds[0].revents & POLLIN) != 0) ReadKeys(pc);
-  }
-
   std::unique_ptr<SignalWatch> signals_;
   std::unique_ptr<Terminal> terminal_;
   TerminalCapabilities caps_;
   KeyDecoder decoder_;
   DecodedKeys typed_;
-  RetraceClock retrace_;
+  FrontendCore core_;
   ShownScreen shown_;
   PresentedState presented_;
   Terminal::Size window_;
@@ -470,9 +448,6 @@ class Frontend final : public TerminalFrontend {
   int lowest_shown_row_ = kScreenRows;
   std::optional<ScreenDevice> shown_on_;
   bool notice_shown_ = false;
-  // Nothing has happened since the last key test or release that found no
-  // key: the next one sleeps until there is something to do.
-  bool idle_ = false;
   bool finished_ = false;
   bool hung_up_ = false;
   bool ctrl_break_while_stalled_ = false;

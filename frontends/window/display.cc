@@ -13,9 +13,11 @@
 #include <string>
 
 #include "frontends/window/events_descriptor.h"
+#include "frontends/window/full_screen.h"
 #include "frontends/window/sdl_keys.h"
 #include "frontends/window/sdl_library.h"
 #include "frontends/window/window_icon.h"
+#include "frontends/window/x11_watch.h"
 #include "pixels/look_change.h"
 #include "pixels/screen_picture.h"
 #include "platform/host_time.h"
@@ -97,7 +99,7 @@ std::unique_ptr<SdlWindow> CreateWindow(const SdlLibrary& sdl, const DisplayOpti
 
 // The window at the largest whole scale of the picture that fits the
 // display, in real pixels (a HiDPI display has more than the window's size),
-// centred. After the painter is made: a renderer may make the window anew.
+// centred; on a display smaller than the picture, the picture shrunk to fit. After the painter is made: a renderer may make the window anew.
 void FitToDisplay(const SdlLibrary& sdl, SdlWindow* window, const DisplayOptions& options) {
   const Size unit = UnitSize(kPictureSize, options.layout);
   int pixel_width = unit.width;
@@ -113,10 +115,12 @@ void FitToDisplay(const SdlLibrary& sdl, SdlWindow* window, const DisplayOptions
     usable = {0, 0, unit.width, unit.height};
   const Size room{(usable.w - kFrameAllowance.width) * ratio / 256,
                   (usable.h - kFrameAllowance.height) * ratio / 256};
-  const int scale = LargestScale(kPictureSize, options.layout, room);
+  const Size size = WindowSize(kPictureSize, options.layout, room);
   auto points = [ratio](int pixels) { return (pixels * 256 + ratio - 1) / ratio; };
-  sdl.SDL_SetWindowMinimumSize(window->get(), points(unit.width), points(unit.height));
-  sdl.SDL_SetWindowSize(window->get(), points(unit.width * scale), points(unit.height * scale));
+  // No smaller than the picture, unless the screen is.
+  sdl.SDL_SetWindowMinimumSize(window->get(), points(std::min(unit.width, size.width)),
+                               points(std::min(unit.height, size.height)));
+  sdl.SDL_SetWindowSize(window->get(), points(size.width), points(size.height));
   sdl.SDL_SetWindowPosition(window->get(), SDL_WINDOWPOS_CENTERED_DISPLAY(display),
                             SDL_WINDOWPOS_CENTERED_DISPLAY(display));
 }
@@ -169,6 +173,8 @@ Display::~Display() {
   {
     std::lock_guard lock(link_.mutex);
     link_.stop = true;
+    // A display thread that waits on the link (its display lost) hears it.
+    link_.changed.notify_all();
   }
   Wake();
   if (thread_.joinable()) thread_.join();
@@ -187,22 +193,35 @@ namespace {
 class DisplayLoop {
  public:
   DisplayLoop(const SdlLibrary& sdl, WindowLink& link, const RetraceClock& clock,
-              const DisplayOptions& options, SDL_Window* window, std::unique_ptr<Painter> painter,
-              int wake_fd)
+              SDL_Window* window, std::unique_ptr<Painter> painter, FullScreen& full_screen,
+              X11Watch* x11, int wake_fd)
       : sdl_(sdl),
         link_(link),
         clock_(clock),
-        options_(options),
         window_(window),
         painter_(std::move(painter)),
+        full_screen_(full_screen),
+        x11_(x11),
         wake_fd_(wake_fd),
-        events_fd_(SdlEventsDescriptor(sdl, window)),
-        full_screen_(options.full_screen) {}
+        events_fd_(SdlEventsDescriptor(sdl, window)) {}
 
   // Until the player asks it to stop; false, with the reason, when the
-  // window can no longer be drawn.
-  bool Run(std::string* error) {
+  // window can no longer be drawn (*lost: because it no longer exists).
+  bool Run(std::string* error, bool* lost) {
+    const bool ran = RunUntilStopOrFailure(error);
+    // Asked to stop, the run ends as it was going to, whatever came since.
+    if (!ran && x11_ != nullptr && x11_->WindowLost()) {
+      *error = kWindowDestroyedLine;
+      *lost = true;
+      return false;
+    }
+    return ran;
+  }
+
+ private:
+  bool RunUntilStopOrFailure(std::string* error) {
     for (;;) {
+      std::optional<std::string> title;
       {
         std::lock_guard lock(link_.mutex);
         if (link_.stop) return true;
@@ -211,7 +230,12 @@ class DisplayLoop {
           state_ = link_.state;
           blinking_cells_ = pixels::AnyBlinkingCharacter(state_);
         }
+        if (link_.title_serial != title_serial_) {
+          title_serial_ = link_.title_serial;
+          title = link_.title;
+        }
       }
+      if (title) sdl_.SDL_SetWindowTitle(window_, title->c_str());
       const uint64_t frame = clock_.FrameAt(MonotonicNowNs());
       const pixels::ChangedRows rows = picture_.Update(state_, static_cast<uint32_t>(frame));
       if (everything_ || !rows.empty()) {
@@ -223,12 +247,13 @@ class DisplayLoop {
       }
       // Drawing may have read events from the display's connection: they
       // are taken before sleeping, or the sleep would not see them.
-      if (HandleEvents()) continue;
+      const bool any = HandleEvents();
+      if (x11_ != nullptr && x11_->WindowLost()) return false;
+      if (any) continue;
       Sleep();
     }
   }
 
- private:
   // Takes every event SDL has; whether there were any.
   bool HandleEvents() {
     bool any = false;
@@ -278,6 +303,7 @@ class DisplayLoop {
   }
 
   void Handle(const SDL_Event& event) {
+    if (x11_ != nullptr) x11_->Take(event);
     switch (event.type) {
       case SDL_QUIT: Closed(); break;
       case SDL_WINDOWEVENT: Handle(event.window); break;
@@ -301,11 +327,7 @@ class DisplayLoop {
 
   void Handle(const SDL_KeyboardEvent& event) {
     const KeyPress press = keys_.KeyDown(event);
-    if (press.toggle_full_screen) {
-      full_screen_ = !full_screen_;
-      sdl_.SDL_SetWindowFullscreen(window_, full_screen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-      sdl_.SDL_ShowCursor(full_screen_ ? SDL_DISABLE : SDL_ENABLE);
-    }
+    if (press.toggle_full_screen) full_screen_.Toggle();
     std::vector<uint8_t> bytes(press.bytes.bytes.begin(),
                                press.bytes.bytes.begin() + press.bytes.count);
     std::lock_guard lock(link_.mutex);
@@ -344,9 +366,10 @@ class DisplayLoop {
   const SdlLibrary& sdl_;
   WindowLink& link_;
   const RetraceClock& clock_;
-  const DisplayOptions& options_;
   SDL_Window* window_;
   std::unique_ptr<Painter> painter_;
+  FullScreen& full_screen_;
+  X11Watch* x11_;  // null when not on X
   int wake_fd_;
   int events_fd_;
   SdlKeyTranslator keys_;
@@ -355,15 +378,21 @@ class DisplayLoop {
   PcState state_ = Black();
   bool blinking_cells_ = false;
   uint64_t shown_serial_ = 0;
+  uint64_t title_serial_ = 0;
   bool everything_ = true;
-  bool full_screen_ = false;
 };
 
 }  // namespace
 
 std::unique_ptr<Painter> Display::MakePainter(std::unique_ptr<SdlWindow>& window,
-                                              std::string* error) {
-  const PainterKind kind = ChosenPainter(sdl_, options_.painter);
+                                              const X11Watch* x11, std::string* error) {
+  PainterKind kind = ChosenPainter(sdl_, options_.painter);
+  // An X server without direct rendering has no GPU to offer: asking SDL
+  // for a renderer would only load a software OpenGL driver (its threads
+  // and memory stay for the life of the process) to find that out.
+  if (kind == PainterKind::kAuto && x11 != nullptr && !x11->OffersDirectRendering()) {
+    kind = PainterKind::kSurface;
+  }
   if (kind == PainterKind::kSurface) {
     return MakeSurfacePainter(sdl_, window->get(), options_.layout, error);
   }
@@ -454,24 +483,33 @@ void Display::RunOnSdl() {
 }
 
 void Display::ShowWindow(std::string* error) {
+  // The connection's watch outlives the window, whose end it sees through.
+  std::unique_ptr<X11Watch> x11;
   std::unique_ptr<SdlWindow> window = CreateWindow(sdl_, options_, error);
-  std::unique_ptr<Painter> painter;
-  if (window) painter = MakePainter(window, error);
+  if (!window) return;
+  // The watch before anything else is drawn: it also tells which painter
+  // the server can have.
+  x11 = X11Watch::Start(sdl_, window->get(), link_);
+  std::unique_ptr<Painter> painter = MakePainter(window, x11.get(), error);
   if (!painter) return;
+  if (x11) x11->Follow(window->get());
   FitToDisplay(sdl_, window.get(), options_);
   SetIcon(sdl_, window->get());
-  if (options_.full_screen) {
-    sdl_.SDL_SetWindowFullscreen(window->get(), SDL_WINDOW_FULLSCREEN_DESKTOP);
-    sdl_.SDL_ShowCursor(SDL_DISABLE);
-  }
+  FullScreen full_screen(sdl_, window->get(), x11.get());
+  full_screen.Set(options_.full_screen);
   sdl_.SDL_ShowWindow(window->get());
   {
     std::lock_guard lock(link_.mutex);
     link_.opened = true;
     link_.changed.notify_all();
   }
-  DisplayLoop loop(sdl_, link_, clock_, options_, window->get(), std::move(painter), wake_fd_);
-  if (loop.Run(error)) {
+  DisplayLoop loop(sdl_, link_, clock_, window->get(), std::move(painter), full_screen, x11.get(),
+                   wake_fd_);
+  bool lost = false;
+  const bool ran = loop.Run(error, &lost);
+  // Nothing of the window may be taken down: SDL would wait for news of it.
+  if (lost) EndAsHangUp(link_, kWindowDestroyedLine);
+  if (ran) {
     error->clear();
   } else if (error->empty()) {
     *error = "the window could not be drawn";

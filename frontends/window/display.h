@@ -20,6 +20,7 @@ namespace cellshow::window {
 
 struct SdlLibrary;
 class SdlWindow;
+class X11Watch;
 
 struct DisplayOptions {
   std::string title = "cellshow";
@@ -46,13 +47,16 @@ class Display {
           const DisplayOptions& options);
   // The thread: Run ends it for want of memory as well as any other way;
   // RunOnSdl brings SDL up and down around ShowWindow, which shows the
-  // window until the player asks it to stop (or *error says why not).
+  // window until the player asks it to stop (or *error says why not; a
+  // window that no longer exists ends the process as a hang-up).
   void Run();
   void EndForWantOfMemory();
   void RunOnSdl();
   void ShowWindow(std::string* error);
   // The painter options_ ask for; may make `window` anew.
-  std::unique_ptr<Painter> MakePainter(std::unique_ptr<SdlWindow>& window, std::string* error);
+  // `x11` is null when the window is not on X.
+  std::unique_ptr<Painter> MakePainter(std::unique_ptr<SdlWindow>& window, const X11Watch* x11,
+                                       std::string* error);
 
   const SdlLibrary& sdl_;
   WindowLink& link_;

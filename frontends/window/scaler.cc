@@ -1,7 +1,11 @@
 #include "frontends/window/scaler.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <span>
+
+#include "pixels/row_stretch.h"
 
 namespace cellshow::window {
 
@@ -10,8 +14,11 @@ Scaler::Scaler(Size picture, Size target, Scaling scaling)
       target_(target),
       scaling_(scaling),
       columns_(Taps(picture.width, target.width, scaling)),
-      rows_(Taps(picture.height, target.height, scaling)),
-      packed_(static_cast<size_t>(std::max(picture.width, 0))) {}
+      rows_(RowTaps(picture.height, target.height, scaling)),
+      packed_(static_cast<size_t>(std::max(picture.width, 0))),
+      column_repeat_(picture.width > 0 && target.width % picture.width == 0
+                         ? target.width / picture.width
+                         : 0) {}
 
 std::vector<Scaler::Tap> Scaler::Taps(int source, int target, Scaling scaling) {
   std::vector<Tap> taps(static_cast<size_t>(std::max(target, 0)));
@@ -41,6 +48,21 @@ std::vector<Scaler::Tap> Scaler::Taps(int source, int target, Scaling scaling) {
   return taps;
 }
 
+std::vector<Scaler::Tap> Scaler::RowTaps(int source, int target, Scaling scaling) {
+  if (scaling != Scaling::kSharp || source <= 0 || target < source) {
+    return Taps(source, target, scaling);
+  }
+  // Enlarged, the rows are stretched as a monitor stretches them.
+  const std::vector<pixels::StretchTap> stretch =
+      pixels::StretchTaps(source, pixels::StretchRatio{target, source});
+  std::vector<Tap> taps(static_cast<size_t>(target));
+  for (size_t y = 0; y < taps.size() && y < stretch.size(); ++y) {
+    const pixels::StretchTap& s = stretch[y];
+    taps[y] = Tap{static_cast<int>(s.first), static_cast<int>(s.second), s.part, s.whole};
+  }
+  return taps;
+}
+
 ScreenRows Scaler::RowsShowing(int first_picture_row, int end_picture_row) const {
   ScreenRows rows{target_.height, 0};
   for (int y = 0; y < target_.height; ++y) {
@@ -54,9 +76,74 @@ ScreenRows Scaler::RowsShowing(int first_picture_row, int end_picture_row) const
   return rows.empty() ? ScreenRows{} : rows;
 }
 
+namespace {
+
+// The picture's RGBA pixels as 32-bit words on a little-endian machine.
+constexpr bool kWordsAreRgba = std::endian::native == std::endian::little;
+
+// One picture row, each pixel packed once and stored `Repeat` times (0:
+// `repeat` times). The screen's usual formats are packed with shifts the
+// compiler knows, a whole row at a time: ARGB (X's and Wayland's) swaps red
+// and blue, ABGR is the picture's own order.
+template <int Repeat, typename PackWord>
+void RepeatEach(const uint8_t* row, int width, int repeat, PackWord pack, uint32_t* out) {
+  const int times = Repeat > 0 ? Repeat : repeat;
+  for (int x = 0; x < width; ++x) {
+    uint32_t word;
+    std::memcpy(&word, row + 4 * x, sizeof word);
+    const uint32_t pixel = pack(word);
+    for (int k = 0; k < times; ++k) *out++ = pixel;
+  }
+}
+
+template <typename PackWord>
+void RepeatEach(const uint8_t* row, int width, int repeat, PackWord pack, uint32_t* out) {
+  switch (repeat) {
+    case 1: RepeatEach<1>(row, width, repeat, pack, out); break;
+    case 2: RepeatEach<2>(row, width, repeat, pack, out); break;
+    case 3: RepeatEach<3>(row, width, repeat, pack, out); break;
+    case 4: RepeatEach<4>(row, width, repeat, pack, out); break;
+    default: RepeatEach<0>(row, width, repeat, pack, out); break;
+  }
+}
+
+}  // namespace
+
+void Scaler::RepeatColumns(const uint8_t* row, const PixelLayout& layout, uint32_t* out) const {
+  const uint32_t fixed = layout.fixed_bits;
+  const int width = picture_.width;
+  if (kWordsAreRgba && layout.red_shift == 16 && layout.green_shift == 8 &&
+      layout.blue_shift == 0) {
+    RepeatEach(row, width, column_repeat_, [fixed](uint32_t rgba) {
+      return fixed | (rgba & 0x0000FF00u) | (rgba & 0xFFu) << 16 | (rgba >> 16 & 0xFFu);
+    }, out);
+  } else if (kWordsAreRgba && layout.red_shift == 0 && layout.green_shift == 8 &&
+             layout.blue_shift == 16) {
+    RepeatEach(row, width, column_repeat_,
+               [fixed](uint32_t rgba) { return fixed | (rgba & 0x00FFFFFFu); }, out);
+  } else {
+    RepeatEach(row, width, column_repeat_, [&layout](uint32_t rgba) {
+      uint8_t p[4];
+      std::memcpy(p, &rgba, sizeof p);
+      return layout.Pack(p[0], p[1], p[2]);
+    }, out);
+  }
+}
+
 void Scaler::DrawRow(const pixels::Picture& picture, const Tap& row, const PixelLayout& layout,
                      uint32_t* out) {
   const uint8_t* top = picture.Row(row.first);
+  if (scaling_ == Scaling::kSharp && row.weight > 0) {
+    const size_t bytes = picture.Stride();
+    blended_.resize(bytes);
+    pixels::BlendRows(std::span(top, bytes), std::span(picture.Row(row.second), bytes),
+                      pixels::StretchTap{row.first, row.second, row.weight, row.whole}, blended_);
+    top = blended_.data();
+  }
+  if (scaling_ == Scaling::kSharp && column_repeat_ > 0) {
+    RepeatColumns(top, layout, out);
+    return;
+  }
   if (scaling_ == Scaling::kSharp) {
     for (int x = 0; x < picture_.width; ++x) {
       const uint8_t* p = top + 4 * x;

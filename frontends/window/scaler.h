@@ -4,9 +4,12 @@
 // them, and the result is the same pixel for pixel as a whole redraw.
 //
 // Sharp scaling takes each screen pixel from the nearest picture pixel (at
-// a whole scale, an exact block of k x k); smooth scaling blends the four
-// nearest, weighted by distance (bilinear). Each screen row and column
-// depends on at most two picture rows and columns, found once per layout.
+// a whole scale, an exact block of k x k); its rows, when there are more of
+// them than the picture's, are the monitor's stretch (pixels/row_stretch.h:
+// at a whole scale the same blocks, with the 4:3 aspect each row the mean of
+// the lines it covers). Smooth scaling blends the four nearest, weighted by
+// distance (bilinear). Each screen row and column depends on at most two
+// picture rows and columns, found once per layout.
 
 #include <cstdint>
 #include <vector>
@@ -54,16 +57,22 @@ class Scaler {
 
  private:
   // The two source samples of one screen row or column and the second's
-  // weight (0-256; always 0 in sharp scaling).
+  // weight, `weight` of `whole` (256 in smooth scaling; in sharp scaling 0
+  // but in the rows of a stretch).
   struct Tap {
     int first = 0;
     int second = 0;
     int weight = 0;
+    int whole = 256;
     friend bool operator==(const Tap&, const Tap&) = default;
   };
   static std::vector<Tap> Taps(int source, int target, Scaling scaling);
+  static std::vector<Tap> RowTaps(int source, int target, Scaling scaling);
   void DrawRow(const pixels::Picture& picture, const Tap& row, const PixelLayout& layout,
                uint32_t* out);
+  // A whole number of screen columns for each picture column: each pixel
+  // packed once and stored that many times, with no table to read.
+  void RepeatColumns(const uint8_t* row, const PixelLayout& layout, uint32_t* out) const;
 
   Size picture_;
   Size target_;
@@ -71,6 +80,9 @@ class Scaler {
   std::vector<Tap> columns_;
   std::vector<Tap> rows_;
   std::vector<uint32_t> packed_;  // one picture row, packed (sharp scaling)
+  std::vector<uint8_t> blended_;  // one stretched row, in the picture's form
+  // Screen columns per picture column when that is a whole number, else 0.
+  int column_repeat_ = 0;
 };
 
 }  // namespace cellshow::window

@@ -19,16 +19,17 @@ namespace cellshow::window {
 #define CELLSHOW_SDL_FUNCTIONS(X) \
   X(SDL_ConvertPixels) X(SDL_CreateRenderer) X(SDL_CreateRGBSurfaceWithFormatFrom)            \
   X(SDL_CreateTexture) X(SDL_CreateWindow) X(SDL_DestroyRenderer) X(SDL_DestroyTexture)       \
-  X(SDL_DestroyWindow) X(SDL_FillRect) X(SDL_FreeSurface) X(SDL_GetDisplayUsableBounds)       \
-  X(SDL_GetError) X(SDL_GetHint) X(SDL_GetRendererInfo) X(SDL_GetRendererOutputSize)          \
-  X(SDL_GetWindowDisplayIndex) X(SDL_GetWindowSize) X(SDL_GetWindowSurface)                   \
-  X(SDL_GL_GetProcAddress)                                                                    \
-  X(SDL_HideWindow) X(SDL_InitSubSystem) X(SDL_LockSurface) X(SDL_MapRGB) X(SDL_PollEvent)    \
-  X(SDL_Quit) X(SDL_QuitSubSystem) X(SDL_RenderClear) X(SDL_RenderCopy)                       \
-  X(SDL_RenderPresent) X(SDL_SetHint) X(SDL_SetRenderDrawColor) X(SDL_SetTextureScaleMode)    \
+  X(SDL_DestroyWindow) X(SDL_EventState) X(SDL_FillRect) X(SDL_FreeSurface) X(SDL_GetCurrentVideoDriver)        \
+  X(SDL_GetDisplayBounds) X(SDL_GetDisplayUsableBounds) X(SDL_GetError) X(SDL_GetHint)        \
+  X(SDL_GetRendererInfo) X(SDL_GetRendererOutputSize) X(SDL_GetWindowDisplayIndex)            \
+  X(SDL_GetWindowPosition) X(SDL_GetWindowSize) X(SDL_GetWindowSurface)                       \
+  X(SDL_GL_GetProcAddress) X(SDL_HideWindow) X(SDL_InitSubSystem)      \
+  X(SDL_LockSurface) X(SDL_MapRGB) X(SDL_PollEvent) X(SDL_Quit) X(SDL_QuitSubSystem)          \
+  X(SDL_RaiseWindow) X(SDL_RenderClear) X(SDL_RenderCopy) X(SDL_RenderPresent) X(SDL_SetHint) \
+  X(SDL_SetRenderDrawColor) X(SDL_SetTextureScaleMode) X(SDL_SetWindowBordered)               \
   X(SDL_SetWindowFullscreen) X(SDL_SetWindowIcon) X(SDL_SetWindowMinimumSize)                 \
-  X(SDL_SetWindowPosition) X(SDL_SetWindowSize) X(SDL_ShowCursor) X(SDL_ShowWindow)           \
-  X(SDL_UnlockSurface) X(SDL_UpdateTexture) X(SDL_UpdateWindowSurface)                        \
+  X(SDL_SetWindowPosition) X(SDL_SetWindowSize) X(SDL_SetWindowTitle) X(SDL_ShowCursor)       \
+  X(SDL_ShowWindow) X(SDL_UnlockSurface) X(SDL_UpdateTexture) X(SDL_UpdateWindowSurface)      \
   X(SDL_UpdateWindowSurfaceRects) X(SDL_WaitEventTimeout)
 // clang-format on
 

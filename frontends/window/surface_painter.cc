@@ -41,6 +41,20 @@ class SurfacePainter final : public Painter {
 
   bool Paint(const pixels::Picture& picture, pixels::ChangedRows changed,
              bool everything) override {
+    if (PaintOnce(picture, changed, everything)) return true;
+    // The window's size changed between taking its surface and sending it
+    // (full screen, a window manager's resize): the surface went stale, and
+    // SDL asks for it to be taken again. The frame is drawn again whole on
+    // the new one; only a second failure in a row means the window is gone.
+    surface_ = nullptr;
+    return PaintOnce(picture, changed, /*everything=*/true);
+  }
+
+  Rect PictureRect() const override { return rect_; }
+  const char* Name() const override { return "surface"; }
+
+ private:
+  bool PaintOnce(const pixels::Picture& picture, pixels::ChangedRows changed, bool everything) {
     if (surface_ == nullptr) {
       if (!TakeSurface()) return false;
       everything = true;
@@ -61,10 +75,6 @@ class SurfacePainter final : public Painter {
     return sdl_.SDL_UpdateWindowSurfaceRects(window_, &band, 1) == 0;
   }
 
-  Rect PictureRect() const override { return rect_; }
-  const char* Name() const override { return "surface"; }
-
- private:
   bool TakeSurface() {
     surface_ = sdl_.SDL_GetWindowSurface(window_);
     if (surface_ == nullptr) return false;

@@ -28,11 +28,14 @@ class WindowFrontend : public Frontend {
   static std::unique_ptr<WindowFrontend> Open(const WindowOptions& options, std::string* error);
 
   // After the run, as the PC leaves its screen when a program ends: writes
-  // the text the program leaves on standard output into the last picture as
-  // DOS would, shows it until a key is pressed or the window is closed, and
-  // closes the window. Returns at once when the window is already closed.
-  // When a signal ended the wait, returns the status it asks for.
-  virtual std::optional<int> HoldLastPicture(std::string_view stdout_text) = 0;
+  // the text the program leaves on standard output, then the report's plain
+  // words (`report_text`), into the last picture as DOS would, says in the
+  // title that the run ended with `status`, shows it until a key is pressed
+  // or the window is closed, and closes the window. Returns at once when the
+  // window is already closed. When a signal ended the wait, returns the
+  // status it asks for.
+  virtual std::optional<int> HoldLastPicture(std::string_view stdout_text,
+                                             std::string_view report_text, int status) = 0;
 
   // Finish shows the last picture; the window stays open until
   // HoldLastPicture or the front end's end.

@@ -2,12 +2,11 @@
 
 #include <algorithm>
 
+#include "pixels/row_stretch.h"
+
 namespace cellshow::window {
 namespace {
 
-// The monitor showed 400 lines on a screen of 4:3: 720 x 540 in square pixels.
-constexpr int kAspectNumerator = 27;  // 540 / 400 = 27 / 20
-constexpr int kAspectDenominator = 20;
 
 Rect Centred(Size drawable, int width, int height) {
   return Rect{(drawable.width - width) / 2, (drawable.height - height) / 2, width, height};
@@ -32,7 +31,9 @@ Rect Fitted(Size unit, Size drawable) {
 
 Size UnitSize(Size picture, const LayoutOptions& options) {
   if (!options.monitor_aspect) return picture;
-  return Size{picture.width, picture.height * kAspectNumerator / kAspectDenominator};
+  // The monitor showed 400 lines on a screen of 4:3: 720 x 540 in square pixels.
+  const pixels::StretchRatio stretch = pixels::MonitorStretch(pixels::FontWidth::kNine);
+  return Size{picture.width, static_cast<int>(pixels::StretchedRows(picture.height, stretch))};
 }
 
 int LargestScale(Size picture, const LayoutOptions& options, Size room) {
@@ -52,6 +53,19 @@ Rect PictureRect(Size picture, const LayoutOptions& options, Size drawable) {
   }
   const int scale = LargestScale(picture, options, drawable);
   return Centred(drawable, unit.width * scale, unit.height * scale);
+}
+
+Size WindowSize(Size picture, const LayoutOptions& options, Size room) {
+  const Size unit = UnitSize(picture, options);
+  if (unit.width <= 0 || unit.height <= 0) return unit;
+  if (room.width >= unit.width && room.height >= unit.height) {
+    const int scale = LargestScale(picture, options, room);
+    return Size{unit.width * scale, unit.height * scale};
+  }
+  // A screen smaller than the picture: the picture shrunk to fit, its shape
+  // kept, rather than a window that hangs off the screen's edges.
+  const Rect fitted = Fitted(unit, Size{std::max(room.width, 1), std::max(room.height, 1)});
+  return Size{fitted.width, fitted.height};
 }
 
 bool IsWholeScale(Size picture, const Rect& rect) {

@@ -43,6 +43,11 @@ Size UnitSize(Size picture, const LayoutOptions& options);
 // The largest whole scale at which the picture fits `room` (at least 1).
 int LargestScale(Size picture, const LayoutOptions& options, Size room);
 
+// The window's drawable size for a screen with `room` to spare: the
+// largest whole scale that fits, or, where not even scale 1 fits, the
+// picture shrunk to fit with its shape kept.
+Size WindowSize(Size picture, const LayoutOptions& options, Size room);
+
 // The picture's place in a drawable area of `drawable` pixels. Smaller than
 // scale 1 the picture is shrunk to fit, whatever the mode.
 Rect PictureRect(Size picture, const LayoutOptions& options, Size drawable);

@@ -23,6 +23,8 @@ struct WindowLink {
   PcState state;
   uint64_t state_serial = 0;  // counts the states handed over
   bool stop = false;          // close the window and end the thread
+  std::string title;          // the window's title from now on, when
+  uint64_t title_serial = 0;  // this counts a new one
 
   // Display to player.
   bool opened = false;       // the window is up (or `failure` says why not)
@@ -31,6 +33,9 @@ struct WindowLink {
   // does when the player's thread runs out. Set without asking for memory.
   bool out_of_memory = false;
   bool ended = false;        // the display thread has left its loop
+  // The window was lost without anyone here closing it (another program
+  // destroyed it, its display went away): `failure` has the line to end with.
+  bool lost = false;
   std::deque<uint8_t> keys;  // key bytes, as the PC's buffer takes them
   bool ctrl_break = false;
   uint64_t presses = 0;  // key presses of any key, counted

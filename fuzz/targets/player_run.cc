@@ -29,7 +29,7 @@ void AddKeys(cellshow::ScriptedFrontend& frontend, const uint8_t* keys, size_t c
   for (size_t i = 0; i < count; ++i) {
     const uint8_t k = keys[i];
     if (k >= 0xE0 && k <= 0xEF) {
-      delay_us += (k & 0x0F) * cellshow::ScriptedFrontend::kFrameUs;
+      delay_us += cellshow::ScriptedFrontend::FrameStartUs(k & 0x0F);
       continue;
     }
     if (k >= 0xF0 && k <= 0xF7) {

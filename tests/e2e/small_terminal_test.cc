@@ -50,6 +50,28 @@ TEST(SmallTerminalTest, AWindowThatGrowsPlaysAndIsAskedForItsSizeBack) {
   EXPECT_TRUE(TerminalRestored(session));
 }
 
+// A window narrower than the picture that grew for it is not shrunk back
+// under the menu left on the screen by Ctrl-C: a terminal that re-wraps
+// lines would break each of its rows in two. The menu stays readable.
+TEST(SmallTerminalTest, ANarrowWindowThatGrewKeepsItsSizeUnderTheLastPicture) {
+  ShowDir show(InterruptShow());
+  PtyOptions options = show.Options(/*truecolor=*/true);
+  options.cols = 60;
+  options.rows = 20;
+  options.honours_size_request = true;
+  PtySession session(options);
+  ASSERT_TRUE(session.WaitForText(">Open page<"));
+  ASSERT_EQ(session.cols(), kScreenColumns);
+  session.Send(kCtrlC);
+  const ExitResult result = session.WaitExit();
+  EXPECT_TRUE(result.exited && result.status == 255) << result.Describe();
+  EXPECT_EQ(session.raw().find("\x1b[8;20;60t"), std::string::npos) << "shrunk under the picture";
+  EXPECT_EQ(session.cols(), kScreenColumns);
+  EXPECT_EQ(session.rows(), kScreenRows);
+  EXPECT_TRUE(session.screen().Find(">Open page<")) << session.screen().Dump();
+  EXPECT_TRUE(TerminalRestored(session));
+}
+
 TEST(SmallTerminalTest, AWindowThatStaysSmallStillShowsTheReportAfterTheEnd) {
   testing::ScratchDir dir;
   const auto program = BindPlayer(dir.path(), "NOPE.DAT");

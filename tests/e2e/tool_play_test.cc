@@ -246,6 +246,26 @@ TEST_P(WatchProblem, StaysUntilMendedAndTheRestartKeepsTheItem) {
   }
 }
 
+// Ctrl-C on the problem screen ends as Ctrl-C ends the player anywhere:
+// ^C, status 255; the problem stays in view above it.
+TEST(ToolPlay, CtrlCOnTheWatchProblemEndsWith255) {
+  testing::ScratchDir dir;
+  WriteText(dir / "show.toml", ItemsManifest("Second"));
+  WriteText(dir / "page.txt", "page\n");
+  PtySession session(ToolOptions({"play", "--watch", "show.toml"}, dir.path()));
+  ASSERT_TRUE(session.WaitForText("Read page"));
+  WriteText(dir / "show.toml", ItemsManifest("Broken\"y"));
+  ASSERT_TRUE(session.WaitForText("show.toml:23:"));
+  session.Send(kCtrlC);
+  const ExitResult end = session.WaitExit();
+  ASSERT_TRUE(end.exited) << end.Describe();
+  EXPECT_EQ(end.status, 255);
+  EXPECT_TRUE(session.screen().Find("^C")) << session.screen().Dump();
+  EXPECT_EQ(RowsWith(session.screen(), kProblemTitle), std::vector<int>{0})
+      << session.screen().Dump();
+  EXPECT_TRUE(TerminalRestored(session));
+}
+
 INSTANTIATE_TEST_SUITE_P(ToolPlay, WatchProblem,
                          ::testing::Values(WatchProblemCase{"ErrorsOnTheTerminal", false},
                                            WatchProblemCase{"ErrorsToAFile", true}),

@@ -79,6 +79,8 @@ TEST_F(WindowChoiceTest, WhatCannotBeHadIsSaidInOneLine) {
       {{"CELLSHOW_FRONTEND=screen"}, true, "CELLSHOW_FRONTEND"},
       {{"CELLSHOW_WINDOW=aspect,huge"}, true, "'huge' is not a window option"},
       {{"DISPLAY=:999"}, true, "cannot open a window"},
+      // Started with neither a terminal nor a display: both are named.
+      {{"CELLSHOW_WINDOW="}, false, "neither a terminal nor a display"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.env[0]);

@@ -16,6 +16,7 @@
 #include "authoring/base/tool_error.h"
 #include "authoring/datafile/data_file_builder.h"
 #include "authoring/play_source.h"
+#include "frontends/window/held_end.h"
 #include "frontends/window/teletype.h"
 #include "frontends/window/window_icon.h"
 #include "pixels/screen_picture.h"
@@ -25,6 +26,8 @@
 #include "tests/e2e/player_fixture.h"
 #include "tests/e2e/x_session.h"
 #include "tests/support/player_harness.h"
+#include "tests/support/png_image.h"
+#include "tests/support/run_program.h"
 
 namespace cellshow::e2e {
 namespace {
@@ -388,12 +391,20 @@ TEST_F(WindowTest, ErrorReportShowsInTheWindow) {
   testing::Harness harness(data, "MISSING.DAT");
   const Outcome outcome = harness.Play();
   ASSERT_EQ(outcome.status, 2);
-  ASSERT_TRUE(WaitForPicture(player, Looks(harness.frontend.frames().back()), "the report"));
+  // Held after the run, the report is followed by its plain words (the
+  // file and the folder it was looked for in): nobody may be reading
+  // standard error.
+  const std::string words = "(2) - File not found! Looked for \"MISSING.DAT\" in " +
+                            show.dir.path().string() + ".";
+  const PcState held = window::HeldPicture(harness.frontend.frames().back(), "", words);
+  ASSERT_NE(held, harness.frontend.frames().back());
+  ASSERT_TRUE(WaitForPicture(player, Looks(held), "the report and its words"));
+  // And the title says that the run ended, and how.
+  EXPECT_NE(player.Title().find("ended with status 2"), std::string::npos) << player.Title();
   player.Key(XK_Return);
   EXPECT_EQ(player.WaitExit().status, 2);
   // And its plain words on standard error, for whoever started the window.
-  EXPECT_EQ(player.Errors(), "(2) - File not found! Looked for \"MISSING.DAT\" in " +
-                                 show.dir.path().string() + ".\n");
+  EXPECT_EQ(player.Errors(), words + "\n");
 }
 
 // Drawn by SDL's renderer (here OpenGL in software, where a desktop has its
@@ -420,8 +431,9 @@ TEST_F(WindowTest, TheRendererDrawsTheSamePixels) {
 }
 
 // With the monitor's aspect the 400 lines fill a 4:3 shape, 540 rows for
-// each multiple: every row of the window shows the picture's line under its
-// centre, and the columns stay as they are.
+// each multiple, stretched as `cellshow render --aspect` stretches them:
+// the window's picture and the rendered PNG of the same cells are the same
+// pixel for pixel.
 TEST_F(WindowTest, TheMonitorsAspectStretchesTheLinesToFourByThree) {
   const std::vector<uint8_t> data = WindowShow();
   ShowDir show(data);
@@ -434,13 +446,17 @@ TEST_F(WindowTest, TheMonitorsAspectStretchesTheLinesToFourByThree) {
   ASSERT_EQ(player.Height(), 540);
   player.Key(XK_Return);
   const PcState menu = StateAfter(data, [](ScriptedFrontend& f) { f.Key(key::kEnter); });
-  const pixels::Picture picture = pixels::RenderScreen(menu, 0);
-  pixels::Picture want;
-  want.Resize(720, 540, pixels::PixelFormat::kRgb24);
-  for (int y = 0; y < 540; ++y) {
-    const int line = (2 * y + 1) * 400 / (2 * 540);
-    std::copy(picture.Row(line), picture.Row(line) + picture.Stride(), want.Row(y));
-  }
+  // The menu's cells as a screen file, rendered by the authoring tool.
+  const std::filesystem::path cells = show.dir.path() / "menu.bin";
+  std::ofstream(cells, std::ios::binary)
+      .write(reinterpret_cast<const char*>(menu.text.data()),
+             static_cast<std::streamsize>(menu.text.size()));
+  const std::filesystem::path png = show.dir.path() / "menu.png";
+  const testing::ProgramRun render = testing::RunProgram(
+      CELLSHOW_TOOL, {"render", cells.string(), "--aspect", "-o", png.string()});
+  ASSERT_EQ(render.status, 0) << render.err;
+  const pixels::Picture want = testing::ReadPng(png);
+  ASSERT_EQ(want.height, 540);
   ASSERT_TRUE(WaitForPicture(player, {want}, "the stretched menu"));
   player.CloseWindow();
   EXPECT_EQ(player.WaitExit().status, kCtrlBreakStatus) << player.Errors();
@@ -539,6 +555,8 @@ PcState ProblemScreen(const std::string& error) {
   line("Save the files again to restart; Esc leaves.", 0x07);
   PcState state;
   std::copy(cells.begin(), cells.end(), state.text.begin());
+  // The cursor waits below the words.
+  state.cursor_row = std::min(row, kScreenRows);
   return state;
 }
 

@@ -292,6 +292,24 @@ void WindowedProgram::Resize(int width, int height) {
   XSync(x_.display(), False);
 }
 
+std::string WindowedProgram::Title() {
+  char* name = nullptr;
+  if (window_ == 0 || XFetchName(x_.display(), window_, &name) == 0 || name == nullptr) return "";
+  std::string title(name);
+  XFree(name);
+  return title;
+}
+
+void WindowedProgram::DestroyWindow() {
+  XDestroyWindow(x_.display(), window_);
+  XSync(x_.display(), False);
+}
+
+void WindowedProgram::KillConnection() {
+  XKillClient(x_.display(), window_);
+  XSync(x_.display(), False);
+}
+
 void WindowedProgram::Signal(int signo) {
   if (pid_ > 0 && !exit_.ended) kill(pid_, signo);
 }

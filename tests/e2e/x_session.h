@@ -58,6 +58,8 @@ class WindowedProgram {
   int Width();
   int Height();
 
+  // The window's title (WM_NAME).
+  std::string Title();
   // The window's class (WM_CLASS), as "name/class".
   std::string WindowClass();
   // The window's icon as the window manager reads it (_NET_WM_ICON): width,
@@ -69,6 +71,10 @@ class WindowedProgram {
   // What a window manager sends when the user closes the window.
   void CloseWindow();
   void Resize(int width, int height);
+  // What another program can do to the window: destroy it, or have the X
+  // server close the program's connection (as xkill does).
+  void DestroyWindow();
+  void KillConnection();
   void Signal(int signo);
 
   ExitResult WaitExit(milliseconds timeout = kDefaultWait);

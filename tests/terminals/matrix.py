@@ -14,6 +14,9 @@ Per terminal it checks, in one run that plays the matrix's show (show.py):
   fade       Enter fades the intro out: the window's brightness falls through
              several levels to black, and the menu comes back through several
              levels to the exact colours
+  keys       Alt+Down at the menu is no Esc (rxvt-unicode sends ESC ESC [ B):
+             the menu stays up and the player runs on; the keypad's Enter (a
+             line feed from some terminals) opens the page as Enter does
   exports    B and T in the menu, T in the page: the files hold the page
   exit       status 0, the line settings as before, and from the prompt's
              row down and beside the picture the terminal's own colours
@@ -27,7 +30,23 @@ and in a third, in a window just the PC screen's size (80 x 25) and without
 the data file:
   report     status 2, and once the shell's prompt is back the report still on
              the screen in its colours (light red and light grey), the prompt
-             on the row right below it.
+             on the row right below it;
+in terminals that grow their window when asked, three runs started in a
+60 x 20 window, one for each way out:
+  60x20 end  Esc at the menu, which ends on a cleared screen: status 0, the
+             window back to 60 x 20, the prompt at the top, nothing below it
+  60x20 rep  without the data file: status 2, the report as in report
+  60x20 ^C   Ctrl-C at the menu: status 255, and after the prompt the menu
+             still as it was, every row whole (not re-wrapped by a window
+             that shrank under it);
+and one started in the default window one row short of the PC screen:
+  80x24 rep  without the data file: grown to 80 x 25 for the report and given
+             its size back, the report as in report;
+and for a terminal whose session runs over the slow link (slow_link.py,
+150 ms each way), the first picture must be in exact colours (the time from
+the start to it is printed below the table), and:
+  far keys   B, T and Esc typed at the menu in one go: both exports written,
+             then status 0.
 It prints a table terminal x check, and the colour mode the player chose and
 its bytes per fade step (from strace, in the first run). A terminal that does
 not start fails; nothing is passed that was not seen.
@@ -55,6 +74,7 @@ import show  # noqa: E402
 import terminals  # noqa: E402
 
 SESSION = os.path.join(HERE, "session.py")
+SLOW_LINK = os.path.join(HERE, "slow_link.py")
 PYTHON = "/usr/bin/python3"
 START_TIMEOUT_S = 40
 PICTURE_TIMEOUT_S = 20
@@ -64,8 +84,12 @@ EXIT_TIMEOUT_S = 15
 # "Several levels": distinct twentieths of full brightness seen on the way.
 FADE_LEVELS_NEEDED = 3
 
-COLUMNS = ["picture", "stray key", "fade", "exports", "exit", "palette", "cursor", "ctrl-c",
-           "report"]
+COLUMNS = ["picture", "stray key", "fade", "keys", "exports", "exit", "palette", "cursor", "ctrl-c",
+           "report", "60x20 end", "60x20 rep", "60x20 ^C", "80x24 rep", "far keys"]
+# The window a run starts in that is too small for the PC screen: the
+# player asks it to grow, and the screen must read right after each way out.
+SMALL_SIZE = (60, 20)
+SMALL_WAYS_OUT = {"60x20 end": "end", "60x20 rep": "report", "60x20 ^C": "ctrl-c"}
 # The report's code and the row the prompt takes below it, 1-based.
 REPORT_STATUS = 2
 REPORT_PROMPT_AT = [2, 3]
@@ -147,6 +171,8 @@ class Session:
         self.process = None
         self.window = None
         self.trace = trace
+        self.link = None
+        self.went_at = None
         shutil.rmtree(run_dir, ignore_errors=True)
         os.makedirs(run_dir)
         for name in files:
@@ -168,6 +194,7 @@ class Session:
             "TMUX_TMPDIR": self.work,
             "SCREENDIR": os.path.join(self.work, "screens"),
             "NO_AT_BRIDGE": "1",
+            "QT_QPA_PLATFORM": "xcb",
         })
         if self.terminal.software_gl:
             env["LIBGL_ALWAYS_SOFTWARE"] = "1"
@@ -181,6 +208,8 @@ class Session:
             inner.append("--trace")
         if self.terminal.theme_by_osc:
             inner += ["--theme", terminals.BACKGROUND, terminals.FOREGROUND]
+        if self.terminal.link_delay is not None:
+            inner = self.start_link(inner)
         self.process = subprocess.Popen(self.terminal.argv(inner, self.work, self.size),
                                         env=self.environment(),
                                         stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log,
@@ -201,6 +230,23 @@ class Session:
         before.save(self.path("before.png"))
         self.default_background = scr.most_common_colour(before.crop(self.window_box()))
         open(self.path("go"), "w").close()
+        self.went_at = time.monotonic()
+
+    def start_link(self, inner):
+        """Starts the far end of the slow link running `inner`; what the
+        terminal runs instead, the near end."""
+        port_file = self.path("link-port")
+        self.link = subprocess.Popen(
+            [PYTHON, SLOW_LINK, "serve", port_file, str(self.terminal.link_delay), "--"] + inner,
+            env=self.environment(), stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log,
+            start_new_session=True, cwd=self.run_dir)
+        deadline = time.monotonic() + START_TIMEOUT_S
+        while not os.path.exists(port_file):
+            if self.link.poll() is not None or time.monotonic() > deadline:
+                raise StartFailure("the slow link did not start; %s" % self.log_tail())
+            time.sleep(0.05)
+        with open(port_file) as f:
+            return [PYTHON, SLOW_LINK, "connect", f.read().strip()]
 
     def log_tail(self):
         try:
@@ -267,6 +313,13 @@ class Session:
                 except ProcessLookupError:
                     pass
                 self.process.wait()
+        if self.link is not None and self.link.poll() is None:
+            try:
+                os.killpg(self.link.pid, signal.SIGTERM)
+                self.link.wait(5)
+            except (ProcessLookupError, subprocess.TimeoutExpired):
+                self.link.kill()
+                self.link.wait()
         if self.xserver is not None:
             self.xserver.stop()
         if getattr(self, "log", None):
@@ -280,6 +333,7 @@ class Seen:
         self.image = image
         self.grid = grid
         self.mode = mode
+        self.at = None  # when it was first seen (time.monotonic())
 
 
 def find_picture(image, marker):
@@ -303,6 +357,7 @@ def wait_for_picture(session, markers, timeout_s):
     deadline = time.monotonic() + timeout_s
     while time.monotonic() < deadline:
         image = session.grab()
+        seen_at = time.monotonic()
         for marker in markers:
             if find_picture(image, marker) is not None:
                 # Seen twice, so that a picture still being drawn, or one
@@ -310,6 +365,7 @@ def wait_for_picture(session, markers, timeout_s):
                 time.sleep(0.15)
                 again = find_picture(session.grab(), marker)
                 if again is not None:
+                    again.at = seen_at
                     return again
         time.sleep(0.05)
     return None
@@ -450,6 +506,22 @@ def page_shown(session, grid, timeout_s=5):
             return True
         time.sleep(0.05)
     return False
+
+
+def check_keys(session, menu):
+    session.key("alt+Down")
+    time.sleep(0.5)
+    if os.path.exists(session.path("result.json")):
+        return fail("Alt+Down at the menu ended the show")
+    if find_picture(session.grab(), show.MENU_MARKER) is None:
+        return fail("Alt+Down at the menu left the menu")
+    session.key("KP_Enter")
+    if not page_shown(session, menu.grid):
+        return fail("the keypad's Enter did not open the page")
+    session.key("Escape")
+    if wait_for_picture(session, (show.MENU_MARKER,), 5) is None:
+        return fail("Esc did not go back to the menu from the page")
+    return ok("Alt+Down kept the menu; keypad Enter opened the page")
 
 
 def check_exports(session, menu):
@@ -642,6 +714,14 @@ def main_run(terminal, run_dir, player_dir):
             return outcomes, extra
         first.image.save(session.path("first.png"))
         outcomes["picture"] = check_picture(first)
+        if terminal.link_delay is not None:
+            # A distant terminal's answers come late: they must still be
+            # waited for, or the whole run is drawn in approximations.
+            if first.mode != "exact":
+                outcomes["picture"] = fail("over the slow link in %s colours, not exact" %
+                                           first.mode)
+            else:
+                extra["first exact"] = first.at - session.went_at
         grid = first.grid
         menu = None
         if find_picture(first.image, show.INTRO_MARKER) is None:
@@ -666,6 +746,7 @@ def main_run(terminal, run_dir, player_dir):
             outcomes["exports"] = fail("no menu")
             return outcomes, extra
         menu.image.save(session.path("menu.png"))
+        outcomes["keys"] = check_keys(session, menu)
         outcomes["exports"] = check_exports(session, menu)
         session.key("Escape")
         outcomes.update(check_end(session, grid, session.result(EXIT_TIMEOUT_S), 0))
@@ -753,6 +834,137 @@ def report_run(terminal, run_dir, player_dir):
         session.stop()
 
 
+# ---------------------------------------------------------------- a window that grew
+
+def kept_picture_faults(image, seen, cursor):
+    """What is wrong with the last picture, `seen` while the player ran, on
+    the screen the shell has back: its rows must stand as they were, where
+    the prompt's line feed scrolled them (the picture's last row is right
+    above the prompt's), every swatch and the marker in their colours."""
+    if cursor is None:
+        return ["no cursor position reply"]
+    grid = seen.grid
+    shift = show.ROWS - (cursor[0] - 1)
+    moved = scr.Grid(grid.left, grid.top - shift * grid.cell_height, grid.cell_width,
+                     grid.cell_height)
+    if moved.top + (show.BLANK_ROWS[0] - 1) * grid.cell_height < 0:
+        return ["the picture scrolled off: the prompt is at row %d" % cursor[0]]
+    first, last = show.MARKER_COLUMNS
+    marker = show.MENU_MARKER if find_picture(seen.image, show.MENU_MARKER) else show.INTRO_MARKER
+
+    def faults_in(mode):
+        faults = swatch_faults(Seen(image, moved, mode))
+        if not scr.region_matches(image, moved, first, show.MARKER_ROW, last - first + 1, 1,
+                                  scr.MODES[mode][marker]):
+            faults.append("the marker is not where it was")
+        return faults
+
+    # Where the terminal's palette was drawn with, the last picture is drawn
+    # again in direct colours as the palette is given back: either is right.
+    faults = min((faults_in(mode) for mode in scr.MODES), key=len)
+    return ["the last picture is not as it was: " + "; ".join(faults)] if faults else []
+
+
+def cleared_faults(image, grid, background, result):
+    """Esc at the show's menu ends on a cleared screen: what is wrong with
+    the window after it. The prompt at the top of an empty window, which is
+    back to its own size (nothing was left to re-wrap). The cells are where
+    they were in the grown window (a scroll bar beside them is not theirs)."""
+    faults = []
+    if result.get("cursor") != [1, 3]:
+        faults.append("the prompt's cursor at %s, not [1, 3]" % result.get("cursor"))
+    below = image.crop(grid.box(1, 2, SMALL_SIZE[0], SMALL_SIZE[1] - 1))
+    if scr.share_of(below, background) < 0.995:
+        faults.append("below the prompt is not the terminal's background (%.0f%%)" % (
+            100 * scr.share_of(below, background)))
+    if result.get("size_after") != list(SMALL_SIZE):
+        faults.append("the window is %s, not its own %dx%d again" % (
+            result.get("size_after"), SMALL_SIZE[0], SMALL_SIZE[1]))
+    return faults
+
+
+def small_run(terminal, run_dir, player_dir, way_out, size=SMALL_SIZE):
+    """A run started in a 60 x 20 window (or `size`) that the player grows,
+    ended by `way_out`: "end" (Esc at the menu), "report" (no data file) or
+    "ctrl-c" (at the menu). Once the shell's prompt is back the screen must
+    read right: the last picture or the report as it was, not re-wrapped."""
+    files = (show.PROGRAM_NAME,) if way_out == "report" else (show.DATA_NAME, show.PROGRAM_NAME)
+    session = Session(terminal, run_dir, player_dir, trace=False, files=files, size=size)
+    try:
+        session.start()
+        menu = None
+        if way_out != "report":
+            intro = wait_for_picture(session, (show.INTRO_MARKER,), PICTURE_TIMEOUT_S)
+            if intro is None:
+                session.grab().save(session.path("no-picture.png"))
+                return fail("no intro within %d s (did the window grow?)" % PICTURE_TIMEOUT_S)
+            session.key("Return")
+            menu = wait_for_picture(session, (show.MENU_MARKER,), FADE_TIMEOUT_S)
+            if menu is None:
+                return fail("no menu after Enter")
+            menu.image.save(session.path("menu.png"))
+            session.key("Escape" if way_out == "end" else "ctrl+c")
+        result = session.result(EXIT_TIMEOUT_S)
+        if result is None:
+            return fail("the player did not end within %d s" % EXIT_TIMEOUT_S)
+        want_status = {"end": 0, "report": REPORT_STATUS, "ctrl-c": 255}[way_out]
+        faults = []
+        if result["status"] != want_status:
+            faults.append("status %d, not %d" % (result["status"], want_status))
+        if result["stty_after"] != result["stty_before"]:
+            faults.append("line settings changed")
+        time.sleep(0.3)
+        image = session.grab()
+        image.save(session.path("after.png"))
+        if way_out == "report":
+            faults += report_faults(image.crop(session.window_box()), result.get("cursor"))
+        elif way_out == "end":
+            faults += cleared_faults(image, menu.grid, session.default_background, result)
+        else:
+            faults += kept_picture_faults(image, menu, result.get("cursor"))
+        size = "x".join(str(n) for n in result.get("size_after", []))
+        if faults:
+            return fail("; ".join(faults) + " (window %s after)" % size)
+        return ok("status %d, readable in the %s window after" % (want_status, size))
+    except StartFailure as e:
+        return fail("did not start: %s" % e)
+    finally:
+        session.stop()
+
+
+# ---------------------------------------------------------------- keys over a slow link
+
+def far_keys_run(terminal, run_dir, player_dir):
+    """B, T and Esc typed at the menu in one go, with the link's delay on
+    every key: both exports written, then the end."""
+    session = Session(terminal, run_dir, player_dir, trace=False)
+    try:
+        session.start()
+        if wait_for_picture(session, (show.INTRO_MARKER,), PICTURE_TIMEOUT_S) is None:
+            return fail("no intro within %d s" % PICTURE_TIMEOUT_S)
+        session.key("Return")
+        if wait_for_picture(session, (show.MENU_MARKER,), FADE_TIMEOUT_S) is None:
+            return fail("no menu after Enter")
+        session.xdotool("windowfocus", session.window)
+        session.xdotool("key", "--clearmodifiers", "--delay", "20", "b", "t", "Escape")
+        result = session.result(EXIT_TIMEOUT_S)
+        faults = []
+        page = show.page()
+        for name, want in (("MATRIX1.bin", page.data()), ("MATRIX2.txt", show.exported_text(page))):
+            fault = wait_for_file(session.path(name), want, timeout_s=1)
+            if fault:
+                faults.append(fault)
+        if result is None:
+            faults.append("Esc did not end the player within %d s" % EXIT_TIMEOUT_S)
+        elif result["status"] != 0:
+            faults.append("status %d, not 0" % result["status"])
+        return fail("; ".join(faults)) if faults else ok("B, T and Esc all taken")
+    except StartFailure as e:
+        return fail("did not start: %s" % e)
+    finally:
+        session.stop()
+
+
 def run_terminal(terminal, out_dir, player_dir):
     if shutil.which(terminal.argv([], out_dir)[0]) is None:
         return {c: fail("not installed (package %s)" % terminal.package) for c in COLUMNS}, {}
@@ -763,6 +975,25 @@ def run_terminal(terminal, out_dir, player_dir):
                                     player_dir)
     outcomes["report"] = report_run(terminal, os.path.join(out_dir, terminal.name + "-report"),
                                     player_dir)
+    for column, way_out in SMALL_WAYS_OUT.items():
+        if terminal.resizes:
+            outcomes[column] = small_run(terminal, os.path.join(
+                out_dir, "%s-60x20-%s" % (terminal.name, way_out)), player_dir, way_out)
+        else:
+            outcomes[column] = not_applicable("does not grow its window when asked")
+    # The default window, one row short: grown by one row for the report,
+    # then given its size back under it.
+    if terminal.resizes:
+        outcomes["80x24 rep"] = small_run(terminal, os.path.join(
+            out_dir, "%s-80x24-report" % terminal.name), player_dir, "report",
+            size=(show.COLUMNS, show.ROWS - 1))
+    else:
+        outcomes["80x24 rep"] = not_applicable("does not grow its window when asked")
+    if terminal.link_delay is not None:
+        outcomes["far keys"] = far_keys_run(terminal, os.path.join(out_dir, terminal.name + "-keys"),
+                                            player_dir)
+    else:
+        outcomes["far keys"] = not_applicable("no slow link")
     return outcomes, extra
 
 
@@ -786,6 +1017,10 @@ def print_table(results, out):
                 continue
             if outcome.status != "ok" or os.environ.get("CELLSHOW_MATRIX_VERBOSE"):
                 out.write("%s, %s: %s\n" % (name, column, outcome))
+    for name, (outcomes, extra) in results.items():
+        if "first exact" in extra:
+            out.write("%s: the first picture, in exact colours, %.2f s after the start\n" % (
+                name, extra["first exact"]))
 
 
 def main():

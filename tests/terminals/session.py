@@ -114,6 +114,8 @@ def main():
     result["seconds"] = time.monotonic() - started
     result["stty_after"] = line_settings()
     result["palette_after"] = palette(fd)
+    # The window's size as the shell has it now (the player may have grown it).
+    result["size_after"] = list(os.get_terminal_size(fd))
     os.write(sys.stdout.fileno(), PROMPT.encode())
     result["cursor"] = cursor_position(fd)
     with open(os.path.join(run_dir, "result.json.new"), "w") as f:

@@ -5,6 +5,7 @@ a run may ask for another size, such as the picture's own) and a font whose
 full block does not always fill its cell.
 """
 
+import base64
 import os
 
 BACKGROUND = "#f0ecd8"
@@ -24,18 +25,30 @@ class Terminal:
     with OSC 10 and 11 before anything else."""
 
     def __init__(self, name, package, argv, software_gl=False, theme_by_osc=False,
-                 multiplexer=None):
+                 multiplexer=None, resizes=False, link_delay=None):
         self.name = name
         self.package = package
         self.argv = argv
         self.software_gl = software_gl
         self.theme_by_osc = theme_by_osc
         self.multiplexer = multiplexer
+        # Grows its window when the player asks it to (CSI 8 ; rows ; columns t).
+        self.resizes = resizes
+        # Seconds each way of the link the session runs over (slow_link.py);
+        # None: the session runs in the terminal itself.
+        self.link_delay = link_delay
 
 
 def xterm(inner, work, size=SIZE):
     return ["xterm", "-geometry", "%dx%d" % size, "-fa", FONT, "-fs", "10",
             "-bg", BACKGROUND, "-fg", FOREGROUND, "-cr", FOREGROUND, "+sb", "-e"] + inner
+
+
+def xterm_window_ops(inner, work, size=SIZE):
+    # xterm grants window requests only when told to: as a user who wants
+    # programs to resize the window sets it up.
+    argv = xterm(inner, work, size)
+    return argv[:1] + ["-xrm", "XTerm*allowWindowOps: true"] + argv[1:]
 
 
 def urxvt(inner, work, size=SIZE):
@@ -81,6 +94,40 @@ def alacritty(inner, work, size=SIZE):
     return ["alacritty", "--config-file", config, "-e"] + inner
 
 
+# The window layout konsole saves (its dock and tool bar areas, as Qt writes
+# them) on a first run; below, with both tool bars turned hidden.
+KONSOLE_STATE = (
+    "AAAA/wAAAAD9AAAAAQAAAAAAAAAAAAAAAPwCAAAAAvsAAAAiAFEAdQBpAGMAawBDAG8AbQBtAGEAbgBkAHMARABvAGMA"
+    "awAAAAAA/////wAAATcA////+wAAABwAUwBTAEgATQBhAG4AYQBnAGUAcgBEAG8AYwBrAAAAAAD/////AAAA5gD///8A"
+    "AAKKAAABqwAAAAQAAAAEAAAACAAAAAj8AAAAAQAAAAIAAAACAAAAFgBtAGEAaQBuAFQAbwBvAGwAQgBhAHIBAAAAAP//"
+    "//8AAAAAAAAAAAAAABwAcwBlAHMAcwBpAG8AbgBUAG8AbwBsAGIAYQByAQAAAKD/////AAAAAAAAAAA=")
+
+
+def konsole_window_state():
+    state = bytearray(base64.b64decode(KONSOLE_STATE))
+    for name in ("mainToolBar", "sessionToolbar"):
+        # Each tool bar's name is followed by a byte whose bit 0 says shown.
+        at = state.index(name.encode("utf-16-be")) + 2 * len(name)
+        state[at] &= ~1
+    return base64.b64encode(bytes(state)).decode()
+
+
+def konsole(inner, work, size=SIZE):
+    # Its own session bus, as on a desktop; a light scheme of its own; no
+    # tool bars above the terminal, no size shown over it on a resize.
+    os.makedirs(os.path.join(work, "config"), exist_ok=True)
+    with open(os.path.join(work, "config", "konsolerc"), "w") as f:
+        f.write("[MainWindow]\nState=%s\n" % konsole_window_state())
+    properties = ["TerminalColumns=%d" % size[0], "TerminalRows=%d" % size[1],
+                  "ColorScheme=BlackOnLightYellow", "Font=%s,10" % FONT,
+                  "ScrollBarPosition=2", "ShowTerminalSizeHint=false"]
+    argv = ["dbus-run-session", "--", "konsole", "--nofork", "--hide-menubar", "--hide-tabbar",
+            "--notransparency"]
+    for prop in properties:
+        argv += ["-p", prop]
+    return argv + ["-e"] + inner
+
+
 # The multiplexers run in an xterm that says it has 256 colours, as they are
 # set up to be used: told only of xterm's 8, they pass on no more.
 def multiplexer_host(inner, work, size=SIZE):
@@ -96,20 +143,37 @@ def tmux(inner, work, size=SIZE):
                             size)
 
 
+SCREEN = ["screen", "-c", "/dev/null", "-S", "matrix"]
+
+
 def screen(inner, work, size=SIZE):
-    return multiplexer_host(["screen", "-c", "/dev/null", "-S", "matrix"] + inner, work, size)
+    return multiplexer_host(SCREEN + inner, work, size)
+
+
+def screen_as_xterm(inner, work, size=SIZE):
+    # Set up to say TERM=xterm to the programs in it (term xterm), as many
+    # users have it for xterm's keys.
+    return multiplexer_host(SCREEN + ["-T", "xterm"] + inner, work, size)
+
+
+# A link to a distant host: 150 ms each way.
+SLOW_LINK_DELAY_S = 0.15
 
 
 ALL = [
     Terminal("xterm", "xterm", xterm),
-    Terminal("urxvt", "rxvt-unicode", urxvt),
+    Terminal("xterm-winops", "xterm", xterm_window_ops, resizes=True),
+    Terminal("xterm-far", "xterm", xterm, link_delay=SLOW_LINK_DELAY_S),
+    Terminal("urxvt", "rxvt-unicode", urxvt, resizes=True),
     Terminal("st", "stterm", st, theme_by_osc=True),
-    Terminal("mlterm", "mlterm", mlterm),
-    Terminal("vte", "xfce4-terminal", xfce4_terminal),
+    Terminal("mlterm", "mlterm", mlterm, resizes=True),
+    Terminal("vte", "xfce4-terminal", xfce4_terminal, resizes=True),
+    Terminal("konsole", "konsole", konsole),
     Terminal("kitty", "kitty", kitty, software_gl=True),
     Terminal("alacritty", "alacritty", alacritty, software_gl=True),
     Terminal("tmux", "tmux", tmux, multiplexer="tmux"),
     Terminal("screen", "screen", screen, multiplexer="screen"),
+    Terminal("screen-xterm", "screen", screen_as_xterm, multiplexer="screen"),
 ]
 
 BY_NAME = {t.name: t for t in ALL}
