@@ -1,9 +1,9 @@
 #include "authoring/pack.h"
 
-#include "authoring/check.h"
-#include "authoring/file_io.h"
-#include "authoring/lint.h"
-#include "authoring/tool_error.h"
+#include "authoring/base/file_io.h"
+#include "authoring/base/tool_error.h"
+#include "authoring/datafile/check.h"
+#include "authoring/datafile/lint.h"
 #include "platform/printable_text.h"
 
 namespace cellshow {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "authoring/manifest.h"
+#include "authoring/manifest/manifest.h"
 
 namespace cellshow {
 

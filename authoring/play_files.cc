@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "authoring/file_io.h"
-#include "authoring/tool_error.h"
+#include "authoring/base/file_io.h"
+#include "authoring/base/tool_error.h"
 
 namespace cellshow {
 namespace {

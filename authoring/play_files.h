@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "authoring/file_kind.h"
+#include "authoring/base/regular_file.h"
 #include "platform/file_layer.h"
 
 namespace cellshow {

@@ -6,11 +6,13 @@
 #include <array>
 #include <cstring>
 
-#include "authoring/bind.h"
-#include "authoring/file_io.h"
-#include "authoring/file_kind.h"
+#include "authoring/base/file_io.h"
+#include "authoring/base/regular_file.h"
+#include "authoring/base/tool_error.h"
+#include "authoring/base/unicode_text.h"
+#include "authoring/datafile/bind.h"
+#include "authoring/datafile/file_kind.h"
 #include "authoring/pack.h"
-#include "authoring/tool_error.h"
 #include "presentation/records.h"
 
 namespace cellshow {

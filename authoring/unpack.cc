@@ -13,15 +13,15 @@
 #include <cstring>
 #include <set>
 
-#include "authoring/check.h"
-#include "authoring/file_io.h"
-#include "authoring/buffered_reader.h"
-#include "authoring/file_kind.h"
-#include "authoring/manifest_writer.h"
-#include "authoring/picture.h"
+#include "authoring/base/buffered_reader.h"
+#include "authoring/base/file_io.h"
+#include "authoring/base/tool_error.h"
+#include "authoring/datafile/check.h"
+#include "authoring/datafile/file_kind.h"
+#include "authoring/manifest/manifest_writer.h"
+#include "authoring/manifest/presentation_model.h"
 #include "authoring/pack.h"
-#include "authoring/presentation_model.h"
-#include "authoring/tool_error.h"
+#include "authoring/pictures/picture.h"
 
 namespace cellshow {
 namespace {

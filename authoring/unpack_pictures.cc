@@ -5,11 +5,11 @@
 #include <optional>
 #include <set>
 
-#include "authoring/cell_rows.h"
-#include "authoring/file_io.h"
-#include "authoring/picture.h"
-#include "authoring/render.h"
-#include "authoring/tool_error.h"
+#include "authoring/base/file_io.h"
+#include "authoring/base/tool_error.h"
+#include "authoring/pictures/picture.h"
+#include "authoring/render/cell_rows.h"
+#include "authoring/render/render.h"
 #include "platform/cp437.h"
 
 namespace cellshow {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "authoring/manifest_writer.h"
-#include "authoring/picture_cells.h"
+#include "authoring/manifest/manifest_writer.h"
+#include "authoring/pictures/picture_cells.h"
 
 namespace cellshow {
 

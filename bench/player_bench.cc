@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "authoring/data_file_builder.h"
+#include "authoring/datafile/data_file_builder.h"
 #include "bench/pty_player.h"
 #include "platform/pc_state.h"
 #include "presentation/records.h"

@@ -7,7 +7,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "authoring/data_file_builder.h"
+#include "authoring/datafile/data_file_builder.h"
 #include "navigation/program.h"
 #include "platform/keys.h"
 #include "presentation/player.h"

@@ -41,8 +41,8 @@
 #include <string>
 #include <vector>
 
-#include "authoring/bind.h"
-#include "authoring/data_file_builder.h"
+#include "authoring/datafile/bind.h"
+#include "authoring/datafile/data_file_builder.h"
 #include "bench/x_server.h"
 #include "platform/pc_state.h"
 

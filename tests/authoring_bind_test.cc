@@ -1,9 +1,9 @@
-#include "authoring/bind.h"
+#include "authoring/datafile/bind.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "authoring/tool_error.h"
+#include "authoring/base/tool_error.h"
 #include "tests/fixtures/authoring/presentations.h"
 #include "tests/support/player_harness.h"
 

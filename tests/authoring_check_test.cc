@@ -1,4 +1,4 @@
-#include "authoring/check.h"
+#include "authoring/datafile/check.h"
 
 #include <gtest/gtest.h>
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "authoring/colour_match.h"
-#include "authoring/picture.h"
-#include "authoring/tool_error.h"
+#include "authoring/base/tool_error.h"
+#include "authoring/pictures/colour_match.h"
+#include "authoring/pictures/picture.h"
 
 namespace cellshow {
 namespace {
@@ -50,6 +50,14 @@ std::string BinRow(int columns) {
     row += '\x1F';
   }
   return row;
+}
+
+// `count` lines as programs that write for terminals end them: 80
+// characters, a colour reset, a line break.
+std::string TerminalLines(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += std::string(80, 'x') + "\x1b[0m\r\n";
+  return text;
 }
 
 struct Cell {
@@ -104,6 +112,11 @@ const std::vector<ImportCase>& Cases() {
        {{1, 1, 0xDB, 0x07}, {2, 1, 0xCD, 0x07}}, {}},
       {"code page 437 art stays code page 437", DecodeAnsiPicture, "\xDB\xCD", {}, 1,
        {{1, 1, 0xDB, 0x07}, {2, 1, 0xCD, 0x07}}, {}},
+      {"code page 437 art whose bytes are also UTF-8 of two-byte characters",
+       DecodeAnsiPicture, "\xDB\xB2\xDB\xB2 \xC3\xB3", {}, 1,
+       {{1, 1, 0xDB, 0x07}, {2, 1, 0xB2, 0x07}, {6, 1, 0xC3, 0x07}, {7, 1, 0xB3, 0x07}}, {}},
+      {"two-byte UTF-8 that code page 437 has is UTF-8", DecodeAnsiPicture, "caf\xC3\xA9 \xC3\xBC",
+       {}, 1, {{4, 1, 0x82, 0x07}, {5, 1, ' ', 0x07}, {6, 1, 0x81, 0x07}}, {}},
       {"encoding = cp437 overrides the guess", DecodeAnsiPicture, "\xC3\xA9",
        With([](PictureOptions& o) { o.encoding = TextEncoding::kCp437; }), 1,
        {{1, 1, 0xC3, 0x07}, {2, 1, 0xA9, 0x07}}, {}},
@@ -125,6 +138,36 @@ const std::vector<ImportCase>& Cases() {
       {"ESC[?7l: no wrap, the last column is overwritten", DecodeAnsiPicture,
        kCsi + "?7l" + std::string(79, 'f') + "AB" + kCsi + "?7hCD", {}, 2,
        {{80, 1, 'C', 0x07}, {1, 2, 'D', 0x07}}, {}},
+      // Art written for terminals ends every line with a colour reset.
+      {"terminal art: full lines ended after a reset take one row each, with a note",
+       DecodeAnsiPicture, TerminalLines(3), {}, 3,
+       {{80, 1, 'x', 0x07}, {1, 2, 'x', 0x07}, {80, 3, 'x', 0x07}},
+       {"line 1: every line that fills all 80 columns ends with a line break and there is no "
+        "SAUCE record, as programs write for terminals: read with wrap = \"deferred\""}},
+      {"terminal art with a SAUCE record keeps the scene's rule, and the warning",
+       DecodeAnsiPicture, TerminalLines(3) + "\x1a" + Sauce(1, 1, 80, 0), {}, 5,
+       {{80, 1, 'x', 0x07}, {1, 2, ' ', 0x07}, {1, 3, 'x', 0x07}, {1, 4, ' ', 0x07}},
+       {"line 1: the line fills all 80 columns and the line break after it leaves an empty row, "
+        "as the scene's viewers show it; wrap = \"deferred\" leaves none (and 2 more lines like "
+        "it)"}},
+      {"wrap = immediate keeps the scene's rule for terminal art", DecodeAnsiPicture,
+       TerminalLines(3), With([](PictureOptions& o) { o.wrap = WrapRule::kImmediate; }), 5,
+       {{1, 2, ' ', 0x07}, {1, 5, 'x', 0x07}}, {"(and 2 more lines like it)"}},
+      {"a full line that runs on keeps the scene's rule", DecodeAnsiPicture,
+       std::string(80, 'x') + "\r\n" + std::string(80, 'y') + "z\r\n" + std::string(80, 'w') +
+           "\r\n",
+       {}, 5, {{1, 2, ' ', 0x07}, {1, 3, 'y', 0x07}, {1, 4, 'z', 0x07}, {80, 5, 'w', 0x07}},
+       {"line 1: the line fills all 80 columns and the line break after it leaves an empty row, "
+        "as the scene's viewers show it; wrap = \"deferred\" leaves none (and 1 more line like "
+        "it)"}},
+      {"one full line, a colour code, then a break: the empty row is warned of",
+       DecodeAnsiPicture, "x\r\n" + std::string(80, 'f') + kCsi + "0m\r\nN", {}, 4,
+       {{1, 3, ' ', 0x07}, {1, 4, 'N', 0x07}},
+       {"line 2: the line fills all 80 columns and the line break after it leaves an empty row"}},
+      {"wrap = deferred: a colour code before the next character leaves the wrap waiting",
+       DecodeAnsiPicture, std::string(80, 'f') + kCsi + "31mW",
+       With([](PictureOptions& o) { o.wrap = WrapRule::kDeferred; }), 2,
+       {{80, 1, 'f', 0x07}, {1, 2, 'W', 0x04}}, {}},
       // Erasures and backspace.
       {"ESC[J erases to the end of the picture", DecodeAnsiPicture,
        "ABCD\r\nEFGH\x1b[1;3H" + kCsi + "J", {}, 2,
@@ -224,6 +267,79 @@ TEST(Import, UnmappableUtf8SaysLineAndColumn) {
     FAIL() << "a snowman was taken";
   } catch (const ToolError& error) {
     EXPECT_STREQ(error.what(), "line 2, column 4: U+2603 has no code page 437 character");
+  }
+}
+
+// The line break that ends the last row a picture may have moves the cursor
+// below it, but draws nothing there: the picture is whole. A character
+// there is refused.
+TEST(Import, TheLastRowMayEndWithALineBreak) {
+  std::string art;
+  for (int row = 0; row < kMaxPictureRows; ++row) art += "x\r\n";
+  const DecodedPicture picture = DecodeAnsiPicture(Bytes(art), {});
+  ASSERT_EQ(picture.Rows(), kMaxPictureRows);
+  EXPECT_EQ(picture.cells[static_cast<size_t>(kMaxPictureRows - 1) * 160], 'x');
+  try {
+    DecodeAnsiPicture(Bytes(art + "y"), {});
+    FAIL() << "a row past the last was drawn";
+  } catch (const ToolError& error) {
+    EXPECT_NE(std::string(error.what()).find("below row 200000"), std::string::npos)
+        << error.what();
+  }
+}
+
+// Read as UTF-8 on the evidence of a block, the file's two-byte character
+// with no glyph is likely code page 437 art after all: the refusal says how
+// it was read and what reads it the other way. A character code page 437
+// bytes do not make by chance, or an encoding that was given, says nothing
+// more.
+TEST(Import, AGuessOfUtf8ThatMeetsNoGlyphNamesCp437) {
+  struct Refusal {
+    std::string input;
+    PictureOptions options;
+    std::string message;
+  };
+  PictureOptions utf8;
+  utf8.encoding = TextEncoding::kUtf8;
+  const Refusal refusals[] = {
+      {"\xE2\x96\x88\xDB\xB2", {},
+       "line 1, column 2: U+06F2 has no code page 437 character; the file was read as UTF-8, "
+       "which its bytes also are: encoding = \"cp437\" reads each byte as its code page 437 "
+       "glyph"},
+      {"\xE2\x96\x88\xDB\xB2", utf8, "line 1, column 2: U+06F2 has no code page 437 character"},
+      {"\xE2\x96\x88\xE2\x98\x83", {}, "line 1, column 2: U+2603 has no code page 437 character"},
+  };
+  for (const Refusal& refusal : refusals) {
+    try {
+      DecodeAnsiPicture(Bytes(refusal.input), refusal.options);
+      ADD_FAILURE() << "taken: " << refusal.message;
+    } catch (const ToolError& error) {
+      EXPECT_EQ(std::string(error.what()), refusal.message);
+    }
+  }
+  PictureOptions cp437;
+  cp437.encoding = TextEncoding::kCp437;
+  const DecodedPicture picture = DecodeAnsiPicture(Bytes("\xE2\x96\x88\xDB\xB2"), cp437);
+  EXPECT_EQ(picture.cells[6], 0xDB);
+}
+
+// Which art sets bit 7 by a bright background colour (and so blinks where
+// bright backgrounds are off), and which by a blink it asked for.
+TEST(Import, BrightBackgroundColoursAreKnownFromBlinks) {
+  const std::pair<std::string, bool> cases[] = {
+      {kCsi + "104mX", true},
+      {kCsi + "48;5;12mX", true},
+      {kCsi + "48;2;255;255;255mX", true},
+      {kCsi + "97;7mX", true},         // a bright foreground, reversed
+      {kCsi + "44;1;7mX", false},      // bold stays in the foreground when reversed
+      {kCsi + "5mX", false},           // a blink asked for
+      {kCsi + "48;5;4mX", false},
+      {kCsi + "104m" + kCsi + "0mX", false},  // nothing drawn in it
+      {"X" + kCsi + "104m" + kCsi + "K", true},  // an erase in it
+  };
+  for (const auto& [input, bright] : cases) {
+    EXPECT_EQ(DecodeAnsiPicture(Bytes(input), {}).bright_background_colours, bright)
+        << ::testing::PrintToString(input);
   }
 }
 

@@ -3,11 +3,11 @@
 // warnings, held against the player's own colour-code writer: it must leave
 // the cursor where the writer leaves it.
 
-#include "authoring/lint.h"
+#include "authoring/datafile/lint.h"
 
 #include <gtest/gtest.h>
 
-#include "authoring/manifest.h"
+#include "authoring/manifest/manifest.h"
 #include "authoring/pack.h"
 #include "console/coded_writer.h"
 #include "tests/fixtures/authoring/presentations.h"

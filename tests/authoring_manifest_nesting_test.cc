@@ -3,13 +3,13 @@
 // whole reader, without a crash; valid TOML that only looks deep (dots in
 // quoted keys, brackets in strings and comments) passes, and is valid TOML.
 
-#include "authoring/manifest_nesting.h"
+#include "authoring/manifest/manifest_nesting.h"
 
 #include <gtest/gtest.h>
 
-#include "authoring/manifest.h"
-#include "authoring/toml_library.h"
-#include "authoring/tool_error.h"
+#include "authoring/base/tool_error.h"
+#include "authoring/manifest/manifest.h"
+#include "authoring/manifest/toml_library.h"
 
 namespace cellshow {
 namespace {

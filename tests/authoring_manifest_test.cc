@@ -1,11 +1,11 @@
-#include "authoring/manifest.h"
+#include "authoring/manifest/manifest.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 
+#include "authoring/base/tool_error.h"
 #include "authoring/pack.h"
-#include "authoring/tool_error.h"
 #include "presentation/records.h"
 #include "tests/fixtures/authoring/presentations.h"
 
@@ -21,6 +21,11 @@ PictureLoader FakePictures() {
     if (name == "ice.ans") {
       picture.cells = fixtures::Rows(1, 'i', 0xC7);
       picture.ice_colors = true;
+      return picture;
+    }
+    if (name == "bright.ans") {
+      picture.cells = fixtures::Rows(1, 'b', 0xC7);
+      picture.bright_background_colours = true;
       return picture;
     }
     if (name == "notes.txt") {
@@ -287,6 +292,27 @@ TEST(Manifest, WarnsWhereAPictureIsCutOrWillBlink) {
             "show.toml:7:8: warning: menu 'main', item 1, page 'ice.ans' is drawn for bright "
             "backgrounds (iCE colours), but [settings] bright_background is false, so those cells "
             "will blink");
+}
+
+// Bright background colours in art of today set bit 7 as iCE art does:
+// each use is warned of in a presentation that blinks, with the key that
+// turns bright backgrounds on; none once it is on.
+TEST(Manifest, WarnsWhereBrightBackgroundColoursWillBlink) {
+  const std::string menu =
+      "[[menu]]\nname = \"main\"\nbackground = \"bright.ans\"\n"
+      "[[menu.item]]\ncolumn = 1\nrow = 1\npage = \"bright.ans\"\n";
+  const PackResult blinking = Pack(menu);
+  ASSERT_EQ(blinking.warnings.size(), 2u) << ::testing::PrintToString(blinking.warnings);
+  EXPECT_EQ(blinking.warnings[0],
+            "show.toml:3:14: warning: menu 'main', background 'bright.ans' has bright background "
+            "colours (SGR 100-107, or a bright 48;5 or 48;2 colour), which set attribute bit 7, "
+            "but [settings] bright_background is false, so those cells will blink; "
+            "bright_background = true shows them as drawn");
+  EXPECT_NE(blinking.warnings[1].find("show.toml:7:8: warning: menu 'main', item 1, page "
+                                      "'bright.ans' has bright background colours"),
+            std::string::npos);
+  const PackResult bright = Pack("[settings]\nbright_background = true\n" + menu);
+  EXPECT_TRUE(bright.warnings.empty()) << ::testing::PrintToString(bright.warnings);
 }
 
 TEST(Manifest, EqualPicturesAreStoredOnce) {

@@ -1,4 +1,4 @@
-#include "authoring/picture.h"
+#include "authoring/pictures/picture.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "authoring/sauce.h"
-#include "authoring/tool_error.h"
-#include "authoring/unicode_text.h"
+#include "authoring/base/tool_error.h"
+#include "authoring/base/unicode_text.h"
+#include "authoring/pictures/sauce.h"
 #include "platform/cp437.h"
 #include "tests/support/player_harness.h"
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "authoring/data_file_builder.h"
-#include "authoring/tool_error.h"
+#include "authoring/base/tool_error.h"
+#include "authoring/datafile/data_file_builder.h"
 #include "platform/keys.h"
 #include "tests/fixtures/authoring/presentations.h"
 #include "tests/support/player_harness.h"

@@ -5,10 +5,10 @@
 
 #include <fstream>
 
-#include "authoring/data_file_builder.h"
+#include "authoring/base/tool_error.h"
+#include "authoring/datafile/data_file_builder.h"
+#include "authoring/manifest/presentation_model.h"
 #include "authoring/pack.h"
-#include "authoring/presentation_model.h"
-#include "authoring/tool_error.h"
 #include "authoring/unpack.h"
 #include "platform/keys.h"
 #include "tests/fixtures/authoring/presentations.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "authoring/data_file_builder.h"
+#include "authoring/datafile/data_file_builder.h"
 #include "authoring/pack.h"
 #include "authoring/unpack.h"
 #include "navigation/export.h"
@@ -205,6 +205,29 @@ TEST(UnpackFormats, AnsiArtCarriesItsSauceRecord) {
   EXPECT_EQ(sauce[96] | sauce[97] << 8, 80);  // columns
   EXPECT_EQ(sauce[98] | sauce[99] << 8, 25);  // rows
   EXPECT_EQ(sauce[105] & 0x01, 1);            // iCE colours: bit 7 is a bright background
+}
+
+// A page of as many rows as a picture may have, each short, so that every
+// row of its ANSI art ends with a line break, the last one too: it is
+// written as ANSI art, and read back, not put in a .bin instead.
+TEST(UnpackFormats, APageOfTheMostRowsIsAnsiArt) {
+  ScratchDir dir;
+  DataFileBuilder b;
+  MenuRecord menu;
+  menu.SetNumber(1);
+  menu.SetParent(1);
+  const int number = b.AddMenu(menu);
+  std::vector<uint8_t> page = BlankRows(kMaxPictureRows);
+  for (size_t at = 0; at < page.size(); at += kRowBytes) page[at] = 'x';
+  b.SetPage(number, b.AddItem(number, fixtures::Item(ItemAction::kShowPage, 1, 1, "Long")),
+            b.AddPicture(page));
+  b.AddItem(number, fixtures::Item(ItemAction::kQuit, 1, 2, "Quit"));
+  WriteFile(dir / "LONG.DAT", b.Build());
+  const UnpackReport report = UnpackDataFile(dir / "LONG.DAT", dir / "ans", PictureFormat::kAns);
+  EXPECT_EQ(report.round_trip, RoundTrip::kSameBytes);
+  EXPECT_TRUE(report.format_notes.empty()) << ::testing::PrintToString(report.format_notes);
+  EXPECT_TRUE(std::filesystem::exists(dir / "ans" / "menu-1-item-1.ans"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "ans" / "menu-1-item-1.bin"));
 }
 
 // A page in white on blue that holds every byte, exported as the player's T

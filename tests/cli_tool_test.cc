@@ -13,7 +13,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "authoring/bind.h"
+#include "authoring/datafile/bind.h"
 #include "tests/fixtures/authoring/presentations.h"
 #include "tests/support/player_harness.h"
 

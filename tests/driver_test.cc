@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "authoring/data_file_builder.h"
+#include "authoring/datafile/data_file_builder.h"
 #include "platform/keys.h"
 #include "platform/program_exit.h"
 #include "tests/support/player_harness.h"

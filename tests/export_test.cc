@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "authoring/data_file_builder.h"
-#include "platform/program_exit.h"
+#include "authoring/datafile/data_file_builder.h"
 #include "platform/keys.h"
+#include "platform/program_exit.h"
 #include "presentation/loader.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/player_harness.h"

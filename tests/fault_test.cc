@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "authoring/data_file_builder.h"
+#include "authoring/datafile/data_file_builder.h"
 #include "platform/keys.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/player_harness.h"

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "authoring/data_file_builder.h"
+#include "authoring/datafile/data_file_builder.h"
 #include "platform/keys.h"
 #include "tests/support/player_harness.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "authoring/data_file_builder.h"
+#include "authoring/datafile/data_file_builder.h"
 #include "console/screen.h"
 #include "platform/program_exit.h"
 #include "tests/support/player_harness.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "authoring/data_file_builder.h"
+#include "authoring/datafile/data_file_builder.h"
 #include "console/screen.h"
 #include "platform/keys.h"
 #include "presentation/loader.h"

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "authoring/picture.h"
-#include "authoring/sauce.h"
+#include "authoring/pictures/picture.h"
+#include "authoring/pictures/sauce.h"
 #include "bench/cell_fixtures.h"
 #include "pixels/screen_picture.h"
 #include "platform/cp437.h"

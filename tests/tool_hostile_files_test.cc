@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "authoring/data_file_builder.h"
-#include "authoring/web_page.h"
+#include "authoring/datafile/data_file_builder.h"
+#include "authoring/render/web_page.h"
 #include "tests/fixtures/authoring/presentations.h"
 #include "tests/support/player_harness.h"
 #include "tests/support/run_program.h"

@@ -16,7 +16,7 @@
 #include <cstring>
 #include <thread>
 
-#include "authoring/data_file_builder.h"
+#include "authoring/datafile/data_file_builder.h"
 #include "tests/support/player_harness.h"
 #include "tests/support/run_program.h"
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "authoring/data_file_builder.h"
+#include "authoring/datafile/data_file_builder.h"
 #include "console/screen.h"
-#include "platform/program_exit.h"
 #include "platform/keys.h"
+#include "platform/program_exit.h"
 #include "presentation/loader.h"
 #include "tests/bar_cases.h"
 #include "tests/support/player_harness.h"

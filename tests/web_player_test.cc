@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "authoring/web_page.h"
-#include "tests/fixtures/authoring/presentations.h"
-#include "tests/support/player_harness.h"
-#include "tests/support/run_program.h"
+#include "authoring/render/web_page.h"
 #include "frontends/web/browser_keys.h"
 #include "frontends/web/download_file_system.h"
 #include "frontends/web/screen_text.h"
 #include "platform/file_layer.h"
 #include "platform/keys.h"
+#include "tests/fixtures/authoring/presentations.h"
+#include "tests/support/player_harness.h"
+#include "tests/support/run_program.h"
 
 namespace cellshow::web {
 namespace {

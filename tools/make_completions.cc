@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "authoring/picture.h"
+#include "authoring/pictures/picture.h"
 #include "tools/help_text.h"
 
 namespace {

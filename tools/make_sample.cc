@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "authoring/data_file_builder.h"
+#include "authoring/datafile/data_file_builder.h"
 #include "platform/pc_state.h"
 
 namespace {

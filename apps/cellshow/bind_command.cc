@@ -8,7 +8,7 @@
 #include "apps/cellshow/command.h"
 #include "apps/cellshow/message_lines.h"
 #include "apps/cellshow/player_location.h"
-#include "authoring/bind.h"
+#include "authoring/datafile/bind.h"
 
 namespace cellshow::tool {
 

@@ -7,10 +7,10 @@
 #include "apps/cellshow/command.h"
 #include "apps/cellshow/message_lines.h"
 #include "apps/cellshow/player_location.h"
-#include "authoring/bind.h"
-#include "authoring/file_io.h"
+#include "authoring/base/file_io.h"
+#include "authoring/base/tool_error.h"
+#include "authoring/datafile/bind.h"
 #include "authoring/pack.h"
-#include "authoring/tool_error.h"
 
 namespace cellshow::tool {
 namespace {

@@ -6,9 +6,9 @@
 
 #include "apps/cellshow/command.h"
 #include "apps/cellshow/message_lines.h"
-#include "authoring/check.h"
-#include "authoring/lint.h"
-#include "authoring/file_io.h"
+#include "authoring/base/file_io.h"
+#include "authoring/datafile/check.h"
+#include "authoring/datafile/lint.h"
 
 namespace cellshow::tool {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <new>
 
-#include "authoring/tool_error.h"
+#include "authoring/base/tool_error.h"
 #include "frontends/terminal/terminal_frontend.h"
 #include "platform/frontend_choice.h"
 #include "platform/program_exit.h"

@@ -11,7 +11,7 @@
 #include "apps/cellshow/command.h"
 #include "apps/cellshow/message_lines.h"
 #include "apps/cellshow/player_location.h"
-#include "authoring/tool_error.h"
+#include "authoring/base/tool_error.h"
 #include "platform/printable_text.h"
 #include "platform/program_exit.h"
 

@@ -6,9 +6,9 @@
 
 #include "apps/cellshow/command.h"
 #include "apps/cellshow/message_lines.h"
-#include "authoring/file_io.h"
+#include "authoring/base/file_io.h"
+#include "authoring/base/tool_error.h"
 #include "authoring/pack.h"
-#include "authoring/tool_error.h"
 
 namespace cellshow::tool {
 namespace {

@@ -5,7 +5,7 @@
 #include <iterator>
 #include <string_view>
 
-#include "authoring/tool_error.h"
+#include "authoring/base/tool_error.h"
 #include "platform/version.h"
 
 #ifndef CELLSHOW_PLAYER_FROM_BINDIR

@@ -1,6 +1,6 @@
 #include "apps/cellshow/player_screen.h"
 
-#include "authoring/tool_error.h"
+#include "authoring/base/tool_error.h"
 #include "console/screen.h"
 #include "navigation/menu.h"
 #include "platform/keys.h"

@@ -14,14 +14,14 @@
 #include "apps/cellshow/command.h"
 #include "apps/cellshow/message_lines.h"
 #include "apps/cellshow/player_screen.h"
-#include "authoring/byte_sink.h"
-#include "authoring/cell_rows.h"
-#include "authoring/data_file_records.h"
-#include "authoring/file_io.h"
-#include "authoring/picture.h"
+#include "authoring/base/byte_sink.h"
+#include "authoring/base/file_io.h"
+#include "authoring/base/tool_error.h"
+#include "authoring/datafile/data_file_records.h"
+#include "authoring/pictures/picture.h"
 #include "authoring/play_source.h"
-#include "authoring/render.h"
-#include "authoring/tool_error.h"
+#include "authoring/render/cell_rows.h"
+#include "authoring/render/render.h"
 
 namespace cellshow::tool {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "authoring/check.h"
+#include "authoring/datafile/check.h"
 
 namespace cellshow::fuzz {
 

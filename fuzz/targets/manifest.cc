@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "authoring/manifest.h"
-#include "authoring/tool_error.h"
+#include "authoring/base/tool_error.h"
+#include "authoring/manifest/manifest.h"
 
 namespace cellshow::fuzz {
 

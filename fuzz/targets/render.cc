@@ -12,9 +12,9 @@
 #include <span>
 #include <string_view>
 
-#include "authoring/byte_sink.h"
-#include "authoring/picture.h"
-#include "authoring/render.h"
+#include "authoring/base/byte_sink.h"
+#include "authoring/pictures/picture.h"
+#include "authoring/render/render.h"
 #include "fuzz/targets/targets.h"
 
 namespace cellshow::fuzz {

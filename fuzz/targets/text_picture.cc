@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <span>
 
-#include "authoring/picture.h"
-#include "authoring/tool_error.h"
+#include "authoring/base/tool_error.h"
+#include "authoring/pictures/picture.h"
 #include "fuzz/targets/targets.h"
 
 namespace cellshow::fuzz {

@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "authoring/data_file_builder.h"
+#include "authoring/datafile/data_file_builder.h"
 #include "tests/e2e/interrupt_fixture.h"
 #include "tests/e2e/process_probe.h"
 

@@ -11,7 +11,7 @@
 #include <ostream>
 #include <string>
 
-#include "authoring/data_file_builder.h"
+#include "authoring/datafile/data_file_builder.h"
 #include "tests/e2e/player_fixture.h"
 
 namespace cellshow::e2e {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "authoring/data_file_builder.h"
+#include "authoring/datafile/data_file_builder.h"
 #include "tests/e2e/pc_screen_model.h"
 #include "tests/e2e/player_fixture.h"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "authoring/data_file_builder.h"
+#include "authoring/datafile/data_file_builder.h"
 #include "tests/e2e/process_probe.h"
 
 namespace cellshow::e2e {

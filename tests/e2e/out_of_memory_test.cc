@@ -12,7 +12,7 @@
 #include <regex>
 #include <string>
 
-#include "authoring/data_file_builder.h"
+#include "authoring/datafile/data_file_builder.h"
 #include "tests/e2e/interrupt_fixture.h"
 
 namespace cellshow::e2e {

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "authoring/data_file_builder.h"
+#include "authoring/datafile/data_file_builder.h"
 #include "tests/e2e/raw_output.h"
 
 namespace cellshow::e2e {

@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "authoring/data_file_builder.h"
+#include "authoring/datafile/data_file_builder.h"
 #include "frontends/window/x11_watch.h"
 #include "pixels/screen_picture.h"
 #include "platform/program_exit.h"

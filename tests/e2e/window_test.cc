@@ -13,9 +13,9 @@
 #include <set>
 #include <thread>
 
-#include "authoring/data_file_builder.h"
+#include "authoring/base/tool_error.h"
+#include "authoring/datafile/data_file_builder.h"
 #include "authoring/play_source.h"
-#include "authoring/tool_error.h"
 #include "frontends/window/held_end.h"
 #include "frontends/window/teletype.h"
 #include "frontends/window/window_icon.h"

@@ -16,8 +16,8 @@
 #include <sstream>
 #include <thread>
 
-#include "authoring/file_io.h"
-#include "authoring/png_writer.h"
+#include "authoring/base/file_io.h"
+#include "authoring/render/png_writer.h"
 
 extern char** environ;
 

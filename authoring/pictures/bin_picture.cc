@@ -1,0 +1,68 @@
+// Raw screen rows, as the player's binary export writes them: the bytes are
+// the cells. Art tools save the same format with a SAUCE record at the end,
+// which is not art: it is taken off, and its width (BinaryText keeps half
+// the width in FileType) tells how many cells make a row. Rows of another
+// width than 80 are cut or padded with blank cells.
+
+#include <algorithm>
+
+#include "authoring/base/tool_error.h"
+#include "authoring/pictures/picture.h"
+#include "authoring/pictures/sauce.h"
+
+namespace cellshow {
+namespace {
+
+constexpr uint8_t kEndOfFile = 0x1A;
+
+int SauceWidth(const SauceRecord& sauce) {
+  if (sauce.IsBinaryText()) return sauce.file_type * 2;
+  if (sauce.IsCharacterArt()) return sauce.width;
+  return 0;
+}
+
+}  // namespace
+
+DecodedPicture DecodeBinPicture(std::span<const uint8_t> bytes, const PictureOptions& options) {
+  const SauceSplit split = SplitSauceBinary(bytes);
+  std::span<const uint8_t> data = split.data;
+  int width = kScreenColumns;
+  if (split.sauce) {
+    const int sauce_width = SauceWidth(*split.sauce);
+    if (sauce_width > 0) width = std::min(sauce_width, kMaxPictureWidth);
+  }
+  if (options.width) width = *options.width;
+  const size_t row_bytes = static_cast<size_t>(width) * 2;
+  // The end-of-file byte that editors put before the record.
+  if (split.sauce && data.size() % row_bytes == 1 && data.back() == kEndOfFile) {
+    data = data.first(data.size() - 1);
+  }
+  if (data.size() % row_bytes != 0) {
+    throw ToolError("holds " + std::to_string(data.size()) +
+                    " bytes of cells, which is not a whole number of " + std::to_string(row_bytes) +
+                    "-byte rows (" + std::to_string(width) + " columns)");
+  }
+  const size_t rows = data.size() / row_bytes;
+  if (rows > static_cast<size_t>(kMaxPictureRows)) {
+    throw ToolError("has more than " + std::to_string(kMaxPictureRows) + " rows");
+  }
+  DecodedPicture picture;
+  if (width == kScreenColumns) {
+    picture.cells.assign(data.begin(), data.end());
+    picture.cells_are_input = true;
+    return picture;
+  }
+  picture.cells = BlankRows(static_cast<int>(rows));
+  const size_t kept = std::min<size_t>(row_bytes, kRowBytes);
+  for (size_t row = 0; row < rows; ++row) {
+    std::copy_n(data.begin() + static_cast<ptrdiff_t>(row * row_bytes), kept,
+                picture.cells.begin() + static_cast<ptrdiff_t>(row * kRowBytes));
+  }
+  if (width > kScreenColumns) {
+    picture.warnings.push_back("is " + std::to_string(width) +
+                               " columns wide; the columns after 80 are cut");
+  }
+  return picture;
+}
+
+}  // namespace cellshow
