@@ -3,6 +3,8 @@
 // (capability_probe.h) and fixed for the run. The renderer and the front end
 // only ever use what is recorded here.
 
+#include <string>
+
 #include "frontends/terminal/colour.h"
 #include "frontends/terminal/terminal_palette.h"
 
@@ -28,6 +30,10 @@ struct TerminalCapabilities {
   // DECSCUSR (CSI n SP q) for the cursor's shape. The Linux console would
   // print the final byte of it.
   bool cursor_shape = true;
+  // OSC 12 for the cursor's colour: the terminal reported its own, which is
+  // set back at the end (rxvt-unicode ignores OSC 112, the reset).
+  bool cursor_colour = false;
+  std::string reported_cursor_colour;
 };
 
 }  // namespace cellshow::terminal

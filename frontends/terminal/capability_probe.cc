@@ -73,18 +73,30 @@ bool NamesKonsole(std::string_view name) {
 
 }  // namespace
 
-// "4;n;colour", a reply to the query for entry n.
+// "4;n;colour", a reply to the query for entry n; a terminal may answer a
+// query for several entries with their pairs in one reply, "4;n;colour;m;colour".
 void ProbeAnswers::NotePaletteColour(std::string_view body) {
   if (!StartsWith(body, "4;")) return;
-  const size_t semicolon = body.find(';', 2);
-  const std::string_view number = body.substr(2, semicolon - 2);
-  if (semicolon == std::string_view::npos || !AllDigits(number) || number.size() > 2) return;
-  int entry = 0;
-  for (const char digit : number) entry = entry * 10 + (digit - '0');
-  if (entry >= kTerminalPaletteEntries) return;
-  if (entry == 1) palette_reply_ = true;
-  if (const auto colour = ReportedColour(body.substr(semicolon + 1))) {
-    reported_palette_[static_cast<size_t>(entry)] = *colour;
+  // Split at ';' only: a colour holds a ':'.
+  std::vector<std::string_view> pairs;
+  size_t start = 2;
+  for (size_t i = 2; i <= body.size(); ++i) {
+    if (i == body.size() || body[i] == ';') {
+      pairs.push_back(body.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  for (size_t k = 0; k + 1 < pairs.size(); k += 2) {
+    const std::string_view number = pairs[k];
+    if (!AllDigits(number) || number.size() > 2) return;
+    int entry = 0;
+    for (const char digit : number) entry = entry * 10 + (digit - '0');
+    if (entry >= kTerminalPaletteEntries) return;
+    if (entry == 1) palette_reply_ = true;
+    if (entry == kTerminalPaletteEntries - 1) ++last_entry_replies_;
+    if (const auto colour = ReportedColour(pairs[k + 1])) {
+      reported_palette_[static_cast<size_t>(entry)] = *colour;
+    }
   }
 }
 
@@ -97,6 +109,8 @@ std::string ProbeQueries(const ProbeEnvironment& environment) {
   for (int entry = 0; entry < kTerminalPaletteEntries; ++entry) {
     out += "\x1b]4;" + std::to_string(entry) + ";?\x1b\\";
   }
+  out += "\x1b]4;14;?;15;?\x1b\\";  // does it read every pair of one sequence?
+  out += "\x1b]12;?\x1b\\";     // the cursor's colour
   out += "\x1b[>0q";          // XTVERSION
   out += "\x1b[?u";           // keyboard protocol flags
   if (!SaysTrueColour(environment)) out += kTrueColourProbe;
@@ -119,7 +133,9 @@ void ProbeAnswers::Note(const TerminalReply& reply) {
       }
       break;
     case TerminalReply::Kind::kOsc:
-      if (!device_attributes_) NotePaletteColour(body);
+      if (device_attributes_) break;
+      NotePaletteColour(body);
+      if (StartsWith(body, "12;")) cursor_colour_ = ReportedColour(body.substr(3));
       break;
     case TerminalReply::Kind::kDcs:
       if (StartsWith(body, ">|")) {
@@ -145,8 +161,13 @@ TerminalCapabilities DecideCapabilities(const ProbeEnvironment& environment,
   }
   if (answers.palette_reply() && !answers.draws_without_palette()) {
     caps.colour_mode = ColourMode::kTerminalPalette;
-    caps.palette = PaletteControl::kOsc4;
+    caps.palette =
+        answers.reads_palette_pairs() ? PaletteControl::kOsc4Joined : PaletteControl::kOsc4;
     caps.reported_palette = answers.reported_palette();
+  }
+  if (answers.cursor_colour()) {
+    caps.cursor_colour = true;
+    caps.reported_cursor_colour = *answers.cursor_colour();
   }
   caps.synchronized_output = answers.synchronized_output();
   caps.kitty_keyboard = answers.kitty_keyboard();

@@ -10,6 +10,11 @@
 //   OSC 4 queries      the 16 palette colours, one query each: a reply for
 //                      entry 1 before DA1's means the palette can be set,
 //                      and the colours reported are set back at the end
+//   OSC 4 pair query   entries 14 and 15 in one query: a second reply for
+//                      15 means the terminal reads every pair of a sequence,
+//                      so a palette change goes out as one
+//   OSC 12 query       the cursor's colour: a terminal that reports it
+//                      takes one, and gets the one reported back at the end
 //   XTVERSION          the terminal's name: one that answers the palette
 //                      query without drawing with the palette is told here
 //   CSI ? u            the keyboard protocol: CSI ? flags u
@@ -45,10 +50,14 @@ class ProbeAnswers {
 
   bool synchronized_output() const { return synchronized_output_; }
   bool palette_reply() const { return palette_reply_; }
+  bool reads_palette_pairs() const { return last_entry_replies_ >= 2; }
   bool draws_without_palette() const { return draws_without_palette_; }
   bool kitty_keyboard() const { return kitty_keyboard_; }
   bool keeps_true_colour() const { return keeps_true_colour_; }
   const ReportedPalette& reported_palette() const { return reported_palette_; }
+  // The cursor's colour as reported, in the terminal's words; none when it
+  // gave none that can be sent back.
+  const std::optional<std::string>& cursor_colour() const { return cursor_colour_; }
 
  private:
   bool device_attributes_ = false;
@@ -57,7 +66,9 @@ class ProbeAnswers {
   bool draws_without_palette_ = false;
   bool kitty_keyboard_ = false;
   bool keeps_true_colour_ = false;
+  int last_entry_replies_ = 0;
   ReportedPalette reported_palette_;
+  std::optional<std::string> cursor_colour_;
 
   void NotePaletteColour(std::string_view body);
 };

@@ -10,9 +10,22 @@ void AppendUndoModes(std::string& out, const TerminalCapabilities& caps) {
   if (caps.kitty_keyboard) out += kPopKittyFlags;
   out += PaletteRestoreSequence(caps.palette, caps.reported_palette);
   if (caps.cursor_shape) out += kDefaultCursorShape;
+  if (caps.cursor_colour) {
+    // The colour it reported, for a terminal that ignores the reset; the
+    // reset, for one whose own is no fixed colour.
+    out += "\x1b]12;";
+    out += caps.reported_cursor_colour;
+    out += "\x1b\\\x1b]112\x1b\\";
+  }
 }
 
 }  // namespace
+
+void AppendCursorColour(std::string& out, const Rgb& rgb) {
+  out += "\x1b]12;";
+  AppendOscColour(out, rgb);
+  out += "\x1b\\";
+}
 
 void AppendCursorTo(std::string& out, int column, int row) {
   out += "\x1b[";

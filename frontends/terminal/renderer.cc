@@ -185,6 +185,19 @@ void ScrollRows(TextScreen& text, std::array<bool, kScreenRows + 1>& known,
   }
 }
 
+// The PC draws its cursor in the foreground colour of the cell under it,
+// through the DAC; a terminal's own cursor colour may be the black of the
+// cells. Sent with the palette changes, before the cells: an OSC too.
+void AppendCursorColourChange(std::string& out, const VirtualPc& pc,
+                              const TerminalCapabilities& caps, ShownScreen& shown) {
+  if (!caps.cursor_colour || pc.CursorHidden()) return;
+  const int attribute = pc.AttrAt(pc.CursorColumn(), pc.CursorRow());
+  const Rgb colour = TextColourRgb(pc.Dac(), attribute & 0x0F);
+  if (shown.cursor_colour == colour) return;
+  AppendCursorColour(out, colour);
+  shown.cursor_colour = colour;
+}
+
 }  // namespace
 
 std::string RenderFrame(const VirtualPc& pc, const TerminalCapabilities& caps, ShownScreen& shown) {
@@ -195,6 +208,7 @@ std::string RenderFrame(const VirtualPc& pc, const TerminalCapabilities& caps, S
   if (caps.colour_mode == ColourMode::kTerminalPalette) {
     AppendPaletteChanges(out, pc.Dac(), caps.palette, shown.palette);
   }
+  AppendCursorColourChange(out, pc, caps, shown);
   const size_t palette_end = out.size();
   const Frame frame(pc, caps.colour_mode);
   // Which terminal rows still show the PC text they were drawn from.
@@ -216,11 +230,11 @@ std::string RenderFrame(const VirtualPc& pc, const TerminalCapabilities& caps, S
   });
   writer.PlaceCursor(pc);
   // xterm repaints after a palette change only once it reads a byte outside
-  // the palette sequences: a frame made of them alone (a fade step) would
+  // the palette sequences (and the cursor's colour): a frame made of them alone (a fade step) would
   // not be seen at all. The cursor's visibility, sent again as it is, is
   // the shortest sequence that changes nothing. (The Linux console repaints
   // at once; the end of synchronized output is such a byte already.)
-  if (caps.palette == PaletteControl::kOsc4 && !caps.synchronized_output &&
+  if (SetByOsc4(caps.palette) && !caps.synchronized_output &&
       out.size() == palette_end && palette_end != palette_start) {
     out += shown.cursor_visible ? kShowCursor : kHideCursor;
   }

@@ -315,6 +315,7 @@ class Frontend final : public TerminalFrontend {
     // The give-back set the terminal's own palette back: every entry is
     // sent again with the next frame.
     shown_.palette = TerminalPaletteState{};
+    shown_.cursor_colour.reset();
   }
 
   void TakeWindowSize(bool clear) {

@@ -10,27 +10,51 @@ void AppendHexByte(std::string& out, uint8_t value) {
   out += kHexDigits[value & 0x0F];
 }
 
-void AppendEntry(std::string& out, PaletteControl control, int entry, const Rgb& rgb) {
-  if (control == PaletteControl::kLinuxConsole) {
-    out += "\x1b]P";
-    out += kHexDigits[entry];
-    AppendHexByte(out, rgb.red);
-    AppendHexByte(out, rgb.green);
-    AppendHexByte(out, rgb.blue);
-    return;
-  }
-  out += "\x1b]4;";
+// "n;rgb:rr/gg/bb", one pair of OSC 4.
+void AppendOsc4Pair(std::string& out, int entry, const Rgb& rgb) {
   out += std::to_string(entry);
-  out += ";rgb:";
+  out += ';';
+  AppendOscColour(out, rgb);
+}
+
+// `first`: no entry of this change has gone out yet.
+void AppendEntry(std::string& out, PaletteControl control, int entry, const Rgb& rgb,
+                 bool first) {
+  switch (control) {
+    case PaletteControl::kLinuxConsole:
+      out += "\x1b]P";
+      out += kHexDigits[entry];
+      AppendHexByte(out, rgb.red);
+      AppendHexByte(out, rgb.green);
+      AppendHexByte(out, rgb.blue);
+      break;
+    case PaletteControl::kOsc4:
+      out += "\x1b]4;";
+      AppendOsc4Pair(out, entry, rgb);
+      out += "\x1b\\";
+      break;
+    case PaletteControl::kOsc4Joined:
+      out += first ? "\x1b]4;" : ";";
+      AppendOsc4Pair(out, entry, rgb);
+      break;
+    case PaletteControl::kNone: break;
+  }
+}
+
+}  // namespace
+
+void AppendOscColour(std::string& out, const Rgb& rgb) {
+  out += "rgb:";
   AppendHexByte(out, rgb.red);
   out += '/';
   AppendHexByte(out, rgb.green);
   out += '/';
   AppendHexByte(out, rgb.blue);
-  out += "\x1b\\";
 }
 
-}  // namespace
+bool SetByOsc4(PaletteControl control) {
+  return control == PaletteControl::kOsc4 || control == PaletteControl::kOsc4Joined;
+}
 
 Rgb WantedPaletteEntry(const DacPalette& dac, int ansi_colour) {
   // The mapping swaps bits 0 and 2, so it is its own inverse.
@@ -40,14 +64,17 @@ Rgb WantedPaletteEntry(const DacPalette& dac, int ansi_colour) {
 void AppendPaletteChanges(std::string& out, const DacPalette& dac, PaletteControl control,
                           TerminalPaletteState& state) {
   if (control == PaletteControl::kNone) return;
+  bool first = true;
   for (int entry = 0; entry < kTerminalPaletteEntries; ++entry) {
     const Rgb want = WantedPaletteEntry(dac, entry);
     const auto slot = static_cast<size_t>(entry);
     if (state.known[slot] && state.entries[slot] == want) continue;
-    AppendEntry(out, control, entry, want);
+    AppendEntry(out, control, entry, want, first);
+    first = false;
     state.entries[slot] = want;
     state.known[slot] = true;
   }
+  if (control == PaletteControl::kOsc4Joined && !first) out += "\x1b\\";
 }
 
 std::optional<std::string> ReportedColour(std::string_view reply) {
@@ -76,6 +103,7 @@ std::string PaletteRestoreSequence(PaletteControl control, const ReportedPalette
   std::string out;
   switch (control) {
     case PaletteControl::kOsc4:
+    case PaletteControl::kOsc4Joined:
       for (int entry = 0; entry < kTerminalPaletteEntries; ++entry) {
         const std::string& colour = reported[static_cast<size_t>(entry)];
         out += colour.empty() ? "\x1b]104;" : "\x1b]4;";
