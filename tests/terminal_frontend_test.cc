@@ -638,7 +638,7 @@ TEST(TerminalFrontendTest, ProbedTerminalGetsEveryFeatureAndEveryOneUndone) {
   Pty probe;
   ProbedSession session(kEverything);
   ASSERT_NE(session.frontend, nullptr) << session.error;
-  EXPECT_EQ(session.queries, ProbeQueries(ProbeEnvironment{"xterm-256color", std::nullopt}));
+  EXPECT_EQ(session.queries, ProbeQueries(ProbeEnvironment{"xterm-256color", std::nullopt, std::nullopt}));
   const std::string take_over = session.pty.Output();
   EXPECT_NE(take_over.find(std::string(kPushKittyFlags)), std::string::npos);
   // The frames: synchronized, coloured through the palette.

@@ -808,7 +808,7 @@ TEST(RendererTest, CursorTakesTheForegroundOfItsCellWhereTheTerminalTakesAColour
   EXPECT_EQ(plain.Frame().find("\x1b]12;"), std::string::npos);
 }
 
-TEST(RendererTest, AFadeStepOfJoinedPaletteChangesIsOneSequenceAndRepaints) {
+TEST(RendererTest, AFadeStepOfJoinedPaletteChangesIsFewSequencesAndRepaints) {
   Rig rig(ColourMode::kTerminalPalette);
   rig.caps.palette = PaletteControl::kOsc4Joined;
   rig.pc.SetCursorShape(0x2607);
@@ -822,7 +822,9 @@ TEST(RendererTest, AFadeStepOfJoinedPaletteChangesIsOneSequenceAndRepaints) {
   // Black stays black: not sent.
   EXPECT_TRUE(step.starts_with("\x1b]4;1;rgb:55/00/00;2;rgb:00/55/00;")) << step;
   EXPECT_TRUE(step.ends_with("\x1b\\\x1b[?25l")) << step;
-  EXPECT_EQ(step.find("\x1b]", 1), std::string::npos) << step;
+  // 15 entries changed: three sequences of 7, 7 and 1.
+  EXPECT_NE(step.find(";7;rgb:55/55/55\x1b\\\x1b]4;8;"), std::string::npos) << step;
+  EXPECT_NE(step.find("\x1b\\\x1b]4;15;rgb:7d/7d/7d\x1b\\"), std::string::npos) << step;
   EXPECT_EQ(rig.model.At(1, 1).writes, 0);
   EXPECT_TRUE(rig.ShowsPc());
 }

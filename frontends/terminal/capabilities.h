@@ -11,8 +11,9 @@
 namespace cellshow::terminal {
 
 struct TerminalCapabilities {
-  // How cells are coloured. kTerminalPalette always comes with a palette
-  // control other than kNone.
+  // How cells are coloured. kTerminalPalette with a palette control of
+  // kNone: the terminal's own 16 colours, as they are (a terminal that
+  // declares fewer than 256 and cannot have its palette set).
   ColourMode colour_mode = ColourMode::kPalette256;
   PaletteControl palette = PaletteControl::kNone;
   // The terminal's own palette, as it reported it: what the palette path

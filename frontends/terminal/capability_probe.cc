@@ -164,6 +164,9 @@ TerminalCapabilities DecideCapabilities(const ProbeEnvironment& environment,
     caps.palette =
         answers.reads_palette_pairs() ? PaletteControl::kOsc4Joined : PaletteControl::kOsc4;
     caps.reported_palette = answers.reported_palette();
+  } else if (!true_colour && environment.terminfo_colours && *environment.terminfo_colours < 256) {
+    caps.colour_mode = ColourMode::kTerminalPalette;
+    caps.direct_colour_mode = ColourMode::kTerminalPalette;
   }
   if (answers.cursor_colour()) {
     caps.cursor_colour = true;

@@ -36,6 +36,9 @@ namespace cellshow::terminal {
 struct ProbeEnvironment {
   std::string term;                      // TERM
   std::optional<std::string> colorterm;  // COLORTERM, when set
+  // The colours TERM's terminfo entry declares (terminfo_colours.h), when
+  // it declares any.
+  std::optional<int> terminfo_colours;
 };
 
 // The queries to send; empty when none are to be sent.
@@ -74,7 +77,9 @@ class ProbeAnswers {
 };
 
 // What the front end uses, from the environment and the answers (none
-// when nothing was asked or nothing came).
+// when nothing was asked or nothing came). A terminal whose answers say
+// nothing of its colours, and whose terminfo entry declares fewer than
+// 256, gets its own 16 colours, untouched.
 TerminalCapabilities DecideCapabilities(const ProbeEnvironment& environment,
                                         const ProbeAnswers& answers);
 

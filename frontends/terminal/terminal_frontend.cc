@@ -20,6 +20,7 @@
 #include "frontends/terminal/signals.h"
 #include "frontends/terminal/size_notice.h"
 #include "frontends/terminal/terminal.h"
+#include "frontends/terminal/terminfo_colours.h"
 #include "platform/host_time.h"
 #include "platform/retrace_clock.h"
 #include "platform/virtual_pc.h"
@@ -260,8 +261,7 @@ class Frontend final : public TerminalFrontend {
   // The terminal's own palette comes back when it is given back: the last
   // picture is drawn once more in direct colours so that it keeps them.
   void KeepColoursOfLastPicture(const VirtualPc& pc) {
-    if (too_small_ || lowest_shown_row_ == 0 ||
-        caps_.colour_mode != ColourMode::kTerminalPalette) {
+    if (too_small_ || lowest_shown_row_ == 0 || caps_.palette == PaletteControl::kNone) {
       return;
     }
     TerminalCapabilities direct = caps_;
@@ -516,6 +516,14 @@ std::unique_ptr<TerminalFrontend> TerminalFrontend::Open(std::string* error) {
   const char* colorterm = std::getenv("COLORTERM");
   options.environment.term = term != nullptr ? term : "";
   if (colorterm != nullptr) options.environment.colorterm = colorterm;
+  terminal::TerminfoPlaces places;
+  for (auto [name, place] : {std::pair{"TERMINFO", &places.terminfo},
+                             std::pair{"HOME", &places.home},
+                             std::pair{"TERMINFO_DIRS", &places.terminfo_dirs}}) {
+    if (const char* value = std::getenv(name)) *place = value;
+  }
+  options.environment.terminfo_colours =
+      terminal::TerminfoColours(options.environment.term, terminal::TerminfoFolders(places));
   return terminal::OpenTerminalFrontend(options, error);
 }
 

@@ -4,6 +4,10 @@ namespace cellshow::terminal {
 namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
+// Pairs in one joined OSC 4: alacritty reads no more than 16 parameters of
+// an OSC (the 4 and the entries and colours), and drops the sequence that
+// has more.
+constexpr int kMostPairsPerSequence = 7;
 
 void AppendHexByte(std::string& out, uint8_t value) {
   out += kHexDigits[value >> 4];
@@ -17,9 +21,9 @@ void AppendOsc4Pair(std::string& out, int entry, const Rgb& rgb) {
   AppendOscColour(out, rgb);
 }
 
-// `first`: no entry of this change has gone out yet.
+// `pairs`: the entries of this change that have gone out before it.
 void AppendEntry(std::string& out, PaletteControl control, int entry, const Rgb& rgb,
-                 bool first) {
+                 int pairs) {
   switch (control) {
     case PaletteControl::kLinuxConsole:
       out += "\x1b]P";
@@ -34,7 +38,13 @@ void AppendEntry(std::string& out, PaletteControl control, int entry, const Rgb&
       out += "\x1b\\";
       break;
     case PaletteControl::kOsc4Joined:
-      out += first ? "\x1b]4;" : ";";
+      if (pairs == 0) {
+        out += "\x1b]4;";
+      } else if (pairs % kMostPairsPerSequence == 0) {
+        out += "\x1b\\\x1b]4;";
+      } else {
+        out += ';';
+      }
       AppendOsc4Pair(out, entry, rgb);
       break;
     case PaletteControl::kNone: break;
@@ -64,17 +74,17 @@ Rgb WantedPaletteEntry(const DacPalette& dac, int ansi_colour) {
 void AppendPaletteChanges(std::string& out, const DacPalette& dac, PaletteControl control,
                           TerminalPaletteState& state) {
   if (control == PaletteControl::kNone) return;
-  bool first = true;
+  int pairs = 0;
   for (int entry = 0; entry < kTerminalPaletteEntries; ++entry) {
     const Rgb want = WantedPaletteEntry(dac, entry);
     const auto slot = static_cast<size_t>(entry);
     if (state.known[slot] && state.entries[slot] == want) continue;
-    AppendEntry(out, control, entry, want, first);
-    first = false;
+    AppendEntry(out, control, entry, want, pairs);
+    ++pairs;
     state.entries[slot] = want;
     state.known[slot] = true;
   }
-  if (control == PaletteControl::kOsc4Joined && !first) out += "\x1b\\";
+  if (control == PaletteControl::kOsc4Joined && pairs > 0) out += "\x1b\\";
 }
 
 std::optional<std::string> ReportedColour(std::string_view reply) {

@@ -2,7 +2,7 @@
 // The terminal's 16 palette colours as the player sets them: on the palette
 // path each entry holds the DAC value of the text colour drawn with it, and
 // a DAC change (a fade step) sends only the entries whose values changed:
-// all in one OSC 4 on terminals that take several entries in one (a
+// up to 7 in one OSC 4 on terminals that take several entries in one (a
 // terminal that works through each sequence on its own falls behind a fade
 // sent as 16), one OSC 4 each on the others, ESC ] P each on the Linux
 // console. At the end the terminal's own palette comes back, entry by entry:
@@ -25,7 +25,7 @@ namespace cellshow::terminal {
 enum class PaletteControl {
   kNone,          // the palette is not touched
   kOsc4,          // ESC ] 4 ; n ; rgb:rr/gg/bb ST, reset by ESC ] 104 ; n ST
-  kOsc4Joined,    // the same, every entry of a change in one sequence:
+  kOsc4Joined,    // the same, up to 7 entries of a change in one sequence:
                   // ESC ] 4 ; n ; rgb:rr/gg/bb ; m ; rgb:rr/gg/bb ... ST
   kLinuxConsole,  // ESC ] P n rrggbb, reset by ESC ] R
 };

@@ -13,7 +13,8 @@ Per terminal it checks, in one run that plays the matrix's show (show.py):
              press (a terminal's reply taken for one, say) closed it
   fade       Enter fades the intro out: the window's brightness falls through
              several levels to black, and the menu comes back through several
-             levels to the exact colours
+             levels to the exact colours (not asked of a terminal drawn in its
+             own 16 colours, whose palette cannot be set: screen-xterm)
   exports    B and T in the menu, T in the page: the files hold the page
   exit       status 0, the line settings as before, and from the prompt's
              row down and beside the picture the terminal's own colours
@@ -282,11 +283,11 @@ class Seen:
         self.mode = mode
 
 
-def find_picture(image, marker):
-    """The picture with `marker` on screen, in the colour mode that explains
-    most of its swatches; None when it is not there."""
+def find_picture(image, marker, modes=scr.DRAWN_MODES):
+    """The picture with `marker` on screen, in the colour mode of `modes` that
+    explains most of its swatches; None when it is not there."""
     found = []
-    for mode in scr.MODES:
+    for mode in modes:
         grid = scr.find_grid(image, mode)
         if grid is None:
             continue
@@ -304,11 +305,11 @@ def wait_for_picture(session, markers, timeout_s):
     while time.monotonic() < deadline:
         image = session.grab()
         for marker in markers:
-            if find_picture(image, marker) is not None:
+            if find_picture(image, marker, session.terminal.modes) is not None:
                 # Seen twice, so that a picture still being drawn, or one
                 # that is going away, is not judged.
                 time.sleep(0.15)
-                again = find_picture(session.grab(), marker)
+                again = find_picture(session.grab(), marker, session.terminal.modes)
                 if again is not None:
                     return again
         time.sleep(0.05)
@@ -383,7 +384,7 @@ def record_fade(session, seen):
         if went_dark and level >= full - 2:
             # Bright again; judged once the fade has ended and nothing moves.
             if previous is not None and image.tobytes() == previous.tobytes():
-                menu = find_picture(image, show.MENU_MARKER)
+                menu = find_picture(image, show.MENU_MARKER, session.terminal.modes)
                 if menu is not None:
                     return samples, full, menu
             previous = image
@@ -577,7 +578,10 @@ def fade_writes(trace_path):
             match = CALL_LINE.match(line)
             if match:
                 calls.append((match.group(2), int(match.group(3)), unhex(match.group(4))))
-    replies = [fd for kind, fd, data in calls if kind == "read" and b"\x1b[?" in data]
+    # (Replies start with ESC; a file the player reads, its terminfo entry
+    # say, may hold "ESC [ ?" too, but not at its start.)
+    replies = [fd for kind, fd, data in calls
+               if kind == "read" and data.startswith(b"\x1b") and b"\x1b[?" in data]
     if not replies:
         return []
     written = {}
@@ -644,17 +648,23 @@ def main_run(terminal, run_dir, player_dir):
         outcomes["picture"] = check_picture(first)
         grid = first.grid
         menu = None
-        if find_picture(first.image, show.INTRO_MARKER) is None:
+        if find_picture(first.image, show.INTRO_MARKER, terminal.modes) is None:
             outcomes["stray key"] = fail("the intro closed by itself: the menu came first")
             outcomes["fade"] = fail("not reached: the intro closed by itself")
             menu = first
         else:
             time.sleep(STRAY_KEY_WAIT_S)
             later = session.grab()
-            if find_picture(later, show.INTRO_MARKER) is None:
+            if find_picture(later, show.INTRO_MARKER, terminal.modes) is None:
                 later.save(session.path("stray-key.png"))
                 outcomes["stray key"] = fail("the intro went away with no key pressed")
                 outcomes["fade"] = fail("not reached: the intro closed by itself")
+            elif "exact" not in terminal.modes and "256" not in terminal.modes:
+                # The terminal's own colours, which the player cannot set:
+                # the picture changes at the end of a fade, all at once.
+                outcomes["stray key"] = ok("intro up after %.1f s" % STRAY_KEY_WAIT_S)
+                outcomes["fade"] = not_applicable("in the terminal's own colours")
+                session.key("Return")
             else:
                 outcomes["stray key"] = ok("intro up after %.1f s" % STRAY_KEY_WAIT_S)
                 samples, full, menu = record_fade(session, first)
@@ -689,7 +699,7 @@ def ctrl_c_run(terminal, run_dir, player_dir):
         faults = ["%s: %s" % (k, v.detail) for k, v in outcomes.items() if v.status == "FAIL"]
         # The last picture stays above the prompt, in its colours.
         after = session.grab()
-        kept = find_picture(after, show.INTRO_MARKER)
+        kept = find_picture(after, show.INTRO_MARKER, terminal.modes)
         if kept is None or kept.grid.describe() != intro.grid.describe() or swatch_faults(kept):
             faults.append("the last picture did not stay")
         return fail("; ".join(faults)) if faults else ok("status 255, all given back")
@@ -699,14 +709,14 @@ def ctrl_c_run(terminal, run_dir, player_dir):
         session.stop()
 
 
-def report_faults(image, cursor):
+def report_faults(image, cursor, modes):
     """What is wrong with the window after a report: the report's colours
     (its brackets and dash light red, its words light grey, in either colour
     mode) gone, or not on one line above the prompt's row, or the prompt (as
     the terminal tells its cursor) not on the row right below the report."""
     faults = []
     found = None
-    for mode in scr.MODES:
+    for mode in modes:
         red = scr.mask_of(image, scr.MODES[mode][12]).getbbox()
         grey = scr.mask_of(image, scr.MODES[mode][7]).getbbox()
         if red is not None and grey is not None:
@@ -744,7 +754,7 @@ def report_run(terminal, run_dir, player_dir):
         time.sleep(0.3)
         image = session.grab().crop(session.window_box())
         image.save(session.path("after.png"))
-        faults += report_faults(image, result.get("cursor"))
+        faults += report_faults(image, result.get("cursor"), terminal.modes)
         return fail("; ".join(faults)) if faults else ok("kept above the prompt at row %d" %
                                                           REPORT_PROMPT_AT[0])
     except StartFailure as e:

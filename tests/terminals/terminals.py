@@ -24,8 +24,10 @@ class Terminal:
     with OSC 10 and 11 before anything else."""
 
     def __init__(self, name, package, argv, software_gl=False, theme_by_osc=False,
-                 multiplexer=None):
+                 multiplexer=None, modes=("exact", "256")):
         self.name = name
+        # The colour modes (screen.MODES) the picture may be seen in.
+        self.modes = modes
         self.package = package
         self.argv = argv
         self.software_gl = software_gl
@@ -100,6 +102,14 @@ def screen(inner, work, size=SIZE):
     return multiplexer_host(["screen", "-c", "/dev/null", "-S", "matrix"] + inner, work, size)
 
 
+# GNU screen as it is often met: in an xterm whose TERM is plain xterm, so
+# that screen passes on only xterm's own colours, and inside it TERM=screen,
+# whose terminfo entry declares 8.
+def screen_in_plain_xterm(inner, work, size=SIZE):
+    host = xterm(["screen", "-c", "/dev/null", "-S", "matrix"] + inner, work, size)
+    return host[:1] + ["-tn", "xterm"] + host[1:]
+
+
 ALL = [
     Terminal("xterm", "xterm", xterm),
     Terminal("urxvt", "rxvt-unicode", urxvt),
@@ -110,6 +120,8 @@ ALL = [
     Terminal("alacritty", "alacritty", alacritty, software_gl=True),
     Terminal("tmux", "tmux", tmux, multiplexer="tmux"),
     Terminal("screen", "screen", screen, multiplexer="screen"),
+    Terminal("screen-xterm", "screen", screen_in_plain_xterm, multiplexer="screen",
+             modes=("xterm 16",)),
 ]
 
 BY_NAME = {t.name: t for t in ALL}
