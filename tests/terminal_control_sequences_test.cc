@@ -77,8 +77,7 @@ TEST(TerminalSequencesTest, EverythingSwitchedOnIsSwitchedOffAgain) {
        "\x1b[0m\x1b[r\x1b[?7h\x1b[25H\n\x1b[J\x1b[?25h"},
       {"everything", all, "\x1b[0m\x1b[?25l\x1b[?7l\x1b[2J\x1b[H\x1b[>1u",
        "\x1b[0m\x1b[r\x1b[?2026l\x1b[<u" + palette_back +
-           "\x1b[0 q\x1b]12;rgb:3030/2828/2020\x1b\\\x1b]112\x1b\\"
-           "\x1b[?7h\x1b[25H\n\x1b[J\x1b[?25h"},
+           "\x1b[0 q\x1b]12;rgb:3030/2828/2020\x1b\\\x1b[?7h\x1b[25H\n\x1b[J\x1b[?25h"},
       {"Linux console", console, "\x1b[0m\x1b[?25l\x1b[?7l\x1b[2J\x1b[H",
        "\x1b[0m\x1b[r\x1b]R\x1b[?7h\x1b[25H\n\x1b[J\x1b[?25h"},
   };

@@ -32,7 +32,7 @@ struct TerminalCapabilities {
   // print the final byte of it.
   bool cursor_shape = true;
   // OSC 12 for the cursor's colour: the terminal reported its own, which is
-  // set back at the end (rxvt-unicode ignores OSC 112, the reset).
+  // set again at the end.
   bool cursor_colour = false;
   std::string reported_cursor_colour;
 };

@@ -168,6 +168,8 @@ TerminalCapabilities DecideCapabilities(const ProbeEnvironment& environment,
     caps.colour_mode = ColourMode::kTerminalPalette;
     caps.direct_colour_mode = ColourMode::kTerminalPalette;
   }
+  // Only a colour that can be given back is changed: rxvt-unicode without a
+  // cursor colour of its own reports none and has no reset.
   if (answers.cursor_colour()) {
     caps.cursor_colour = true;
     caps.reported_cursor_colour = *answers.cursor_colour();

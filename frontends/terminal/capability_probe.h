@@ -14,7 +14,8 @@
 //                      15 means the terminal reads every pair of a sequence,
 //                      so a palette change goes out as one
 //   OSC 12 query       the cursor's colour: a terminal that reports it
-//                      takes one, and gets the one reported back at the end
+//                      takes one, and gets the one reported set again at
+//                      the end
 //   XTVERSION          the terminal's name: one that answers the palette
 //                      query without drawing with the palette is told here
 //   CSI ? u            the keyboard protocol: CSI ? flags u

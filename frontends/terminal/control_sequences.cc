@@ -11,11 +11,11 @@ void AppendUndoModes(std::string& out, const TerminalCapabilities& caps) {
   out += PaletteRestoreSequence(caps.palette, caps.reported_palette);
   if (caps.cursor_shape) out += kDefaultCursorShape;
   if (caps.cursor_colour) {
-    // The colour it reported, for a terminal that ignores the reset; the
-    // reset, for one whose own is no fixed colour.
+    // The colour it reported, set again: not the reset (OSC 112), which
+    // rxvt-unicode does not know and ends by printing its "\".
     out += "\x1b]12;";
     out += caps.reported_cursor_colour;
-    out += "\x1b\\\x1b]112\x1b\\";
+    out += "\x1b\\";
   }
 }
 

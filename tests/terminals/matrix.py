@@ -23,12 +23,22 @@ Per terminal it checks, in one run that plays the matrix's show (show.py):
   cursor     the cursor visible at the prompt
 and in a second run:
   ctrl-c     Ctrl-C at the intro: status 255, and the same checks as exit,
-             palette and cursor;
+             palette and cursor, and the intro kept above the prompt in its
+             colours (the colour mode it was kept in is told);
+and in another, the same with SIGTERM sent to the player:
+  sigterm    status 143, and the same checks;
 and in a third, in a window just the PC screen's size (80 x 25) and without
 the data file:
   report     status 2, and once the shell's prompt is back the report still on
              the screen in its colours (light red and light grey), the prompt
              on the row right below it.
+and in a fifth, a second show whose one picture has a blinking star before
+blanks on black, and the cursor shown at the top left, on a blank in white:
+  blanks     the blanks black (not the grey of SGR 5 drawn as a brighter
+             background)
+  cur colour the cursor seen in its cell's foreground, white (n/a where it is
+             seen in the terminal's own colour: one that reports none,
+             which the player leaves alone as it could not give it back).
 It prints a table terminal x check, and the colour mode the player chose and
 its bytes per fade step (from strace, in the first run). A terminal that does
 not start fails; nothing is passed that was not seen.
@@ -66,7 +76,7 @@ EXIT_TIMEOUT_S = 15
 FADE_LEVELS_NEEDED = 3
 
 COLUMNS = ["picture", "stray key", "fade", "exports", "exit", "palette", "cursor", "ctrl-c",
-           "report"]
+           "sigterm", "report", "blanks", "cur colour"]
 # The report's code and the row the prompt takes below it, 1-based.
 REPORT_STATUS = 2
 REPORT_PROMPT_AT = [2, 3]
@@ -687,24 +697,135 @@ def main_run(terminal, run_dir, player_dir):
     return outcomes, extra
 
 
-def ctrl_c_run(terminal, run_dir, player_dir):
+def wait_for_player_pid(session, timeout_s=5):
+    deadline = time.monotonic() + timeout_s
+    while time.monotonic() < deadline:
+        try:
+            with open(session.path("player.pid")) as f:
+                return int(f.read())
+        except (OSError, ValueError):
+            time.sleep(0.05)
+    return None
+
+
+def stop_run(terminal, run_dir, player_dir, how):
+    """Ctrl-C pressed, or SIGTERM sent, at the intro: the player ends with
+    255 or 143, gives everything back, and the last picture stays above the
+    prompt in the colours it was drawn in (the mode is told)."""
     session = Session(terminal, run_dir, player_dir, trace=False)
     try:
         session.start()
         intro = wait_for_picture(session, (show.INTRO_MARKER,), PICTURE_TIMEOUT_S)
         if intro is None:
             return fail("no intro within %d s" % PICTURE_TIMEOUT_S)
-        session.key("ctrl+c")
-        outcomes = check_end(session, intro.grid, session.result(EXIT_TIMEOUT_S), 255)
+        if how == "sigterm":
+            pid = wait_for_player_pid(session)
+            if pid is None:
+                return fail("no player.pid")
+            os.kill(pid, signal.SIGTERM)
+            want_status = 128 + signal.SIGTERM
+        else:
+            session.key("ctrl+c")
+            want_status = 255
+        outcomes = check_end(session, intro.grid, session.result(EXIT_TIMEOUT_S), want_status)
         faults = ["%s: %s" % (k, v.detail) for k, v in outcomes.items() if v.status == "FAIL"]
         # The last picture stays above the prompt, in its colours.
         after = session.grab()
         kept = find_picture(after, show.INTRO_MARKER, terminal.modes)
         if kept is None or kept.grid.describe() != intro.grid.describe() or swatch_faults(kept):
             faults.append("the last picture did not stay")
-        return fail("; ".join(faults)) if faults else ok("status 255, all given back")
+        if faults:
+            return fail("; ".join(faults))
+        return ok("status %d, all given back, the picture kept in %s colours" % (want_status,
+                                                                                 kept.mode))
     except StartFailure as e:
         return fail("did not start: %s" % e)
+    finally:
+        session.stop()
+
+
+def cursor_colour_seen(session, grid, rgb, timeout_s=2.5):
+    """Some of the cursor's cell in `rgb` in one of the shots taken (a
+    blinking cursor is off in some)."""
+    box = grid.box(*show.CURSOR_CELL)
+    deadline = time.monotonic() + timeout_s
+    best = 0.0
+    while time.monotonic() < deadline:
+        best = max(best, scr.share_of(session.grab().crop(box), rgb))
+        if best >= 0.05:
+            break
+        time.sleep(0.1)
+    return best
+
+
+def look_run(terminal, run_dir, player_dir):
+    """The look show: a picture with a blinking star before blanks on black,
+    the cursor shown on a blank whose foreground is white: the blanks black
+    (a terminal that shows SGR 5 as a brighter background would show them
+    grey), the cursor drawn in white. Outcomes "blanks" and "cur colour"."""
+    session = Session(terminal, run_dir, player_dir, trace=False,
+                      files=(show.LOOK_DATA_NAME, show.LOOK_PROGRAM_NAME))
+    with open(session.path("command.json"), "w") as f:
+        json.dump(["./" + show.LOOK_PROGRAM_NAME], f)
+    outcomes = {}
+    try:
+        session.start()
+        seen = None
+        deadline = time.monotonic() + PICTURE_TIMEOUT_S
+        while seen is None and time.monotonic() < deadline:
+            image = session.grab()
+            for mode in terminal.modes:
+                grid = scr.find_grid(image, mode)
+                if grid is not None:
+                    seen = Seen(image, grid, mode)
+                    break
+            time.sleep(0.1)
+        if seen is None:
+            session.grab().save(session.path("no-picture.png"))
+            return {"blanks": fail("no picture within %d s" % PICTURE_TIMEOUT_S)}
+        time.sleep(0.3)
+        image = session.grab()
+        image.save(session.path("look.png"))
+        colours = scr.MODES[seen.mode]
+        first, last = show.BLANKS_AFTER_BLINK
+        blanks = image.crop(seen.grid.box(first, show.BLINK_ROW, last - first + 1, 1))
+        black = scr.share_of(blanks, colours[0])
+        if black >= 0.998:
+            outcomes["blanks"] = ok("the blanks after a blinking star black")
+        else:
+            outcomes["blanks"] = fail("the blanks after a blinking star %.1f%% black, most "
+                                      "common %s" % (100 * black, scr.most_common_colour(blanks)))
+        want = colours[show.CURSOR_COLOUR]
+        share = cursor_colour_seen(session, seen.grid, want)
+        if share >= 0.05:
+            outcomes["cur colour"] = ok("%.0f%% of its cell in %s" % (100 * share, want))
+        else:
+            # A terminal that reports no cursor colour keeps its own (the
+            # player could not give it back): seen in that, it is not judged;
+            # not seen at all, it fails.
+            backdrop = colours[show.BACKDROP_COLOUR]
+            box = seen.grid.box(*show.CURSOR_CELL)
+            found = None
+            deadline = time.monotonic() + 2.5
+            while found is None and time.monotonic() < deadline:
+                cell = session.grab().crop(box)
+                if scr.share_of(cell, backdrop) < 0.95:
+                    found = sorted(cell.getcolors(1 << 16))[-2:]
+                time.sleep(0.1)
+            if found is not None:
+                outcomes["cur colour"] = not_applicable(
+                    "seen in the terminal's own colour, not %s; the cell's colours: %s" % (
+                        want, found))
+            else:
+                outcomes["cur colour"] = fail("not seen at all in 2.5 s: the cell all backdrop")
+        session.key("ctrl+c")
+        result = session.result(EXIT_TIMEOUT_S)
+        if result is None or result["status"] != 255:
+            outcomes["blanks"] = fail("the player did not end with status 255 after Ctrl-C: %s" % (
+                result and result["status"]))
+        return outcomes
+    except StartFailure as e:
+        return {"blanks": fail("did not start: %s" % e)}
     finally:
         session.stop()
 
@@ -769,8 +890,12 @@ def run_terminal(terminal, out_dir, player_dir):
     if terminal.multiplexer and shutil.which(terminal.multiplexer) is None:
         return {c: fail("not installed (package %s)" % terminal.package) for c in COLUMNS}, {}
     outcomes, extra = main_run(terminal, os.path.join(out_dir, terminal.name), player_dir)
-    outcomes["ctrl-c"] = ctrl_c_run(terminal, os.path.join(out_dir, terminal.name + "-ctrl-c"),
-                                    player_dir)
+    outcomes["ctrl-c"] = stop_run(terminal, os.path.join(out_dir, terminal.name + "-ctrl-c"),
+                                  player_dir, "ctrl-c")
+    outcomes["sigterm"] = stop_run(terminal, os.path.join(out_dir, terminal.name + "-sigterm"),
+                                   player_dir, "sigterm")
+    outcomes.update(look_run(terminal, os.path.join(out_dir, terminal.name + "-look"),
+                             player_dir))
     outcomes["report"] = report_run(terminal, os.path.join(out_dir, terminal.name + "-report"),
                                     player_dir)
     return outcomes, extra
@@ -778,7 +903,7 @@ def run_terminal(terminal, out_dir, player_dir):
 
 def print_table(results, out):
     width = max(len(t) for t in list(results) + ["terminal"]) + 2
-    cell = 10
+    cell = 11
     out.write("%-*s" % (width, "terminal") + "".join("%-*s" % (cell, c) for c in COLUMNS) +
               "%-9s %s\n" % ("mode", "bytes/fade step"))
     for name, (outcomes, extra) in results.items():
