@@ -177,6 +177,33 @@ TEST(CapabilityProbeTest, ACursorColourReportedIsTakenAndKept) {
   }
 }
 
+TEST(CapabilityProbeTest, WhereTheLocaleIsNotUtf8TheTerminalIsAskedWhetherItShowsIt) {
+  ProbeEnvironment utf8 = Env("xterm", nullptr);
+  ProbeEnvironment other = utf8;
+  other.utf8_locale = false;
+  constexpr std::string_view kTest = "\r\xc3\xa9\x1b[?6n";
+  EXPECT_EQ(ProbeQueries(utf8).find(kTest), std::string::npos);
+  const std::string queries = ProbeQueries(other);
+  EXPECT_NE(queries.find(kTest), std::string::npos);
+  EXPECT_EQ(queries.substr(queries.size() - 3), "\x1b[c");
+  const std::string da1 = "\x1b[?62;22c";
+  struct Case {
+    const char* name;
+    std::string answers;
+    bool utf8;
+  };
+  const Case cases[] = {
+      {"one column: UTF-8", "\x1b[?1;2R" + da1, true},
+      {"two columns: the bytes as characters", "\x1b[?1;3R" + da1, false},
+      {"with the page", "\x1b[?12;3;1R" + da1, false},
+      {"no report", da1, true},
+      {"no column", "\x1b[?1R" + da1, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DecideCapabilities(other, AnswersFrom(c.answers)).utf8, c.utf8) << c.name;
+  }
+}
+
 TEST(CapabilityProbeTest, ThePaletteReportedIsKeptToBeSetBack) {
   // As rxvt-unicode answers: each reply ended by a lone ESC; entry 3 in a
   // form that is not sent back, entry 20 not asked for, entry 7 after DA1.

@@ -829,6 +829,60 @@ TEST(RendererTest, AFadeStepOfJoinedPaletteChangesIsFewSequencesAndRepaints) {
   EXPECT_TRUE(rig.ShowsPc());
 }
 
+TEST(RendererTest, WithoutUtf8BoxesComeFromTheLineDrawingSetAndTheRestAsAscii) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> glyphs;  // from column 1 of row 1, in 07h
+    std::string sent;             // what they go out as, after the pen
+  };
+  const Case cases[] = {
+      {"a box's top", {0xDA, 0xC4, 0xBF}, "\x1b(0lqk"},
+      {"double lines as single", {0xC9, 0xCD, 0xBB, 0xBA, 0xC8, 0xBC}, "\x1b(0lqkxmj"},
+      {"tees and crosses", {0xC3, 0xC5, 0xB4, 0xC2, 0xC1, 0xCE, 0xD8}, "\x1b(0tnuwvnn"},
+      {"shades", {0xB0, 0xB1, 0xB2}, "\x1b(0aaa"},
+      {"back to ASCII for a small letter", {0xC4, 'a'}, "\x1b(0q\x1b(Ba"},
+      // Below 5Fh the two sets are the same: no change of set.
+      {"capitals and digits need no change", {0xC4, 'A', '1', '[', 0xC4}, "\x1b(0qA1[q"},
+      {"accented letters and signs", {0x82, 0x87, 0x9A, 0xE1, 0xAE}, "ecUB<"},
+      {"degree, plus-minus, pound, pi", {0xF8, 0xF1, 0x9C, 0xE3}, "\x1b(0fg}{"},
+      {"half blocks and the square", {0xDC, 0xDF, 0xFE}, "_^#"},
+  };
+  for (const Case& c : cases) {
+    ScriptedFrontend frontend;
+    VirtualPc pc(frontend);
+    pc.SetCursorShape(0x2607);
+    TerminalCapabilities caps = CapsFor(ColourMode::kPalette256);
+    caps.utf8 = false;
+    ShownScreen shown;
+    RenderFrame(pc, caps, shown);
+    for (size_t i = 0; i < c.glyphs.size(); ++i) {
+      pc.Text()[i * 2] = c.glyphs[i];
+      pc.Text()[i * 2 + 1] = 0x07;
+    }
+    const std::string bytes = RenderFrame(pc, caps, shown);
+    EXPECT_NE(bytes.find(c.sent), std::string::npos) << c.what << ": " << bytes;
+    for (const char byte : bytes) {
+      EXPECT_LT(static_cast<unsigned char>(byte), 0x80) << c.what << ": not ASCII";
+    }
+    // Drawn again unchanged: nothing sent.
+    EXPECT_EQ(RenderFrame(pc, caps, shown), "") << c.what;
+  }
+  // A steady full block is the blank on its colour; a blinking one '#'.
+  ScriptedFrontend frontend;
+  VirtualPc pc(frontend);
+  TerminalCapabilities caps = CapsFor(ColourMode::kTerminalPalette);
+  caps.utf8 = false;
+  ShownScreen shown;
+  RenderFrame(pc, caps, shown);
+  pc.Text()[0] = 0xDB;
+  pc.Text()[1] = 0x1E;
+  pc.Text()[2] = 0xDB;
+  pc.Text()[3] = 0x9E;
+  const std::string blocks = RenderFrame(pc, caps, shown);
+  EXPECT_NE(blocks.find("\x1b[103m "), std::string::npos) << blocks;
+  EXPECT_NE(blocks.find("5;93;44m#"), std::string::npos) << blocks;
+}
+
 TEST(RendererTest, SynchronizedFramesAreBracketedAndKeepTheCursor) {
   Rig rig(ColourMode::kTrueColour, /*synchronized=*/true);
   rig.Frame();

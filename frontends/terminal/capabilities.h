@@ -31,6 +31,9 @@ struct TerminalCapabilities {
   // DECSCUSR (CSI n SP q) for the cursor's shape. The Linux console would
   // print the final byte of it.
   bool cursor_shape = true;
+  // The terminal shows UTF-8; where it does not, lines and boxes are drawn
+  // with its line-drawing set and the rest as ASCII (narrow_glyphs.h).
+  bool utf8 = true;
   // OSC 12 for the cursor's colour: the terminal reported its own, which is
   // set again at the end.
   bool cursor_colour = false;

@@ -100,6 +100,17 @@ void ProbeAnswers::NotePaletteColour(std::string_view body) {
   }
 }
 
+// DECXCPR's answer: "?row;columnR", or with the page: "?row;column;pageR".
+void ProbeAnswers::NoteCursorReport(std::string_view body) {
+  const std::vector<std::string_view> fields = Fields(body.substr(1, body.size() - 2));
+  if (fields.size() < 2 || fields.size() > 3 || !AllDigits(fields[1]) || fields[1].size() > 3) {
+    return;
+  }
+  int column = 0;
+  for (const char digit : fields[1]) column = column * 10 + (digit - '0');
+  test_column_ = column;
+}
+
 std::string ProbeQueries(const ProbeEnvironment& environment) {
   if (IsLinuxConsole(environment)) return {};
   std::string out;
@@ -111,6 +122,8 @@ std::string ProbeQueries(const ProbeEnvironment& environment) {
   }
   out += "\x1b]4;14;?;15;?\x1b\\";  // does it read every pair of one sequence?
   out += "\x1b]12;?\x1b\\";     // the cursor's colour
+  // Where the test character lands; the take-over's clear erases it.
+  if (!environment.utf8_locale) out += "\r\xc3\xa9\x1b[?6n";
   out += "\x1b[>0q";          // XTVERSION
   out += "\x1b[?u";           // keyboard protocol flags
   if (!SaysTrueColour(environment)) out += kTrueColourProbe;
@@ -127,6 +140,8 @@ void ProbeAnswers::Note(const TerminalReply& reply) {
       } else if (StartsWith(body, "?2026;") && body.size() == 9 &&
                  body.substr(body.size() - 2) == "$y") {
         synchronized_output_ = body[6] == '1' || body[6] == '2';
+      } else if (StartsWith(body, "?") && body.back() == 'R') {
+        NoteCursorReport(body);
       } else if (StartsWith(body, "?") && body.back() == 'u' &&
                  AllDigits(body.substr(1, body.size() - 2))) {
         kitty_keyboard_ = true;
@@ -174,6 +189,7 @@ TerminalCapabilities DecideCapabilities(const ProbeEnvironment& environment,
     caps.cursor_colour = true;
     caps.reported_cursor_colour = *answers.cursor_colour();
   }
+  caps.utf8 = !answers.shows_bytes_as_characters();
   caps.synchronized_output = answers.synchronized_output();
   caps.kitty_keyboard = answers.kitty_keyboard();
   return caps;

@@ -16,6 +16,10 @@
 //   OSC 12 query       the cursor's colour: a terminal that reports it
 //                      takes one, and gets the one reported set again at
 //                      the end
+//   DECXCPR            only where the locale's character set is not UTF-8:
+//                      after a carriage return and "é" in UTF-8, where the
+//                      cursor is: column 2, the terminal shows UTF-8; further
+//                      on, it showed the two bytes as two characters
 //   XTVERSION          the terminal's name: one that answers the palette
 //                      query without drawing with the palette is told here
 //   CSI ? u            the keyboard protocol: CSI ? flags u
@@ -40,6 +44,8 @@ struct ProbeEnvironment {
   // The colours TERM's terminfo entry declares (terminfo_colours.h), when
   // it declares any.
   std::optional<int> terminfo_colours;
+  // The locale's character set is UTF-8 (locale_charset.h).
+  bool utf8_locale = true;
 };
 
 // The queries to send; empty when none are to be sent.
@@ -62,6 +68,8 @@ class ProbeAnswers {
   // The cursor's colour as reported, in the terminal's words; none when it
   // gave none that can be sent back.
   const std::optional<std::string>& cursor_colour() const { return cursor_colour_; }
+  // The test character went further than one column.
+  bool shows_bytes_as_characters() const { return test_column_ > 2; }
 
  private:
   bool device_attributes_ = false;
@@ -73,8 +81,10 @@ class ProbeAnswers {
   int last_entry_replies_ = 0;
   ReportedPalette reported_palette_;
   std::optional<std::string> cursor_colour_;
+  int test_column_ = 0;
 
   void NotePaletteColour(std::string_view body);
+  void NoteCursorReport(std::string_view body);
 };
 
 // What the front end uses, from the environment and the answers (none

@@ -68,7 +68,7 @@ std::string TakeOverSequence(const TerminalCapabilities& caps);
 std::string GiveBackSequence(int last_row);
 // The same, and everything the capabilities switched undone: the scroll
 // region, synchronized output, the keyboard flag, the palette and the
-// cursor's shape and colour.
+// cursor's shape and colour, and the line-drawing set.
 std::string GiveBackSequence(int last_row, const TerminalCapabilities& caps);
 
 // What a signal handler sends when the ordinary way out cannot be taken:

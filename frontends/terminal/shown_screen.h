@@ -50,6 +50,11 @@ struct ShownScreen {
   bool cursor_shape_set = false;
   // The colour the cursor was last given; none: the terminal's own.
   std::optional<Rgb> cursor_colour;
+  // The line-drawing set is selected (ESC ( 0), not ASCII.
+  bool line_drawing_set = false;
+  // A glyph outside ASCII was drawn from the line-drawing set or as the
+  // nearest ASCII character.
+  bool narrow_glyph_drawn = false;
   TerminalPaletteState palette;
   // The PC text the cells were drawn from, when they all were, and the
   // colours and mode they were resolved with: a cell whose bytes and

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <span>
@@ -14,6 +15,7 @@
 #include "frontends/terminal/capability_probe.h"
 #include "frontends/terminal/control_sequences.h"
 #include "frontends/terminal/key_decoder.h"
+#include "frontends/terminal/locale_charset.h"
 #include "frontends/terminal/open_terminal.h"
 #include "frontends/terminal/probe_exchange.h"
 #include "frontends/terminal/renderer.h"
@@ -30,6 +32,11 @@ namespace terminal {
 namespace {
 
 constexpr uint64_t kNsPerUs = 1000;
+// Said once the terminal is given back, where it did not show UTF-8 and
+// a character was drawn otherwise. One line, shorter than the picture is
+// wide.
+constexpr const char* kNarrowGlyphsNote =
+    "No UTF-8 in this terminal: boxes drawn with its line set, the rest as ASCII.\n";
 // A key test waits a millisecond. One that follows a key test or a release
 // with nothing in between (no drawing, no retrace, no delay) is the player
 // waiting for a key with nothing else to do: it sleeps until a key, a
@@ -316,6 +323,7 @@ class Frontend final : public TerminalFrontend {
     // sent again with the next frame.
     shown_.palette = TerminalPaletteState{};
     shown_.cursor_colour.reset();
+    shown_.line_drawing_set = false;
   }
 
   void TakeWindowSize(bool clear) {
@@ -341,6 +349,7 @@ class Frontend final : public TerminalFrontend {
     const std::string bytes = GiveBackBytes();
     signals_->DisarmEmergencyRestore();
     terminal_->GiveBack(bytes);
+    if (shown_.narrow_glyph_drawn) std::fputs(kNarrowGlyphsNote, stderr);
   }
 
   // An ending signal is reported once; a terminal that has gone away ends
@@ -516,6 +525,7 @@ std::unique_ptr<TerminalFrontend> TerminalFrontend::Open(std::string* error) {
   const char* colorterm = std::getenv("COLORTERM");
   options.environment.term = term != nullptr ? term : "";
   if (colorterm != nullptr) options.environment.colorterm = colorterm;
+  options.environment.utf8_locale = terminal::LocaleIsUtf8();
   terminal::TerminfoPlaces places;
   for (auto [name, place] : {std::pair{"TERMINFO", &places.terminfo},
                              std::pair{"HOME", &places.home},

@@ -8,7 +8,9 @@ screenshots.
 Per terminal it checks, in one run that plays the matrix's show (show.py):
   picture    the first picture's cells: every swatch in the DAC's colours
              (exactly, or as the 256-colour palette's nearest entries where
-             the player draws in those), full blocks solid in their colour
+             the player draws in those), full blocks solid in their colour,
+             the title's vertical line drawn as a line (in xterm-lang-c, a
+             terminal that shows no UTF-8, from its line-drawing set)
   stray key  the intro is still up after a while: no key the user did not
              press (a terminal's reply taken for one, say) closed it
   fade       Enter fades the intro out: the window's brightness falls through
@@ -182,6 +184,7 @@ class Session:
         })
         if self.terminal.software_gl:
             env["LIBGL_ALWAYS_SOFTWARE"] = "1"
+        env.update(self.terminal.env)
         return env
 
     def start(self):
@@ -357,11 +360,34 @@ def swatch_faults(seen):
     return faults
 
 
+def box_line_drawn(seen):
+    """The title's vertical line (code page 437 B3h) drawn as a line: its
+    white reaches the top and the bottom quarter of the cell, as no letter
+    (the "â" of UTF-8 shown byte by byte, say) does."""
+    left, top, right, bottom = seen.grid.box(*show.TITLE_LINE_CELL)
+    quarter = (bottom - top) // 4
+
+    def lit(box):
+        # Most rows of the part cross the line: one pixel wide, smoothed, so
+        # light rather than exactly white (in mlterm half as bright), and
+        # fainter in its last row.
+        part = seen.image.crop(box).convert("L")
+        width = part.size[0]
+        values = list(part.getdata())
+        rows = [values[y * width:(y + 1) * width] for y in range(part.size[1])]
+        return sum(1 for row in rows if max(row) > 100) * 2 >= len(rows)
+
+    return lit((left, top, right, top + quarter)) and lit((left, bottom - quarter, right, bottom))
+
+
 def check_picture(seen):
     faults = swatch_faults(seen)
+    if not box_line_drawn(seen):
+        faults.append("the title's vertical line is not drawn as a line")
     if faults:
         return fail("; ".join(faults))
-    return ok("48 swatches in %s colours, %s" % (seen.mode, seen.grid.describe()))
+    return ok("48 swatches in %s colours, the title's line, %s" % (seen.mode,
+                                                                   seen.grid.describe()))
 
 
 def white_swatch_box(grid):

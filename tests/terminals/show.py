@@ -45,6 +45,8 @@ MARKER_COLUMNS = (3, 22)
 INTRO_MARKER = 4  # red
 MENU_MARKER = 2  # green
 PAGE_ROWS = 30
+# The "│" in the title, "cellshow terminal matrix │ ..." from column 3.
+TITLE_LINE_CELL = (3 + 25, 2)
 DATA_NAME = "MATRIX.DAT"
 PROGRAM_NAME = "matrix-player"
 FADE_DELAY_MS = 30

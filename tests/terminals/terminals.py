@@ -24,8 +24,10 @@ class Terminal:
     with OSC 10 and 11 before anything else."""
 
     def __init__(self, name, package, argv, software_gl=False, theme_by_osc=False,
-                 multiplexer=None, modes=("exact", "256")):
+                 multiplexer=None, modes=("exact", "256"), env=None):
         self.name = name
+        # Variables set for the terminal and what runs in it.
+        self.env = env or {}
         # The colour modes (screen.MODES) the picture may be seen in.
         self.modes = modes
         self.package = package
@@ -122,6 +124,8 @@ ALL = [
     Terminal("screen", "screen", screen, multiplexer="screen"),
     Terminal("screen-xterm", "screen", screen_in_plain_xterm, multiplexer="screen",
              modes=("xterm 16",)),
+    # xterm in the C locale: it shows no UTF-8.
+    Terminal("xterm-lang-c", "xterm", xterm, env={"LANG": "C", "LC_ALL": "C"}),
 ]
 
 BY_NAME = {t.name: t for t in ALL}
