@@ -181,7 +181,7 @@ TEST(CapabilityProbeTest, WhereTheLocaleIsNotUtf8TheTerminalIsAskedWhetherItShow
   ProbeEnvironment utf8 = Env("xterm", nullptr);
   ProbeEnvironment other = utf8;
   other.utf8_locale = false;
-  constexpr std::string_view kTest = "\r\xc3\xa9\x1b[?6n";
+  constexpr std::string_view kTest = "\x1b[2H\xc3\xa9\x1b[?6n";
   EXPECT_EQ(ProbeQueries(utf8).find(kTest), std::string::npos);
   const std::string queries = ProbeQueries(other);
   EXPECT_NE(queries.find(kTest), std::string::npos);
@@ -193,11 +193,13 @@ TEST(CapabilityProbeTest, WhereTheLocaleIsNotUtf8TheTerminalIsAskedWhetherItShow
     bool utf8;
   };
   const Case cases[] = {
-      {"one column: UTF-8", "\x1b[?1;2R" + da1, true},
-      {"two columns: the bytes as characters", "\x1b[?1;3R" + da1, false},
+      {"one column: UTF-8", "\x1b[?2;2R" + da1, true},
+      {"two columns: the bytes as characters", "\x1b[?2;3R" + da1, false},
+      // A plain cursor report on row 2 is neither a key nor an answer.
+      {"plain report", "\x1b[2;3R" + da1, true},
       {"with the page", "\x1b[?12;3;1R" + da1, false},
       {"no report", da1, true},
-      {"no column", "\x1b[?1R" + da1, true},
+      {"no column", "\x1b[?2R" + da1, true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(DecideCapabilities(other, AnswersFrom(c.answers)).utf8, c.utf8) << c.name;

@@ -122,8 +122,10 @@ std::string ProbeQueries(const ProbeEnvironment& environment) {
   }
   out += "\x1b]4;14;?;15;?\x1b\\";  // does it read every pair of one sequence?
   out += "\x1b]12;?\x1b\\";     // the cursor's colour
-  // Where the test character lands; the take-over's clear erases it.
-  if (!environment.utf8_locale) out += "\r\xc3\xa9\x1b[?6n";
+  // Where the test character lands; the take-over's clear erases it. On
+  // row 2: a terminal that answers with a plain cursor report (st) then
+  // sends no Shift+F3 (CSI 1 ; 2 R), which the key decoder would type.
+  if (!environment.utf8_locale) out += "\x1b[2H\xc3\xa9\x1b[?6n";
   out += "\x1b[>0q";          // XTVERSION
   out += "\x1b[?u";           // keyboard protocol flags
   if (!SaysTrueColour(environment)) out += kTrueColourProbe;

@@ -17,7 +17,7 @@
 //                      takes one, and gets the one reported set again at
 //                      the end
 //   DECXCPR            only where the locale's character set is not UTF-8:
-//                      after a carriage return and "é" in UTF-8, where the
+//                      after "é" in UTF-8 at the start of row 2, where the
 //                      cursor is: column 2, the terminal shows UTF-8; further
 //                      on, it showed the two bytes as two characters
 //   XTVERSION          the terminal's name: one that answers the palette

@@ -124,8 +124,10 @@ ALL = [
     Terminal("screen", "screen", screen, multiplexer="screen"),
     Terminal("screen-xterm", "screen", screen_in_plain_xterm, multiplexer="screen",
              modes=("xterm 16",)),
-    # xterm in the C locale: it shows no UTF-8.
+    # xterm in the C locale: it shows no UTF-8. st shows UTF-8 in any
+    # locale, and answers the question with a plain cursor report.
     Terminal("xterm-lang-c", "xterm", xterm, env={"LANG": "C", "LC_ALL": "C"}),
+    Terminal("st-lang-c", "stterm", st, theme_by_osc=True, env={"LANG": "C", "LC_ALL": "C"}),
 ]
 
 BY_NAME = {t.name: t for t in ALL}
