@@ -121,7 +121,7 @@ std::string ProbeQueries(const ProbeEnvironment& environment) {
     out += "\x1b]4;" + std::to_string(entry) + ";?\x1b\\";
   }
   out += "\x1b]4;14;?;15;?\x1b\\";  // does it read every pair of one sequence?
-  out += "\x1b]12;?\x1b\\";     // the cursor's colour
+  out += "\x1b]12;?\x1b\\";       // the cursor's colour
   // Where the test character lands; the take-over's clear erases it. On
   // row 2: a terminal that answers with a plain cursor report (st) then
   // sends no Shift+F3 (CSI 1 ; 2 R), which the key decoder would type.

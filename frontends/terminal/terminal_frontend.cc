@@ -16,6 +16,7 @@
 #include "frontends/terminal/control_sequences.h"
 #include "frontends/terminal/key_decoder.h"
 #include "frontends/terminal/locale_charset.h"
+#include "frontends/terminal/narrow_glyphs.h"
 #include "frontends/terminal/open_terminal.h"
 #include "frontends/terminal/probe_exchange.h"
 #include "frontends/terminal/renderer.h"
@@ -208,6 +209,12 @@ class Frontend final : public TerminalFrontend {
     if (too_small_) {
       if (notice_shown_) return;
       out = SizeNoticeFrame(window_.columns, window_.rows);
+      // The notice is ASCII: in the line-drawing set its small letters
+      // would be lines.
+      if (shown_.line_drawing_set) {
+        out.insert(0, kAsciiSet);
+        shown_.line_drawing_set = false;
+      }
       if (caps_.synchronized_output) {
         out.insert(0, kBeginSynchronized);
         out += kEndSynchronized;
