@@ -66,6 +66,47 @@ TEST(PaletteTest, OnlyChangedEntriesAreSent) {
   EXPECT_FALSE(untouched.known.any());
 }
 
+TEST(PaletteTest, JoinedChangesGoOutAsOneSequence) {
+  DacPalette dac = StandardVgaPalette();
+  TerminalPaletteState state;
+  std::string first;
+  AppendPaletteChanges(first, dac, PaletteControl::kOsc4Joined, state);
+  EXPECT_TRUE(first.starts_with("\x1b]4;0;rgb:00/00/00;1;rgb:aa/00/00;2;rgb:00/aa/00;")) << first;
+  // Seven pairs a sequence at most: 15 parameters, what every terminal reads.
+  EXPECT_NE(first.find(";6;rgb:00/aa/aa\x1b\\\x1b]4;7;rgb:aa/aa/aa;"), std::string::npos) << first;
+  EXPECT_NE(first.find(";13;rgb:ff/55/ff\x1b\\\x1b]4;14;rgb:55/ff/ff;15;rgb:ff/ff/ff\x1b\\"),
+            std::string::npos) << first;
+  EXPECT_TRUE(first.ends_with(";15;rgb:ff/ff/ff\x1b\\")) << first;
+  size_t sequences = 0;
+  for (size_t at = first.find("\x1b]"); at != std::string::npos; at = first.find("\x1b]", at + 1)) {
+    ++sequences;
+  }
+  EXPECT_EQ(sequences, 3u);
+  std::string again;
+  AppendPaletteChanges(again, dac, PaletteControl::kOsc4Joined, state);
+  EXPECT_EQ(again, "");
+  dac[62 * 3 + 2] = 0;
+  dac[4 * 3] = 0x3F;
+  std::string step;
+  AppendPaletteChanges(step, dac, PaletteControl::kOsc4Joined, state);
+  EXPECT_EQ(step, "\x1b]4;1;rgb:ff/00/00;11;rgb:ff/ff/00\x1b\\");
+  // One entry: a sequence of one pair.
+  dac[4 * 3] = 0x20;
+  std::string one;
+  AppendPaletteChanges(one, dac, PaletteControl::kOsc4Joined, state);
+  EXPECT_EQ(one, "\x1b]4;1;rgb:82/00/00\x1b\\");
+  // Every entry changed: the joined form is shorter than 16 sequences by
+  // the introducer and terminator of 13 of them, less their separators.
+  TerminalPaletteState fresh_joined;
+  TerminalPaletteState fresh_separate;
+  std::string joined;
+  std::string separate;
+  AppendPaletteChanges(joined, dac, PaletteControl::kOsc4Joined, fresh_joined);
+  AppendPaletteChanges(separate, dac, PaletteControl::kOsc4, fresh_separate);
+  EXPECT_EQ(separate.size() - joined.size(), 13u * (4u + 2u - 1u));
+  EXPECT_EQ(fresh_joined.entries, fresh_separate.entries);
+}
+
 TEST(PaletteTest, LinuxConsoleSequences) {
   const DacPalette dac = StandardVgaPalette();
   TerminalPaletteState state;
@@ -119,6 +160,8 @@ TEST(PaletteTest, RestoreSetsEachEntryBackOrResetsIt) {
     ++sequences;
   }
   EXPECT_EQ(sequences, 16u);
+  // Joined changes or not, the restore is the same.
+  EXPECT_EQ(PaletteRestoreSequence(PaletteControl::kOsc4Joined, reported), some);
   EXPECT_EQ(PaletteRestoreSequence(PaletteControl::kLinuxConsole, reported), "\x1b]R");
   EXPECT_EQ(PaletteRestoreSequence(PaletteControl::kNone, reported), "");
 }

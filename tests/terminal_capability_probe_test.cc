@@ -44,6 +44,9 @@ TEST(CapabilityProbeTest, QueriesEndWithDeviceAttributes) {
   for (int entry = 0; entry < 16; ++entry) palette += "\x1b]4;" + std::to_string(entry) + ";?\x1b\\";
   EXPECT_NE(all.find(palette), std::string::npos);
   EXPECT_EQ(all.substr(all.size() - 3), "\x1b[c");
+  // Two entries in one query, after the single ones; the cursor's colour.
+  EXPECT_GT(all.find("\x1b]4;14;?;15;?\x1b\\"), all.find(palette));
+  EXPECT_NE(all.find("\x1b]12;?\x1b\\"), std::string::npos);
   // The colour set for the 24-bit question is reset before DA1.
   EXPECT_NE(all.find("\x1b[38;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m"), std::string::npos);
   // COLORTERM already says 24-bit: that question is not asked.
@@ -118,6 +121,88 @@ TEST(CapabilityProbeTest, TerminalsAnswersDecideTheCapabilities) {
     EXPECT_EQ(caps.synchronized_output, c.synchronized) << c.name;
     EXPECT_EQ(caps.kitty_keyboard, c.kitty) << c.name;
     EXPECT_TRUE(caps.cursor_shape) << c.name;
+  }
+}
+
+TEST(CapabilityProbeTest, PaletteChangesAreJoinedWhereEveryPairOfAQueryIsAnswered) {
+  const std::string da1 = "\x1b[?62;22c";
+  const std::string singles = "\x1b]4;1;rgb:aa/00/00\x1b\\\x1b]4;14;rgb:55/ff/ff\x1b\\"
+                              "\x1b]4;15;rgb:ff/ff/ff\x1b\\";
+  struct Case {
+    const char* name;
+    std::string answers;
+    PaletteControl want;
+  };
+  const Case cases[] = {
+      {"only the single queries answered", singles + da1, PaletteControl::kOsc4},
+      {"only the first pair of the pair query", singles + "\x1b]4;14;rgb:55/ff/ff\x1b\\" + da1,
+       PaletteControl::kOsc4},
+      {"both pairs, a reply each",
+       singles + "\x1b]4;14;rgb:55/ff/ff\x1b\\\x1b]4;15;rgb:ff/ff/ff\x1b\\" + da1,
+       PaletteControl::kOsc4Joined},
+      {"both pairs in one reply", singles + "\x1b]4;14;rgb:55/ff/ff;15;rgb:ff/ff/ff\x07" + da1,
+       PaletteControl::kOsc4Joined},
+      {"the second pair after DA1", singles + "\x1b]4;14;rgb:55/ff/ff\x1b\\" + da1 +
+       "\x1b]4;15;rgb:ff/ff/ff\x1b\\", PaletteControl::kOsc4},
+  };
+  for (const Case& c : cases) {
+    const ProbeAnswers answers = AnswersFrom(c.answers);
+    const TerminalCapabilities caps = DecideCapabilities(Env("xterm-256color", nullptr), answers);
+    EXPECT_EQ(caps.palette, c.want) << c.name;
+    EXPECT_EQ(caps.reported_palette[15], "rgb:ff/ff/ff") << c.name;
+    EXPECT_EQ(caps.reported_palette[14], "rgb:55/ff/ff") << c.name;
+  }
+}
+
+TEST(CapabilityProbeTest, ACursorColourReportedIsTakenAndKept) {
+  const std::string da1 = "\x1b[?62;22c";
+  struct Case {
+    const char* name;
+    std::string answers;
+    bool cursor_colour;
+    const char* reported;
+  };
+  const Case cases[] = {
+      {"no reply", da1, false, ""},
+      {"ST", "\x1b]12;rgb:3030/2828/2020\x1b\\" + da1, true, "rgb:3030/2828/2020"},
+      {"BEL", "\x1b]12;rgb:00/00/00\x07" + da1, true, "rgb:00/00/00"},
+      {"a form not sent back", "\x1b]12;#302820\x1b\\" + da1, false, ""},
+      {"after DA1", da1 + "\x1b]12;rgb:00/00/00\x1b\\", false, ""},
+  };
+  for (const Case& c : cases) {
+    const TerminalCapabilities caps =
+        DecideCapabilities(Env("xterm-256color", nullptr), AnswersFrom(c.answers));
+    EXPECT_EQ(caps.cursor_colour, c.cursor_colour) << c.name;
+    EXPECT_EQ(caps.reported_cursor_colour, c.reported) << c.name;
+  }
+}
+
+TEST(CapabilityProbeTest, WhereTheLocaleIsNotUtf8TheTerminalIsAskedWhetherItShowsIt) {
+  ProbeEnvironment utf8 = Env("xterm", nullptr);
+  ProbeEnvironment other = utf8;
+  other.utf8_locale = false;
+  constexpr std::string_view kTest = "\x1b[2H\xc3\xa9\x1b[?6n";
+  EXPECT_EQ(ProbeQueries(utf8).find(kTest), std::string::npos);
+  const std::string queries = ProbeQueries(other);
+  EXPECT_NE(queries.find(kTest), std::string::npos);
+  EXPECT_EQ(queries.substr(queries.size() - 3), "\x1b[c");
+  const std::string da1 = "\x1b[?62;22c";
+  struct Case {
+    const char* name;
+    std::string answers;
+    bool utf8;
+  };
+  const Case cases[] = {
+      {"one column: UTF-8", "\x1b[?2;2R" + da1, true},
+      {"two columns: the bytes as characters", "\x1b[?2;3R" + da1, false},
+      // A plain cursor report on row 2 is neither a key nor an answer.
+      {"plain report", "\x1b[2;3R" + da1, true},
+      {"with the page", "\x1b[?12;3;1R" + da1, false},
+      {"no report", da1, true},
+      {"no column", "\x1b[?2R" + da1, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DecideCapabilities(other, AnswersFrom(c.answers)).utf8, c.utf8) << c.name;
   }
 }
 

@@ -111,12 +111,12 @@ TerminalCapabilities Caps() {
 }
 
 struct Session {
-  Session() {
+  explicit Session(const TerminalCapabilities& caps = Caps()) {
     if (!pty.ok()) return;
     TerminalOptions options;
     options.in_fd = pty.slave();
     options.out_fd = pty.slave();
-    options.capabilities = Caps();
+    options.capabilities = caps;
     frontend = OpenTerminalFrontend(options, &error);
     if (frontend) pc = std::make_unique<VirtualPc>(*frontend);
   }
@@ -524,6 +524,31 @@ TEST(TerminalFrontendTest, TooSmallWindowShowsANoticeUntilItIsLargeEnough) {
   EXPECT_GE(redraw.size(), static_cast<size_t>(kScreenColumns * kScreenRows));
 }
 
+TEST(TerminalFrontendTest, WithoutUtf8TheNoticeAndTheWayOutAreInAscii) {
+  TerminalCapabilities caps = Caps();
+  caps.utf8 = false;
+  Session session(caps);
+  ASSERT_NE(session.frontend, nullptr) << session.error;
+  session.pc->Text()[0] = 0xC4;  // a horizontal line
+  session.pc->Present();
+  EXPECT_NE(session.pty.Output().find("\x1b(0q"), std::string::npos);
+  // Too small: the notice's small letters must not come out as lines.
+  session.pty.Resize(60, 20);
+  raise(SIGWINCH);
+  session.pc->Present();
+  const std::string notice = session.pty.Output();
+  const size_t ascii = notice.find("\x1b(B");
+  ASSERT_NE(ascii, std::string::npos) << notice;
+  EXPECT_LT(ascii, notice.find("80 x 25")) << notice;
+  session.pty.Resize(80, 25);
+  raise(SIGWINCH);
+  session.pc->Present();
+  EXPECT_NE(session.pty.Output().find("\x1b(0q"), std::string::npos);
+  // And the way out selects ASCII again.
+  session.frontend->Finish(*session.pc);
+  EXPECT_NE(session.pty.Output().find("\x1b(B"), std::string::npos);
+}
+
 TEST(TerminalFrontendTest, EndingWhileTooSmallPutsThePromptBelowTheNotice) {
   Session session;
   ASSERT_NE(session.frontend, nullptr) << session.error;
@@ -655,7 +680,7 @@ TEST(TerminalFrontendTest, ProbedTerminalGetsEveryFeatureAndEveryOneUndone) {
   Pty probe;
   ProbedSession session(kEverything);
   ASSERT_NE(session.frontend, nullptr) << session.error;
-  EXPECT_EQ(session.queries, ProbeQueries(ProbeEnvironment{"xterm-256color", std::nullopt}));
+  EXPECT_EQ(session.queries, ProbeQueries(ProbeEnvironment{"xterm-256color", std::nullopt, std::nullopt}));
   const std::string take_over = session.pty.Output();
   EXPECT_NE(take_over.find(std::string(kPushKittyFlags)), std::string::npos);
   // The frames: synchronized, coloured through the palette.

@@ -84,6 +84,7 @@ class TerminalModel {
   int cursor_row() const { return row_; }
   bool cursor_visible() const { return cursor_visible_; }
   int cursor_shape() const { return cursor_shape_; }
+  const std::optional<Rgb>& cursor_colour() const { return cursor_colour_; }
   bool synchronized() const { return synchronized_; }
   const std::string& error() const { return error_; }
   int cursor_moves() const { return cursor_moves_; }
@@ -155,28 +156,50 @@ class TerminalModel {
     }
   }
 
-  // OSC 4 ; entry ; rgb:rr/gg/bb ST, one entry per sequence.
+  // OSC 4 ; entry ; rgb:rr/gg/bb [; entry ; rgb:rr/gg/bb ...] ST, and
+  // OSC 12 ; rgb:rr/gg/bb ST, the cursor's colour.
   bool Osc(const std::string& bytes, size_t& i) {
     const size_t end = bytes.find("\x1b\\", i);
     if (end == std::string::npos) return Fail("unterminated OSC");
     const std::string body = bytes.substr(i + 2, end - i - 2);
     i = end + 2;
-    unsigned entry = 0;
+    if (body.starts_with("12;")) {
+      const auto colour = ParseColour(body.substr(3));
+      if (!colour) return Fail("unexpected OSC " + body);
+      cursor_colour_ = *colour;
+      return true;
+    }
+    if (!body.starts_with("4;")) return Fail("unexpected OSC " + body);
+    size_t at = 2;
+    while (at <= body.size()) {
+      const size_t entry_end = body.find(';', at);
+      if (entry_end == std::string::npos) return Fail("unexpected OSC " + body);
+      const std::string number = body.substr(at, entry_end - at);
+      const size_t colour_end = std::min(body.find(';', entry_end + 1), body.size());
+      const auto colour = ParseColour(body.substr(entry_end + 1, colour_end - entry_end - 1));
+      if (number.empty() || number.size() > 2 || !colour ||
+          number.find_first_not_of("0123456789") != std::string::npos || std::stoi(number) > 15) {
+        return Fail("unexpected OSC " + body);
+      }
+      const auto entry = static_cast<size_t>(std::stoi(number));
+      palette_[entry] = *colour;
+      palette_known_[entry] = true;
+      ++palette_sets_;
+      at = colour_end + 1;
+    }
+    return true;
+  }
+
+  // Exactly "rgb:rr/gg/bb".
+  static std::optional<Rgb> ParseColour(const std::string& text) {
     unsigned red = 0;
     unsigned green = 0;
     unsigned blue = 0;
-    char tail = 0;
-    const int fields =
-        std::sscanf(body.c_str(), "4;%u;rgb:%2x/%2x/%2x%c", &entry, &red, &green, &blue, &tail);
-    const size_t want_size = std::string("4;;rgb:00/00/00").size() + (entry > 9 ? 2 : 1);
-    if (fields != 4 || entry > 15 || body.size() != want_size) {
-      return Fail("unexpected OSC " + body);
+    if (text.size() != std::string("rgb:00/00/00").size() ||
+        std::sscanf(text.c_str(), "rgb:%2x/%2x/%2x", &red, &green, &blue) != 3) {
+      return std::nullopt;
     }
-    palette_[entry] = Rgb{static_cast<uint8_t>(red), static_cast<uint8_t>(green),
-                          static_cast<uint8_t>(blue)};
-    palette_known_[entry] = true;
-    ++palette_sets_;
-    return true;
+    return Rgb{static_cast<uint8_t>(red), static_cast<uint8_t>(green), static_cast<uint8_t>(blue)};
   }
 
   static std::vector<int> Numbers(const std::string& params) {
@@ -291,6 +314,7 @@ class TerminalModel {
   int bottom_ = kModelRows;
   bool cursor_visible_ = false;  // the take-over hid it
   int cursor_shape_ = 0;
+  std::optional<Rgb> cursor_colour_;
   bool synchronized_ = false;
   bool blink_ = false;
   ModelColour fg_;
@@ -355,6 +379,8 @@ struct Rig {
           if (!blank && model.Visible(got.fg) != fg_rgb) what = "foreground";
           if (model.Visible(got.bg) != ExpectedRgb(pc, bg, caps.colour_mode)) what = "background";
           if (!blank && got.blink != blink) what = "blink";
+          // rxvt-unicode shows SGR 5 as a brighter background.
+          if (blank && got.blink) what = "blink on a blank";
         }
         if (!what.empty()) {
           return ::testing::AssertionFailure() << "cell " << column << "," << row << ": " << what;
@@ -518,6 +544,39 @@ TEST(RendererTest, InvisibleColoursAreNotSent) {
     const std::string bytes = rig.Frame();
     EXPECT_EQ(!bytes.empty(), c.sent) << c.what;
     EXPECT_TRUE(rig.ShowsPc()) << c.what;
+  }
+}
+
+TEST(RendererTest, BlanksAreWrittenWithBlinkOff) {
+  // Blanks after a blinking cell, or blanks whose own attribute has bit 7:
+  // a terminal that draws SGR 5 as a brighter background would show them
+  // as grey boxes.
+  struct Case {
+    const char* what;
+    std::vector<std::pair<uint8_t, uint8_t>> cells;  // from column 1 of row 1
+  };
+  const Case cases[] = {
+      {"blanks after a blinking star", {{'*', 0x8E}, {' ', 0x07}, {' ', 0x07}}},
+      {"a 00h blank after a blinking letter", {{'A', 0x9F}, {0x00, 0x1F}}},
+      {"a blank with bit 7 after one without", {{' ', 0x17}, {' ', 0x97}}},
+      {"blanks between blinking letters", {{'a', 0x8E}, {' ', 0x8E}, {'b', 0x8E}}},
+      {"a blank after a blinking full block", {{0xDB, 0x8E}, {0xFF, 0x0E}}},
+  };
+  for (const ColourMode mode : kModes) {
+    for (const Case& c : cases) {
+      Rig rig(mode);
+      rig.Frame();
+      for (size_t i = 0; i < c.cells.size(); ++i) {
+        rig.Put(static_cast<int>(i) + 1, 1, c.cells[i].first, c.cells[i].second);
+      }
+      rig.Frame();
+      EXPECT_TRUE(rig.ShowsPc()) << c.what;
+      for (size_t i = 0; i < c.cells.size(); ++i) {
+        if (rig.model.At(static_cast<int>(i) + 1, 1).code_point == U' ') {
+          EXPECT_FALSE(rig.model.At(static_cast<int>(i) + 1, 1).blink) << c.what << " " << i;
+        }
+      }
+    }
   }
 }
 
@@ -712,6 +771,116 @@ TEST(RendererTest, CursorFollowsThePcCursorAsAnUnderline) {
   // Moving it on the same row is a short move.
   rig.pc.SetCursor(6, 1);
   EXPECT_EQ(rig.Frame(), "\x1b[6G");
+}
+
+TEST(RendererTest, CursorTakesTheForegroundOfItsCellWhereTheTerminalTakesAColour) {
+  for (const ColourMode mode : kModes) {
+    Rig rig(mode);
+    rig.caps.cursor_colour = true;
+    rig.Put(1, 1, 'a', 0x1E);  // yellow on blue
+    rig.Put(2, 1, 'b', 0x4E);  // yellow on red
+    rig.Put(3, 1, ' ', 0x0C);  // a blank: its foreground all the same
+    rig.Frame();
+    ASSERT_TRUE(rig.model.cursor_colour().has_value());
+    EXPECT_EQ(*rig.model.cursor_colour(), (Rgb{0xFF, 0xFF, 0x55}));
+    // Another cell of the same foreground: nothing sent.
+    rig.pc.SetCursor(2, 1);
+    EXPECT_EQ(rig.Frame().find("\x1b]12;"), std::string::npos);
+    rig.pc.SetCursor(3, 1);
+    const std::string moved = rig.Frame();
+    EXPECT_NE(moved.find("\x1b]12;rgb:ff/55/55\x1b\\"), std::string::npos) << moved;
+    // The DAC changes the colour under it: the cursor follows, as a fade's.
+    rig.pc.Dac()[60 * 3] = 0x20;
+    rig.Frame();
+    EXPECT_EQ(*rig.model.cursor_colour(), (Rgb{0x82, 0x55, 0x55}));
+    // Hidden, it is not coloured; shown on a cell of another colour, it is.
+    rig.pc.SetCursorShape(0x2607);
+    rig.pc.SetCursor(1, 1);
+    EXPECT_EQ(rig.Frame().find("\x1b]12;"), std::string::npos);
+    rig.pc.SetCursorShape(0x0506);
+    rig.Frame();
+    EXPECT_EQ(*rig.model.cursor_colour(), (Rgb{0xFF, 0xFF, 0x55}));
+    EXPECT_TRUE(rig.ShowsPc());
+  }
+  // A terminal that did not say it takes a colour gets none.
+  Rig plain;
+  plain.Put(1, 1, 'a', 0x1E);
+  EXPECT_EQ(plain.Frame().find("\x1b]12;"), std::string::npos);
+}
+
+TEST(RendererTest, AFadeStepOfJoinedPaletteChangesIsFewSequencesAndRepaints) {
+  Rig rig(ColourMode::kTerminalPalette);
+  rig.caps.palette = PaletteControl::kOsc4Joined;
+  rig.pc.SetCursorShape(0x2607);
+  rig.Put(1, 1, 'a', 0x1E);
+  rig.Put(2, 1, 'b', 0x1C);
+  rig.Frame();
+  EXPECT_TRUE(rig.ShowsPc());
+  rig.model.ClearWrites();
+  for (int i = 0; i < 64 * 3; ++i) rig.pc.Dac()[static_cast<size_t>(i)] /= 2;
+  const std::string step = rig.Frame();
+  // Black stays black: not sent.
+  EXPECT_TRUE(step.starts_with("\x1b]4;1;rgb:55/00/00;2;rgb:00/55/00;")) << step;
+  EXPECT_TRUE(step.ends_with("\x1b\\\x1b[?25l")) << step;
+  // 15 entries changed: three sequences of 7, 7 and 1.
+  EXPECT_NE(step.find(";7;rgb:55/55/55\x1b\\\x1b]4;8;"), std::string::npos) << step;
+  EXPECT_NE(step.find("\x1b\\\x1b]4;15;rgb:7d/7d/7d\x1b\\"), std::string::npos) << step;
+  EXPECT_EQ(rig.model.At(1, 1).writes, 0);
+  EXPECT_TRUE(rig.ShowsPc());
+}
+
+TEST(RendererTest, WithoutUtf8BoxesComeFromTheLineDrawingSetAndTheRestAsAscii) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> glyphs;  // from column 1 of row 1, in 07h
+    std::string sent;             // what they go out as, after the pen
+  };
+  const Case cases[] = {
+      {"a box's top", {0xDA, 0xC4, 0xBF}, "\x1b(0lqk"},
+      {"double lines as single", {0xC9, 0xCD, 0xBB, 0xBA, 0xC8, 0xBC}, "\x1b(0lqkxmj"},
+      {"tees and crosses", {0xC3, 0xC5, 0xB4, 0xC2, 0xC1, 0xCE, 0xD8}, "\x1b(0tnuwvnn"},
+      {"shades", {0xB0, 0xB1, 0xB2}, "\x1b(0aaa"},
+      {"back to ASCII for a small letter", {0xC4, 'a'}, "\x1b(0q\x1b(Ba"},
+      // Below 5Fh the two sets are the same: no change of set.
+      {"capitals and digits need no change", {0xC4, 'A', '1', '[', 0xC4}, "\x1b(0qA1[q"},
+      {"accented letters and signs", {0x82, 0x87, 0x9A, 0xE1, 0xAE}, "ecUB<"},
+      {"degree, plus-minus, pound, pi", {0xF8, 0xF1, 0x9C, 0xE3}, "\x1b(0fg}{"},
+      {"half blocks and the square", {0xDC, 0xDF, 0xFE}, "_^#"},
+  };
+  for (const Case& c : cases) {
+    ScriptedFrontend frontend;
+    VirtualPc pc(frontend);
+    pc.SetCursorShape(0x2607);
+    TerminalCapabilities caps = CapsFor(ColourMode::kPalette256);
+    caps.utf8 = false;
+    ShownScreen shown;
+    RenderFrame(pc, caps, shown);
+    for (size_t i = 0; i < c.glyphs.size(); ++i) {
+      pc.Text()[i * 2] = c.glyphs[i];
+      pc.Text()[i * 2 + 1] = 0x07;
+    }
+    const std::string bytes = RenderFrame(pc, caps, shown);
+    EXPECT_NE(bytes.find(c.sent), std::string::npos) << c.what << ": " << bytes;
+    for (const char byte : bytes) {
+      EXPECT_LT(static_cast<unsigned char>(byte), 0x80) << c.what << ": not ASCII";
+    }
+    // Drawn again unchanged: nothing sent.
+    EXPECT_EQ(RenderFrame(pc, caps, shown), "") << c.what;
+  }
+  // A steady full block is the blank on its colour; a blinking one '#'.
+  ScriptedFrontend frontend;
+  VirtualPc pc(frontend);
+  TerminalCapabilities caps = CapsFor(ColourMode::kTerminalPalette);
+  caps.utf8 = false;
+  ShownScreen shown;
+  RenderFrame(pc, caps, shown);
+  pc.Text()[0] = 0xDB;
+  pc.Text()[1] = 0x1E;
+  pc.Text()[2] = 0xDB;
+  pc.Text()[3] = 0x9E;
+  const std::string blocks = RenderFrame(pc, caps, shown);
+  EXPECT_NE(blocks.find("\x1b[103m "), std::string::npos) << blocks;
+  EXPECT_NE(blocks.find("5;93;44m#"), std::string::npos) << blocks;
 }
 
 TEST(RendererTest, SynchronizedFramesAreBracketedAndKeepTheCursor) {

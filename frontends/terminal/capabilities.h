@@ -3,14 +3,17 @@
 // (capability_probe.h) and fixed for the run. The renderer and the front end
 // only ever use what is recorded here.
 
+#include <string>
+
 #include "frontends/terminal/colour.h"
 #include "frontends/terminal/terminal_palette.h"
 
 namespace cellshow::terminal {
 
 struct TerminalCapabilities {
-  // How cells are coloured. kTerminalPalette always comes with a palette
-  // control other than kNone.
+  // How cells are coloured. kTerminalPalette with a palette control of
+  // kNone: the terminal's own 16 colours, as they are (a terminal that
+  // declares fewer than 256 and cannot have its palette set).
   ColourMode colour_mode = ColourMode::kPalette256;
   PaletteControl palette = PaletteControl::kNone;
   // The terminal's own palette, as it reported it: what the palette path
@@ -28,6 +31,13 @@ struct TerminalCapabilities {
   // DECSCUSR (CSI n SP q) for the cursor's shape. The Linux console would
   // print the final byte of it.
   bool cursor_shape = true;
+  // The terminal shows UTF-8; where it does not, lines and boxes are drawn
+  // with its line-drawing set and the rest as ASCII (narrow_glyphs.h).
+  bool utf8 = true;
+  // OSC 12 for the cursor's colour: the terminal reported its own, which is
+  // set again at the end.
+  bool cursor_colour = false;
+  std::string reported_cursor_colour;
 };
 
 }  // namespace cellshow::terminal

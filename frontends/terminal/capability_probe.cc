@@ -73,19 +73,42 @@ bool NamesKonsole(std::string_view name) {
 
 }  // namespace
 
-// "4;n;colour", a reply to the query for entry n.
+// "4;n;colour", a reply to the query for entry n; a terminal may answer a
+// query for several entries with their pairs in one reply, "4;n;colour;m;colour".
 void ProbeAnswers::NotePaletteColour(std::string_view body) {
   if (!StartsWith(body, "4;")) return;
-  const size_t semicolon = body.find(';', 2);
-  const std::string_view number = body.substr(2, semicolon - 2);
-  if (semicolon == std::string_view::npos || !AllDigits(number) || number.size() > 2) return;
-  int entry = 0;
-  for (const char digit : number) entry = entry * 10 + (digit - '0');
-  if (entry >= kTerminalPaletteEntries) return;
-  if (entry == 1) palette_reply_ = true;
-  if (const auto colour = ReportedColour(body.substr(semicolon + 1))) {
-    reported_palette_[static_cast<size_t>(entry)] = *colour;
+  // Split at ';' only: a colour holds a ':'.
+  std::vector<std::string_view> pairs;
+  size_t start = 2;
+  for (size_t i = 2; i <= body.size(); ++i) {
+    if (i == body.size() || body[i] == ';') {
+      pairs.push_back(body.substr(start, i - start));
+      start = i + 1;
+    }
   }
+  for (size_t k = 0; k + 1 < pairs.size(); k += 2) {
+    const std::string_view number = pairs[k];
+    if (!AllDigits(number) || number.size() > 2) return;
+    int entry = 0;
+    for (const char digit : number) entry = entry * 10 + (digit - '0');
+    if (entry >= kTerminalPaletteEntries) return;
+    if (entry == 1) palette_reply_ = true;
+    if (entry == kTerminalPaletteEntries - 1) ++last_entry_replies_;
+    if (const auto colour = ReportedColour(pairs[k + 1])) {
+      reported_palette_[static_cast<size_t>(entry)] = *colour;
+    }
+  }
+}
+
+// DECXCPR's answer: "?row;columnR", or with the page: "?row;column;pageR".
+void ProbeAnswers::NoteCursorReport(std::string_view body) {
+  const std::vector<std::string_view> fields = Fields(body.substr(1, body.size() - 2));
+  if (fields.size() < 2 || fields.size() > 3 || !AllDigits(fields[1]) || fields[1].size() > 3) {
+    return;
+  }
+  int column = 0;
+  for (const char digit : fields[1]) column = column * 10 + (digit - '0');
+  test_column_ = column;
 }
 
 std::string ProbeQueries(const ProbeEnvironment& environment) {
@@ -97,6 +120,12 @@ std::string ProbeQueries(const ProbeEnvironment& environment) {
   for (int entry = 0; entry < kTerminalPaletteEntries; ++entry) {
     out += "\x1b]4;" + std::to_string(entry) + ";?\x1b\\";
   }
+  out += "\x1b]4;14;?;15;?\x1b\\";  // does it read every pair of one sequence?
+  out += "\x1b]12;?\x1b\\";       // the cursor's colour
+  // Where the test character lands; the take-over's clear erases it. On
+  // row 2: a terminal that answers with a plain cursor report (st) then
+  // sends no Shift+F3 (CSI 1 ; 2 R), which the key decoder would type.
+  if (!environment.utf8_locale) out += "\x1b[2H\xc3\xa9\x1b[?6n";
   out += "\x1b[>0q";          // XTVERSION
   out += "\x1b[?u";           // keyboard protocol flags
   if (!SaysTrueColour(environment)) out += kTrueColourProbe;
@@ -113,13 +142,17 @@ void ProbeAnswers::Note(const TerminalReply& reply) {
       } else if (StartsWith(body, "?2026;") && body.size() == 9 &&
                  body.substr(body.size() - 2) == "$y") {
         synchronized_output_ = body[6] == '1' || body[6] == '2';
+      } else if (StartsWith(body, "?") && body.back() == 'R') {
+        NoteCursorReport(body);
       } else if (StartsWith(body, "?") && body.back() == 'u' &&
                  AllDigits(body.substr(1, body.size() - 2))) {
         kitty_keyboard_ = true;
       }
       break;
     case TerminalReply::Kind::kOsc:
-      if (!device_attributes_) NotePaletteColour(body);
+      if (device_attributes_) break;
+      NotePaletteColour(body);
+      if (StartsWith(body, "12;")) cursor_colour_ = ReportedColour(body.substr(3));
       break;
     case TerminalReply::Kind::kDcs:
       if (StartsWith(body, ">|")) {
@@ -145,9 +178,20 @@ TerminalCapabilities DecideCapabilities(const ProbeEnvironment& environment,
   }
   if (answers.palette_reply() && !answers.draws_without_palette()) {
     caps.colour_mode = ColourMode::kTerminalPalette;
-    caps.palette = PaletteControl::kOsc4;
+    caps.palette =
+        answers.reads_palette_pairs() ? PaletteControl::kOsc4Joined : PaletteControl::kOsc4;
     caps.reported_palette = answers.reported_palette();
+  } else if (!true_colour && environment.terminfo_colours && *environment.terminfo_colours < 256) {
+    caps.colour_mode = ColourMode::kTerminalPalette;
+    caps.direct_colour_mode = ColourMode::kTerminalPalette;
   }
+  // Only a colour that can be given back is changed: rxvt-unicode without a
+  // cursor colour of its own reports none and has no reset.
+  if (answers.cursor_colour()) {
+    caps.cursor_colour = true;
+    caps.reported_cursor_colour = *answers.cursor_colour();
+  }
+  caps.utf8 = !answers.shows_bytes_as_characters();
   caps.synchronized_output = answers.synchronized_output();
   caps.kitty_keyboard = answers.kitty_keyboard();
   return caps;

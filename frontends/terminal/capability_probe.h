@@ -10,6 +10,16 @@
 //   OSC 4 queries      the 16 palette colours, one query each: a reply for
 //                      entry 1 before DA1's means the palette can be set,
 //                      and the colours reported are set back at the end
+//   OSC 4 pair query   entries 14 and 15 in one query: a second reply for
+//                      15 means the terminal reads every pair of a sequence,
+//                      so a palette change goes out as one
+//   OSC 12 query       the cursor's colour: a terminal that reports it
+//                      takes one, and gets the one reported set again at
+//                      the end
+//   DECXCPR            only where the locale's character set is not UTF-8:
+//                      after "é" in UTF-8 at the start of row 2, where the
+//                      cursor is: column 2, the terminal shows UTF-8; further
+//                      on, it showed the two bytes as two characters
 //   XTVERSION          the terminal's name: one that answers the palette
 //                      query without drawing with the palette is told here
 //   CSI ? u            the keyboard protocol: CSI ? flags u
@@ -31,6 +41,11 @@ namespace cellshow::terminal {
 struct ProbeEnvironment {
   std::string term;                      // TERM
   std::optional<std::string> colorterm;  // COLORTERM, when set
+  // The colours TERM's terminfo entry declares (terminfo_colours.h), when
+  // it declares any.
+  std::optional<int> terminfo_colours;
+  // The locale's character set is UTF-8 (locale_charset.h).
+  bool utf8_locale = true;
 };
 
 // The queries to send; empty when none are to be sent.
@@ -45,10 +60,16 @@ class ProbeAnswers {
 
   bool synchronized_output() const { return synchronized_output_; }
   bool palette_reply() const { return palette_reply_; }
+  bool reads_palette_pairs() const { return last_entry_replies_ >= 2; }
   bool draws_without_palette() const { return draws_without_palette_; }
   bool kitty_keyboard() const { return kitty_keyboard_; }
   bool keeps_true_colour() const { return keeps_true_colour_; }
   const ReportedPalette& reported_palette() const { return reported_palette_; }
+  // The cursor's colour as reported, in the terminal's words; none when it
+  // gave none that can be sent back.
+  const std::optional<std::string>& cursor_colour() const { return cursor_colour_; }
+  // The test character went further than one column.
+  bool shows_bytes_as_characters() const { return test_column_ > 2; }
 
  private:
   bool device_attributes_ = false;
@@ -57,13 +78,19 @@ class ProbeAnswers {
   bool draws_without_palette_ = false;
   bool kitty_keyboard_ = false;
   bool keeps_true_colour_ = false;
+  int last_entry_replies_ = 0;
   ReportedPalette reported_palette_;
+  std::optional<std::string> cursor_colour_;
+  int test_column_ = 0;
 
   void NotePaletteColour(std::string_view body);
+  void NoteCursorReport(std::string_view body);
 };
 
 // What the front end uses, from the environment and the answers (none
-// when nothing was asked or nothing came).
+// when nothing was asked or nothing came). A terminal whose answers say
+// nothing of its colours, and whose terminfo entry declares fewer than
+// 256, gets its own 16 colours, untouched.
 TerminalCapabilities DecideCapabilities(const ProbeEnvironment& environment,
                                         const ProbeAnswers& answers);
 

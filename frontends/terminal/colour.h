@@ -8,7 +8,8 @@
 //   terminal palette  the text colours sent as the terminal's own 16 colours
 //                 (SGR 30-37, 90-97, 40-47, 100-107), whose palette entries
 //                 are set to the DAC's values (terminal_palette.h), so a DAC
-//                 change recolours the screen without a cell being sent.
+//                 change recolours the screen without a cell being sent; on
+//                 a terminal whose palette cannot be set, its own colours.
 
 #include <cstdint>
 #include <string>

@@ -1,5 +1,7 @@
 #include "frontends/terminal/control_sequences.h"
 
+#include "frontends/terminal/narrow_glyphs.h"
+
 namespace cellshow::terminal {
 namespace {
 
@@ -10,9 +12,23 @@ void AppendUndoModes(std::string& out, const TerminalCapabilities& caps) {
   if (caps.kitty_keyboard) out += kPopKittyFlags;
   out += PaletteRestoreSequence(caps.palette, caps.reported_palette);
   if (caps.cursor_shape) out += kDefaultCursorShape;
+  if (!caps.utf8) out += kAsciiSet;
+  if (caps.cursor_colour) {
+    // The colour it reported, set again: not the reset (OSC 112), which
+    // rxvt-unicode does not know and ends by printing its "\".
+    out += "\x1b]12;";
+    out += caps.reported_cursor_colour;
+    out += "\x1b\\";
+  }
 }
 
 }  // namespace
+
+void AppendCursorColour(std::string& out, const Rgb& rgb) {
+  out += "\x1b]12;";
+  AppendOscColour(out, rgb);
+  out += "\x1b\\";
+}
 
 void AppendCursorTo(std::string& out, int column, int row) {
   out += "\x1b[";

@@ -36,6 +36,10 @@ inline constexpr std::string_view kDefaultCursorShape = "\x1b[0 q";
 inline constexpr std::string_view kPushKittyFlags = "\x1b[>1u";
 inline constexpr std::string_view kPopKittyFlags = "\x1b[<u";
 
+// OSC 12: the cursor drawn in `rgb`, as the PC draws it in the foreground
+// colour of the cell it is on.
+void AppendCursorColour(std::string& out, const Rgb& rgb);
+
 // Cursor position (CUP), 1-based, with the parameters that are 1 left out.
 void AppendCursorTo(std::string& out, int column, int row);
 
@@ -64,7 +68,7 @@ std::string TakeOverSequence(const TerminalCapabilities& caps);
 std::string GiveBackSequence(int last_row);
 // The same, and everything the capabilities switched undone: the scroll
 // region, synchronized output, the keyboard flag, the palette and the
-// cursor's shape.
+// cursor's shape and colour, and the line-drawing set.
 std::string GiveBackSequence(int last_row, const TerminalCapabilities& caps);
 
 // What a signal handler sends when the ordinary way out cannot be taken:

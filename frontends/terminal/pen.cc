@@ -16,7 +16,7 @@ void AppendPenFor(std::string& out, Pen& pen, const WantedCell& want) {
     out += '0';
     pen = Pen{ShownColour{}, ShownColour{}, false, true};
   }
-  if (want.blink_matters && pen.blink != want.look.blink) {
+  if (pen.blink != want.look.blink) {
     separate();
     out += want.look.blink ? "5" : "25";
     pen.blink = want.look.blink;

@@ -6,6 +6,7 @@
 
 #include "frontends/terminal/control_sequences.h"
 #include "frontends/terminal/cursor_moves.h"
+#include "frontends/terminal/narrow_glyphs.h"
 #include "frontends/terminal/pen.h"
 #include "frontends/terminal/row_scroll.h"
 
@@ -129,7 +130,8 @@ class FrameWriter {
     const CursorPlace from = shown_.cursor;
     const size_t move_bytes = CursorMoveBytes(from, column, row);
     if (move_bytes == 0) return;
-    if (from.row == row && from.column > 0 && from.column < column) {
+    // (Not where the glyph set may have to change on the way.)
+    if (caps_.utf8 && from.row == row && from.column > 0 && from.column < column) {
       size_t through_bytes = 0;
       for (int c = from.column; c < column && through_bytes < move_bytes; ++c) {
         const WantedCell want = DrawnForm(shown_.pen, frame.At(Index(c, row)));
@@ -147,14 +149,37 @@ class FrameWriter {
 
   // The cursor is at (column, row).
   void Draw(const WantedCell& wanted, int column, int row) {
-    const WantedCell want = DrawnForm(shown_.pen, wanted);
+    const WantedCell want = Form(wanted);
     AppendPenFor(out_, shown_.pen, want);
-    out_ += GlyphUtf8(want);
+    AppendGlyph(want);
     shown_.cells[Index(column, row)] =
         ShownCell{want.look.glyph, shown_.pen.fg, shown_.pen.bg, shown_.pen.blink};
     // Past the last column the cursor's place depends on the terminal's
     // width: only its row is certain.
     shown_.cursor = CursorPlace{column == kScreenColumns ? 0 : column + 1, row};
+  }
+
+  WantedCell Form(const WantedCell& wanted) const {
+    if (caps_.utf8) return DrawnForm(shown_.pen, wanted);
+    // Without UTF-8 a block is no glyph: a steady one is always the blank
+    // on its colour.
+    return wanted.solid_block ? SolidBlockAsBlank(wanted) : wanted;
+  }
+
+  void AppendGlyph(const WantedCell& want) {
+    if (caps_.utf8) {
+      out_ += GlyphUtf8(want);
+      return;
+    }
+    const NarrowGlyph glyph = NarrowGlyphOf(want.look.glyph);
+    if (want.look.glyph < 0x20 || want.look.glyph > 0x7E) shown_.narrow_glyph_drawn = true;
+    // The two sets differ only from 5Fh on: the characters below are the
+    // same in both, and need no change of set.
+    if (glyph.byte >= 0x5F && glyph.line_drawing != shown_.line_drawing_set) {
+      out_ += glyph.line_drawing ? kLineDrawingSet : kAsciiSet;
+      shown_.line_drawing_set = glyph.line_drawing;
+    }
+    out_ += glyph.byte;
   }
 
   const TerminalCapabilities& caps_;
@@ -185,6 +210,19 @@ void ScrollRows(TextScreen& text, std::array<bool, kScreenRows + 1>& known,
   }
 }
 
+// The PC draws its cursor in the foreground colour of the cell under it,
+// through the DAC; a terminal's own cursor colour may be the black of the
+// cells. Sent with the palette changes, before the cells: an OSC too.
+void AppendCursorColourChange(std::string& out, const VirtualPc& pc,
+                              const TerminalCapabilities& caps, ShownScreen& shown) {
+  if (!caps.cursor_colour || pc.CursorHidden()) return;
+  const int attribute = pc.AttrAt(pc.CursorColumn(), pc.CursorRow());
+  const Rgb colour = TextColourRgb(pc.Dac(), attribute & 0x0F);
+  if (shown.cursor_colour == colour) return;
+  AppendCursorColour(out, colour);
+  shown.cursor_colour = colour;
+}
+
 }  // namespace
 
 std::string RenderFrame(const VirtualPc& pc, const TerminalCapabilities& caps, ShownScreen& shown) {
@@ -195,6 +233,7 @@ std::string RenderFrame(const VirtualPc& pc, const TerminalCapabilities& caps, S
   if (caps.colour_mode == ColourMode::kTerminalPalette) {
     AppendPaletteChanges(out, pc.Dac(), caps.palette, shown.palette);
   }
+  AppendCursorColourChange(out, pc, caps, shown);
   const size_t palette_end = out.size();
   const Frame frame(pc, caps.colour_mode);
   // Which terminal rows still show the PC text they were drawn from.
@@ -216,11 +255,11 @@ std::string RenderFrame(const VirtualPc& pc, const TerminalCapabilities& caps, S
   });
   writer.PlaceCursor(pc);
   // xterm repaints after a palette change only once it reads a byte outside
-  // the palette sequences: a frame made of them alone (a fade step) would
+  // the palette sequences (and the cursor's colour): a frame made of them alone (a fade step) would
   // not be seen at all. The cursor's visibility, sent again as it is, is
   // the shortest sequence that changes nothing. (The Linux console repaints
   // at once; the end of synchronized output is such a byte already.)
-  if (caps.palette == PaletteControl::kOsc4 && !caps.synchronized_output &&
+  if (SetByOsc4(caps.palette) && !caps.synchronized_output &&
       out.size() == palette_end && palette_end != palette_start) {
     out += shown.cursor_visible ? kShowCursor : kHideCursor;
   }

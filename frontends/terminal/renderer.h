@@ -11,7 +11,8 @@
 //     cursor move to each run of them (or the unchanged cells in between
 //     written again when that is shorter) and an SGR only where the pen
 //     must change;
-//   - the cursor at the PC's cursor, as an underline, or hidden.
+//   - the cursor at the PC's cursor, as an underline in the foreground
+//     colour of its cell where the terminal takes a cursor colour, or hidden.
 // With synchronized output the whole frame is bracketed so the terminal
 // shows it at once; without, the cursor is hidden while cells are drawn.
 //

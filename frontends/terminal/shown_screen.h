@@ -7,6 +7,7 @@
 // sent again rather than assumed.
 
 #include <array>
+#include <optional>
 
 #include "frontends/terminal/colour.h"
 #include "frontends/terminal/cursor_moves.h"
@@ -47,6 +48,13 @@ struct ShownScreen {
   bool cursor_visible = false;
   // The underline shape was asked for (once is enough).
   bool cursor_shape_set = false;
+  // The colour the cursor was last given; none: the terminal's own.
+  std::optional<Rgb> cursor_colour;
+  // The line-drawing set is selected (ESC ( 0), not ASCII.
+  bool line_drawing_set = false;
+  // A glyph outside ASCII was drawn from the line-drawing set or as the
+  // nearest ASCII character.
+  bool narrow_glyph_drawn = false;
   TerminalPaletteState palette;
   // The PC text the cells were drawn from, when they all were, and the
   // colours and mode they were resolved with: a cell whose bytes and

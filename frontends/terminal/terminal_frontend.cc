@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <span>
@@ -14,6 +15,8 @@
 #include "frontends/terminal/capability_probe.h"
 #include "frontends/terminal/control_sequences.h"
 #include "frontends/terminal/key_decoder.h"
+#include "frontends/terminal/locale_charset.h"
+#include "frontends/terminal/narrow_glyphs.h"
 #include "frontends/terminal/open_terminal.h"
 #include "frontends/terminal/probe_exchange.h"
 #include "frontends/terminal/renderer.h"
@@ -21,6 +24,7 @@
 #include "frontends/terminal/size_notice.h"
 #include "frontends/terminal/terminal.h"
 #include "platform/frontend_core.h"
+#include "frontends/terminal/terminfo_colours.h"
 #include "platform/host_time.h"
 #include "platform/virtual_pc.h"
 
@@ -29,6 +33,11 @@ namespace terminal {
 namespace {
 
 constexpr uint64_t kNsPerUs = 1000;
+// Said once the terminal is given back, where it did not show UTF-8 and
+// a character was drawn otherwise. One line, shorter than the picture is
+// wide.
+constexpr const char* kNarrowGlyphsNote =
+    "No UTF-8 in this terminal: boxes drawn with its line set, the rest as ASCII.\n";
 
 timespec ToTimespec(uint64_t ns) {
   return timespec{static_cast<time_t>(ns / kNanosecondsPerSecond),
@@ -173,6 +182,12 @@ class Frontend final : public TerminalFrontend, private FrontendPort {
     if (too_small_) {
       if (notice_shown_) return;
       out = SizeNoticeFrame(window_.columns, window_.rows);
+      // The notice is ASCII: in the line-drawing set its small letters
+      // would be lines.
+      if (shown_.line_drawing_set) {
+        out.insert(0, kAsciiSet);
+        shown_.line_drawing_set = false;
+      }
       if (caps_.synchronized_output) {
         out.insert(0, kBeginSynchronized);
         out += kEndSynchronized;
@@ -232,8 +247,7 @@ class Frontend final : public TerminalFrontend, private FrontendPort {
   // The terminal's own palette comes back when it is given back: the last
   // picture is drawn once more in direct colours so that it keeps them.
   void KeepColoursOfLastPicture(const VirtualPc& pc) {
-    if (too_small_ || lowest_shown_row_ == 0 ||
-        caps_.colour_mode != ColourMode::kTerminalPalette) {
+    if (too_small_ || lowest_shown_row_ == 0 || caps_.palette == PaletteControl::kNone) {
       return;
     }
     TerminalCapabilities direct = caps_;
@@ -287,6 +301,8 @@ class Frontend final : public TerminalFrontend, private FrontendPort {
     // The give-back set the terminal's own palette back: every entry is
     // sent again with the next frame.
     shown_.palette = TerminalPaletteState{};
+    shown_.cursor_colour.reset();
+    shown_.line_drawing_set = false;
   }
 
   void TakeWindowSize(bool clear) {
@@ -312,6 +328,7 @@ class Frontend final : public TerminalFrontend, private FrontendPort {
     const std::string bytes = GiveBackBytes();
     signals_->DisarmEmergencyRestore();
     terminal_->GiveBack(bytes);
+    if (shown_.narrow_glyph_drawn) std::fputs(kNarrowGlyphsNote, stderr);
   }
 
   // An ending signal is reported once; a terminal that has gone away ends
@@ -490,6 +507,15 @@ std::unique_ptr<TerminalFrontend> TerminalFrontend::Open(std::string* error) {
   const char* colorterm = std::getenv("COLORTERM");
   options.environment.term = term != nullptr ? term : "";
   if (colorterm != nullptr) options.environment.colorterm = colorterm;
+  options.environment.utf8_locale = terminal::LocaleIsUtf8();
+  terminal::TerminfoPlaces places;
+  for (auto [name, place] : {std::pair{"TERMINFO", &places.terminfo},
+                             std::pair{"HOME", &places.home},
+                             std::pair{"TERMINFO_DIRS", &places.terminfo_dirs}}) {
+    if (const char* value = std::getenv(name)) *place = value;
+  }
+  options.environment.terminfo_colours =
+      terminal::TerminfoColours(options.environment.term, terminal::TerminfoFolders(places));
   return terminal::OpenTerminalFrontend(options, error);
 }
 

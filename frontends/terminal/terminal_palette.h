@@ -1,8 +1,10 @@
 #pragma once
 // The terminal's 16 palette colours as the player sets them: on the palette
 // path each entry holds the DAC value of the text colour drawn with it, and
-// a DAC change (a fade step) sends only the entries whose values changed,
-// one sequence each: OSC 4 on terminals that take it, ESC ] P on the Linux
+// a DAC change (a fade step) sends only the entries whose values changed:
+// up to 7 in one OSC 4 on terminals that take several entries in one (a
+// terminal that works through each sequence on its own falls behind a fade
+// sent as 16), one OSC 4 each on the others, ESC ] P each on the Linux
 // console. At the end the terminal's own palette comes back, entry by entry:
 // set to the colour the terminal reported for it at start-up (rxvt-unicode
 // ignores every reset), or reset on its own with OSC 104 ; n (st and mlterm
@@ -23,10 +25,18 @@ namespace cellshow::terminal {
 enum class PaletteControl {
   kNone,          // the palette is not touched
   kOsc4,          // ESC ] 4 ; n ; rgb:rr/gg/bb ST, reset by ESC ] 104 ; n ST
+  kOsc4Joined,    // the same, up to 7 entries of a change in one sequence:
+                  // ESC ] 4 ; n ; rgb:rr/gg/bb ; m ; rgb:rr/gg/bb ... ST
   kLinuxConsole,  // ESC ] P n rrggbb, reset by ESC ] R
 };
 
 inline constexpr int kTerminalPaletteEntries = 16;
+
+// Set with OSC 4, one entry a sequence or several.
+bool SetByOsc4(PaletteControl control);
+
+// "rgb:rr/gg/bb": a colour as the OSC colour controls (4, 12) take it.
+void AppendOscColour(std::string& out, const Rgb& rgb);
 
 // The terminal's own colours as it reported them to OSC 4 queries at
 // start-up, in its own words ("rgb:cdcd/0000/0000"); empty where it gave

@@ -26,8 +26,11 @@ WantedCell Want(const ShownCell& look) {
   WantedCell want;
   want.look = look;
   if (look.glyph == kBlank) {
+    // A blank shows no foreground, and on the PC no blink either; but it is
+    // written with blink off, since rxvt-unicode shows SGR 5 as a brighter
+    // background, a grey box after every blinking character.
     want.fg_matters = false;
-    want.blink_matters = false;
+    want.look.blink = false;
   } else if (look.glyph == kFullBlock) {
     // A blinking block shows its background while it is off; as a glyph, a
     // steady one shows it where the terminal's block leaves gaps.
@@ -76,7 +79,6 @@ WantedCell SolidBlockAsBlank(const WantedCell& want) {
   WantedCell blank;
   blank.look = ShownCell{kBlank, want.look.fg, want.look.fg, false};
   blank.fg_matters = false;
-  blank.blink_matters = false;
   return blank;
 }
 
@@ -88,13 +90,13 @@ bool Satisfies(const ShownCell& shown, const WantedCell& want) {
   if (want.solid_block && shown.glyph == kBlank && shown.bg == want.look.fg) return true;
   return shown.glyph == want.look.glyph && (!want.fg_matters || shown.fg == want.look.fg) &&
          (!want.bg_matters || shown.bg == want.look.bg) &&
-         (!want.blink_matters || shown.blink == want.look.blink);
+         shown.blink == want.look.blink;
 }
 
 bool PenShows(const Pen& pen, const WantedCell& want) {
   return pen.attributes_known && (!want.fg_matters || pen.fg == want.look.fg) &&
          (!want.bg_matters || pen.bg == want.look.bg) &&
-         (!want.blink_matters || pen.blink == want.look.blink);
+         pen.blink == want.look.blink;
 }
 
 }  // namespace cellshow::terminal

@@ -3,7 +3,8 @@
 // its colours through the DAC, attribute bit 7 as blink (blink mode) or as
 // the high bit of the background (bright-background mode) — and which of
 // these a person can see at all. A blank shows no foreground and does not
-// visibly blink. What cannot be seen is not sent.
+// visibly blink, so it is drawn with blink off. What cannot be seen is not
+// sent.
 //
 // A full block (DBh) that does not blink is a cell solid in its foreground
 // colour on the PC. A terminal's block glyph often leaves lines of the
@@ -25,7 +26,6 @@ struct WantedCell {
   ShownCell look;  // the glyph is never 00h: 00h and FFh are taken as 20h
   bool fg_matters = true;
   bool bg_matters = true;
-  bool blink_matters = true;
   // A full block that does not blink: a blank on look.fg shows it too.
   bool solid_block = false;
 };

@@ -24,7 +24,7 @@ constexpr std::string_view kProbeQueries =
     "\x1b]4;4;?\x1b\\\x1b]4;5;?\x1b\\\x1b]4;6;?\x1b\\\x1b]4;7;?\x1b\\"
     "\x1b]4;8;?\x1b\\\x1b]4;9;?\x1b\\\x1b]4;10;?\x1b\\\x1b]4;11;?\x1b\\"
     "\x1b]4;12;?\x1b\\\x1b]4;13;?\x1b\\\x1b]4;14;?\x1b\\\x1b]4;15;?\x1b\\"
-    "\x1b[>0q\x1b[?u";
+    "\x1b]4;14;?;15;?\x1b\\\x1b]12;?\x1b\\\x1b[>0q\x1b[?u";
 constexpr std::string_view kTrueColourQuestion = "\x1b[38;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m";
 constexpr std::string_view kDeviceAttributesQuery = "\x1b[c";
 
@@ -147,19 +147,32 @@ bool IsReportedColour(std::string_view fields) {
   return count == 3 && fields.find('/') == std::string_view::npos;
 }
 
-// "4;n;rgb:rr/gg/bb" for entries 0-15, as the palette path writes it; at
-// the end "4;n;rgb:..." in the form the terminal reported the entry's own
-// colour, or "104;n" for an entry it did not report.
+bool IsRgb(std::string_view text) {
+  return text.substr(0, 4) == "rgb:" && IsReportedColour(text.substr(4));
+}
+
+// "4;n;rgb:rr/gg/bb" for entries 0-15, as the palette path writes it, or
+// several such pairs in one ("4;n;rgb:...;m;rgb:..."); at the end
+// "4;n;rgb:..." in the form the terminal reported the entry's own colour,
+// or "104;n" for an entry it did not report; "12;rgb:...", the cursor's
+// colour, set or set back.
 bool IsOwnPaletteEntry(std::string_view body) {
   if (body.substr(0, 4) == "104;") return InRange(Number(body.substr(4)), 0, 15);
+  if (body.substr(0, 3) == "12;") return IsRgb(body.substr(3));
   if (body.substr(0, 2) != "4;") return false;
-  const size_t semicolon = body.find(';', 2);
-  if (semicolon == std::string_view::npos ||
-      !InRange(Number(body.substr(2, semicolon - 2)), 0, 15)) {
-    return false;
+  std::string_view pairs = body.substr(2);
+  for (int count = 0; count < 16; ++count) {
+    const size_t semicolon = pairs.find(';');
+    if (semicolon == std::string_view::npos ||
+        !InRange(Number(pairs.substr(0, semicolon)), 0, 15)) {
+      return false;
+    }
+    const size_t next = pairs.find(';', semicolon + 1);
+    if (!IsRgb(pairs.substr(semicolon + 1, next - semicolon - 1))) return false;
+    if (next == std::string_view::npos) return true;
+    pairs.remove_prefix(next + 1);
   }
-  const std::string_view rgb = body.substr(semicolon + 1);
-  return rgb.substr(0, 4) == "rgb:" && IsReportedColour(rgb.substr(4));
+  return false;
 }
 
 struct Csi {

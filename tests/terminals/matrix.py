@@ -8,12 +8,15 @@ screenshots.
 Per terminal it checks, in one run that plays the matrix's show (show.py):
   picture    the first picture's cells: every swatch in the DAC's colours
              (exactly, or as the 256-colour palette's nearest entries where
-             the player draws in those), full blocks solid in their colour
+             the player draws in those), full blocks solid in their colour,
+             the title's vertical line drawn as a line (in xterm-lang-c, a
+             terminal that shows no UTF-8, from its line-drawing set)
   stray key  the intro is still up after a while: no key the user did not
              press (a terminal's reply taken for one, say) closed it
   fade       Enter fades the intro out: the window's brightness falls through
              several levels to black, and the menu comes back through several
-             levels to the exact colours
+             levels to the exact colours (not asked of a terminal drawn in its
+             own 16 colours, whose palette cannot be set: screen-xterm)
   keys       Alt+Down at the menu is no Esc (rxvt-unicode sends ESC ESC [ B):
              the menu stays up and the player runs on; the keypad's Enter (a
              line feed from some terminals) opens the page as Enter does
@@ -25,8 +28,11 @@ Per terminal it checks, in one run that plays the matrix's show (show.py):
   cursor     the cursor visible at the prompt
 and in a second run:
   ctrl-c     Ctrl-C at the intro: status 255, and the same checks as exit,
-             palette and cursor;
-and in a third, in a window just the PC screen's size (80 x 25) and without
+             palette and cursor, and the intro kept above the prompt in its
+             colours (the colour mode it was kept in is told);
+and in another, the same with SIGTERM sent to the player:
+  sigterm    status 143, and the same checks;
+and in another, in a window just the PC screen's size (80 x 25) and without
 the data file:
   report     status 2, and once the shell's prompt is back the report still on
              the screen in its colours (light red and light grey), the prompt
@@ -42,6 +48,13 @@ in terminals that grow their window when asked, three runs started in a
 and one started in the default window one row short of the PC screen:
   80x24 rep  without the data file: grown to 80 x 25 for the report and given
              its size back, the report as in report;
+and in another, a second show whose one picture has a blinking star before
+blanks on black, and the cursor shown at the top left, on a blank in white:
+  blanks     the blanks black (not the grey of SGR 5 drawn as a brighter
+             background)
+  cur colour the cursor seen in its cell's foreground, white (n/a where it is
+             seen in the terminal's own colour: one that reports none,
+             which the player leaves alone as it could not give it back);
 and for a terminal whose session runs over the slow link (slow_link.py,
 150 ms each way), the first picture must be in exact colours (the time from
 the start to it is printed below the table), and:
@@ -198,6 +211,7 @@ class Session:
         })
         if self.terminal.software_gl:
             env["LIBGL_ALWAYS_SOFTWARE"] = "1"
+        env.update(self.terminal.env)
         return env
 
     def start(self):
@@ -336,11 +350,11 @@ class Seen:
         self.at = None  # when it was first seen (time.monotonic())
 
 
-def find_picture(image, marker):
-    """The picture with `marker` on screen, in the colour mode that explains
-    most of its swatches; None when it is not there."""
+def find_picture(image, marker, modes=scr.DRAWN_MODES):
+    """The picture with `marker` on screen, in the colour mode of `modes` that
+    explains most of its swatches; None when it is not there."""
     found = []
-    for mode in scr.MODES:
+    for mode in modes:
         grid = scr.find_grid(image, mode)
         if grid is None:
             continue
@@ -359,11 +373,11 @@ def wait_for_picture(session, markers, timeout_s):
         image = session.grab()
         seen_at = time.monotonic()
         for marker in markers:
-            if find_picture(image, marker) is not None:
+            if find_picture(image, marker, session.terminal.modes) is not None:
                 # Seen twice, so that a picture still being drawn, or one
                 # that is going away, is not judged.
                 time.sleep(0.15)
-                again = find_picture(session.grab(), marker)
+                again = find_picture(session.grab(), marker, session.terminal.modes)
                 if again is not None:
                     again.at = seen_at
                     return again
@@ -402,11 +416,34 @@ def swatch_faults(seen):
     return faults
 
 
+def box_line_drawn(seen):
+    """The title's vertical line (code page 437 B3h) drawn as a line: its
+    white reaches the top and the bottom quarter of the cell, as no letter
+    (the "â" of UTF-8 shown byte by byte, say) does."""
+    left, top, right, bottom = seen.grid.box(*show.TITLE_LINE_CELL)
+    quarter = (bottom - top) // 4
+
+    def lit(box):
+        # Most rows of the part cross the line: one pixel wide, smoothed, so
+        # light rather than exactly white (in mlterm half as bright), and
+        # fainter in its last row.
+        part = seen.image.crop(box).convert("L")
+        width = part.size[0]
+        values = list(part.getdata())
+        rows = [values[y * width:(y + 1) * width] for y in range(part.size[1])]
+        return sum(1 for row in rows if max(row) > 100) * 2 >= len(rows)
+
+    return lit((left, top, right, top + quarter)) and lit((left, bottom - quarter, right, bottom))
+
+
 def check_picture(seen):
     faults = swatch_faults(seen)
+    if not box_line_drawn(seen):
+        faults.append("the title's vertical line is not drawn as a line")
     if faults:
         return fail("; ".join(faults))
-    return ok("48 swatches in %s colours, %s" % (seen.mode, seen.grid.describe()))
+    return ok("48 swatches in %s colours, the title's line, %s" % (seen.mode,
+                                                                   seen.grid.describe()))
 
 
 def white_swatch_box(grid):
@@ -439,7 +476,7 @@ def record_fade(session, seen):
         if went_dark and level >= full - 2:
             # Bright again; judged once the fade has ended and nothing moves.
             if previous is not None and image.tobytes() == previous.tobytes():
-                menu = find_picture(image, show.MENU_MARKER)
+                menu = find_picture(image, show.MENU_MARKER, session.terminal.modes)
                 if menu is not None:
                     return samples, full, menu
             previous = image
@@ -649,7 +686,10 @@ def fade_writes(trace_path):
             match = CALL_LINE.match(line)
             if match:
                 calls.append((match.group(2), int(match.group(3)), unhex(match.group(4))))
-    replies = [fd for kind, fd, data in calls if kind == "read" and b"\x1b[?" in data]
+    # (Replies start with ESC; a file the player reads, its terminfo entry
+    # say, may hold "ESC [ ?" too, but not at its start.)
+    replies = [fd for kind, fd, data in calls
+               if kind == "read" and data.startswith(b"\x1b") and b"\x1b[?" in data]
     if not replies:
         return []
     written = {}
@@ -724,17 +764,23 @@ def main_run(terminal, run_dir, player_dir):
                 extra["first exact"] = first.at - session.went_at
         grid = first.grid
         menu = None
-        if find_picture(first.image, show.INTRO_MARKER) is None:
+        if find_picture(first.image, show.INTRO_MARKER, terminal.modes) is None:
             outcomes["stray key"] = fail("the intro closed by itself: the menu came first")
             outcomes["fade"] = fail("not reached: the intro closed by itself")
             menu = first
         else:
             time.sleep(STRAY_KEY_WAIT_S)
             later = session.grab()
-            if find_picture(later, show.INTRO_MARKER) is None:
+            if find_picture(later, show.INTRO_MARKER, terminal.modes) is None:
                 later.save(session.path("stray-key.png"))
                 outcomes["stray key"] = fail("the intro went away with no key pressed")
                 outcomes["fade"] = fail("not reached: the intro closed by itself")
+            elif "exact" not in terminal.modes and "256" not in terminal.modes:
+                # The terminal's own colours, which the player cannot set:
+                # the picture changes at the end of a fade, all at once.
+                outcomes["stray key"] = ok("intro up after %.1f s" % STRAY_KEY_WAIT_S)
+                outcomes["fade"] = not_applicable("in the terminal's own colours")
+                session.key("Return")
             else:
                 outcomes["stray key"] = ok("intro up after %.1f s" % STRAY_KEY_WAIT_S)
                 samples, full, menu = record_fade(session, first)
@@ -758,36 +804,147 @@ def main_run(terminal, run_dir, player_dir):
     return outcomes, extra
 
 
-def ctrl_c_run(terminal, run_dir, player_dir):
+def wait_for_player_pid(session, timeout_s=5):
+    deadline = time.monotonic() + timeout_s
+    while time.monotonic() < deadline:
+        try:
+            with open(session.path("player.pid")) as f:
+                return int(f.read())
+        except (OSError, ValueError):
+            time.sleep(0.05)
+    return None
+
+
+def stop_run(terminal, run_dir, player_dir, how):
+    """Ctrl-C pressed, or SIGTERM sent, at the intro: the player ends with
+    255 or 143, gives everything back, and the last picture stays above the
+    prompt in the colours it was drawn in (the mode is told)."""
     session = Session(terminal, run_dir, player_dir, trace=False)
     try:
         session.start()
         intro = wait_for_picture(session, (show.INTRO_MARKER,), PICTURE_TIMEOUT_S)
         if intro is None:
             return fail("no intro within %d s" % PICTURE_TIMEOUT_S)
-        session.key("ctrl+c")
-        outcomes = check_end(session, intro.grid, session.result(EXIT_TIMEOUT_S), 255)
+        if how == "sigterm":
+            pid = wait_for_player_pid(session)
+            if pid is None:
+                return fail("no player.pid")
+            os.kill(pid, signal.SIGTERM)
+            want_status = 128 + signal.SIGTERM
+        else:
+            session.key("ctrl+c")
+            want_status = 255
+        outcomes = check_end(session, intro.grid, session.result(EXIT_TIMEOUT_S), want_status)
         faults = ["%s: %s" % (k, v.detail) for k, v in outcomes.items() if v.status == "FAIL"]
         # The last picture stays above the prompt, in its colours.
         after = session.grab()
-        kept = find_picture(after, show.INTRO_MARKER)
+        kept = find_picture(after, show.INTRO_MARKER, terminal.modes)
         if kept is None or kept.grid.describe() != intro.grid.describe() or swatch_faults(kept):
             faults.append("the last picture did not stay")
-        return fail("; ".join(faults)) if faults else ok("status 255, all given back")
+        if faults:
+            return fail("; ".join(faults))
+        return ok("status %d, all given back, the picture kept in %s colours" % (want_status,
+                                                                                 kept.mode))
     except StartFailure as e:
         return fail("did not start: %s" % e)
     finally:
         session.stop()
 
 
-def report_faults(image, cursor):
+def cursor_colour_seen(session, grid, rgb, timeout_s=2.5):
+    """Some of the cursor's cell in `rgb` in one of the shots taken (a
+    blinking cursor is off in some)."""
+    box = grid.box(*show.CURSOR_CELL)
+    deadline = time.monotonic() + timeout_s
+    best = 0.0
+    while time.monotonic() < deadline:
+        best = max(best, scr.share_of(session.grab().crop(box), rgb))
+        if best >= 0.05:
+            break
+        time.sleep(0.1)
+    return best
+
+
+def look_run(terminal, run_dir, player_dir):
+    """The look show: a picture with a blinking star before blanks on black,
+    the cursor shown on a blank whose foreground is white: the blanks black
+    (a terminal that shows SGR 5 as a brighter background would show them
+    grey), the cursor drawn in white. Outcomes "blanks" and "cur colour"."""
+    session = Session(terminal, run_dir, player_dir, trace=False,
+                      files=(show.LOOK_DATA_NAME, show.LOOK_PROGRAM_NAME))
+    with open(session.path("command.json"), "w") as f:
+        json.dump(["./" + show.LOOK_PROGRAM_NAME], f)
+    outcomes = {}
+    try:
+        session.start()
+        seen = None
+        deadline = time.monotonic() + PICTURE_TIMEOUT_S
+        while seen is None and time.monotonic() < deadline:
+            image = session.grab()
+            for mode in terminal.modes:
+                grid = scr.find_grid(image, mode)
+                if grid is not None:
+                    seen = Seen(image, grid, mode)
+                    break
+            time.sleep(0.1)
+        if seen is None:
+            session.grab().save(session.path("no-picture.png"))
+            return {"blanks": fail("no picture within %d s" % PICTURE_TIMEOUT_S)}
+        time.sleep(0.3)
+        image = session.grab()
+        image.save(session.path("look.png"))
+        colours = scr.MODES[seen.mode]
+        first, last = show.BLANKS_AFTER_BLINK
+        blanks = image.crop(seen.grid.box(first, show.BLINK_ROW, last - first + 1, 1))
+        black = scr.share_of(blanks, colours[0])
+        if black >= 0.998:
+            outcomes["blanks"] = ok("the blanks after a blinking star black")
+        else:
+            outcomes["blanks"] = fail("the blanks after a blinking star %.1f%% black, most "
+                                      "common %s" % (100 * black, scr.most_common_colour(blanks)))
+        want = colours[show.CURSOR_COLOUR]
+        share = cursor_colour_seen(session, seen.grid, want)
+        if share >= 0.05:
+            outcomes["cur colour"] = ok("%.0f%% of its cell in %s" % (100 * share, want))
+        else:
+            # A terminal that reports no cursor colour keeps its own (the
+            # player could not give it back): seen in that, it is not judged;
+            # not seen at all, it fails.
+            backdrop = colours[show.BACKDROP_COLOUR]
+            box = seen.grid.box(*show.CURSOR_CELL)
+            found = None
+            deadline = time.monotonic() + 2.5
+            while found is None and time.monotonic() < deadline:
+                cell = session.grab().crop(box)
+                if scr.share_of(cell, backdrop) < 0.95:
+                    found = sorted(cell.getcolors(1 << 16))[-2:]
+                time.sleep(0.1)
+            if found is not None:
+                outcomes["cur colour"] = not_applicable(
+                    "seen in the terminal's own colour, not %s; the cell's colours: %s" % (
+                        want, found))
+            else:
+                outcomes["cur colour"] = fail("not seen at all in 2.5 s: the cell all backdrop")
+        session.key("ctrl+c")
+        result = session.result(EXIT_TIMEOUT_S)
+        if result is None or result["status"] != 255:
+            outcomes["blanks"] = fail("the player did not end with status 255 after Ctrl-C: %s" % (
+                result and result["status"]))
+        return outcomes
+    except StartFailure as e:
+        return {"blanks": fail("did not start: %s" % e)}
+    finally:
+        session.stop()
+
+
+def report_faults(image, cursor, modes):
     """What is wrong with the window after a report: the report's colours
     (its brackets and dash light red, its words light grey, in either colour
     mode) gone, or not on one line above the prompt's row, or the prompt (as
     the terminal tells its cursor) not on the row right below the report."""
     faults = []
     found = None
-    for mode in scr.MODES:
+    for mode in modes:
         red = scr.mask_of(image, scr.MODES[mode][12]).getbbox()
         grey = scr.mask_of(image, scr.MODES[mode][7]).getbbox()
         if red is not None and grey is not None:
@@ -825,7 +982,7 @@ def report_run(terminal, run_dir, player_dir):
         time.sleep(0.3)
         image = session.grab().crop(session.window_box())
         image.save(session.path("after.png"))
-        faults += report_faults(image, result.get("cursor"))
+        faults += report_faults(image, result.get("cursor"), terminal.modes)
         return fail("; ".join(faults)) if faults else ok("kept above the prompt at row %d" %
                                                           REPORT_PROMPT_AT[0])
     except StartFailure as e:
@@ -971,8 +1128,12 @@ def run_terminal(terminal, out_dir, player_dir):
     if terminal.multiplexer and shutil.which(terminal.multiplexer) is None:
         return {c: fail("not installed (package %s)" % terminal.package) for c in COLUMNS}, {}
     outcomes, extra = main_run(terminal, os.path.join(out_dir, terminal.name), player_dir)
-    outcomes["ctrl-c"] = ctrl_c_run(terminal, os.path.join(out_dir, terminal.name + "-ctrl-c"),
-                                    player_dir)
+    outcomes["ctrl-c"] = stop_run(terminal, os.path.join(out_dir, terminal.name + "-ctrl-c"),
+                                  player_dir, "ctrl-c")
+    outcomes["sigterm"] = stop_run(terminal, os.path.join(out_dir, terminal.name + "-sigterm"),
+                                   player_dir, "sigterm")
+    outcomes.update(look_run(terminal, os.path.join(out_dir, terminal.name + "-look"),
+                             player_dir))
     outcomes["report"] = report_run(terminal, os.path.join(out_dir, terminal.name + "-report"),
                                     player_dir)
     for column, way_out in SMALL_WAYS_OUT.items():
@@ -999,7 +1160,7 @@ def run_terminal(terminal, out_dir, player_dir):
 
 def print_table(results, out):
     width = max(len(t) for t in list(results) + ["terminal"]) + 2
-    cell = 10
+    cell = 11
     out.write("%-*s" % (width, "terminal") + "".join("%-*s" % (cell, c) for c in COLUMNS) +
               "%-9s %s\n" % ("mode", "bytes/fade step"))
     for name, (outcomes, extra) in results.items():

@@ -33,11 +33,29 @@ def nearest_xterm256(rgb):
     return xterm256_rgb(best)
 
 
-# What text colour c looks like in each of the ways the player may colour.
+# xterm's own 16 colours, ANSI order.
+XTERM_16 = [(0x00, 0x00, 0x00), (0xCD, 0x00, 0x00), (0x00, 0xCD, 0x00), (0xCD, 0xCD, 0x00),
+            (0x00, 0x00, 0xEE), (0xCD, 0x00, 0xCD), (0x00, 0xCD, 0xCD), (0xE5, 0xE5, 0xE5),
+            (0x7F, 0x7F, 0x7F), (0xFF, 0x00, 0x00), (0x00, 0xFF, 0x00), (0xFF, 0xFF, 0x00),
+            (0x5C, 0x5C, 0xFF), (0xFF, 0x00, 0xFF), (0x00, 0xFF, 0xFF), (0xFF, 0xFF, 0xFF)]
+
+
+def ansi_of_text_colour(c):
+    """The terminal colour of the same hue as PC text colour c (blue and red
+    swap places)."""
+    return (c & 8) | ((c & 1) << 2) | (c & 2) | ((c & 4) >> 2)
+
+
+# What text colour c looks like in each of the ways the player may colour:
+# exactly, as the 256-colour palette's nearest entry, or as the terminal's
+# own colour of its hue in an xterm whose palette is not set.
 MODES = {
     "exact": [tuple(c) for c in show.VGA],
     "256": [nearest_xterm256(c) for c in show.VGA],
+    "xterm 16": [XTERM_16[ansi_of_text_colour(c)] for c in range(16)],
 }
+# The modes a terminal that takes the DAC's colours is seen in.
+DRAWN_MODES = ("exact", "256")
 
 
 def mask_of(image, rgb, tolerance=TOLERANCE):

@@ -7,8 +7,9 @@ In RUN_DIR (which holds the bound player and its data file) it:
      terminals that take none on their command line;
   1. notes the line settings and asks the terminal for its 16 palette colours;
   2. writes `ready` and waits for `go` (the matrix looks at the empty window);
-  3. runs the player there, under strace when --trace is given (its reads and
-     writes, for the bytes of each frame);
+  3. runs the player there (or the command in command.json), under strace
+     when --trace is given (its reads and writes, for the bytes of each
+     frame), and writes its process id to player.pid;
   4. notes the line settings again and asks for the palette again, prints a
      prompt and asks where the cursor is;
   5. writes everything to result.json and waits for `quit`.
@@ -104,12 +105,22 @@ def main():
         pass
     wait_for(os.path.join(run_dir, "go"))
     command = ["./matrix-player"]
+    # Another command, as the matrix asks for it (cellshow view, say).
+    command_file = os.path.join(run_dir, "command.json")
+    if os.path.exists(command_file):
+        with open(command_file) as f:
+            command = json.load(f)
     if trace:
         command = ["strace", "-f", "-qq", "-ttt", "-e", "trace=read,write", "-e", "signal=none",
                    "-xx", "-s", "1000000", "-o", "trace.log"] + command
     started = time.monotonic()
-    status = subprocess.run(command, cwd=run_dir,
-                            preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL)).returncode
+    player = subprocess.Popen(command, cwd=run_dir,
+                              preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
+    # For the matrix to signal it.
+    with open(os.path.join(run_dir, "player.pid.new"), "w") as f:
+        f.write(str(player.pid))
+    os.rename(os.path.join(run_dir, "player.pid.new"), os.path.join(run_dir, "player.pid"))
+    status = player.wait()
     result["status"] = status
     result["seconds"] = time.monotonic() - started
     result["stty_after"] = line_settings()

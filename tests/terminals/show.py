@@ -45,6 +45,8 @@ MARKER_COLUMNS = (3, 22)
 INTRO_MARKER = 4  # red
 MENU_MARKER = 2  # green
 PAGE_ROWS = 30
+# The "│" in the title, "cellshow terminal matrix │ ..." from column 3.
+TITLE_LINE_CELL = (3 + 25, 2)
 DATA_NAME = "MATRIX.DAT"
 PROGRAM_NAME = "matrix-player"
 FADE_DELAY_MS = 30
@@ -111,6 +113,48 @@ def page():
     return picture
 
 
+LOOK_NAME = "look.bin"
+LOOK_DATA_NAME = "LOOK.DAT"
+LOOK_PROGRAM_NAME = "look-player"
+# The look show's one picture (bit 7 blinking, the cursor shown: it stays
+# at the top left, on a blank whose foreground is white): a blinking star,
+# then blanks on black.
+BLINK_ROW = 5
+BLINK_COLUMN = 3
+BLANKS_AFTER_BLINK = (4, 40)
+CURSOR_CELL = (1, 1)
+CURSOR_COLOUR = 15
+
+
+def look():
+    picture = Picture(ROWS, BACKDROP)
+    picture.put(3, 2, "cellshow terminal matrix | look".encode("cp437"), BACKDROP)
+    picture.put(BLINK_COLUMN, BLINK_ROW, b"*", 0x8E)
+    first, last = BLANKS_AFTER_BLINK
+    picture.put(first, BLINK_ROW, bytes([BLANK]) * (last - first + 1), 0x07)
+    return picture
+
+
+LOOK_MANIFEST = """\
+[settings]
+cursor_visible = true
+
+[intro]
+picture = "%s"
+
+[[menu]]
+name = "main"
+background = "%s"
+
+[[menu.item]]
+label = "|15|B1 Quit "
+selected_label = "|14|B4 Quit "
+column = 50
+row = 18
+action = "quit"
+""" % (LOOK_NAME, LOOK_NAME)
+
+
 def exported_text(picture):
     """What the T export writes: 80 characters and CR LF per row."""
     out = bytearray()
@@ -155,7 +199,7 @@ def build(directory, cellshow):
     Returns the path of the bound player."""
     os.makedirs(directory, exist_ok=True)
     for name, picture in (("intro.bin", intro()), ("menu.bin", menu_background()),
-                          ("page.bin", page())):
+                          ("page.bin", page()), (LOOK_NAME, look())):
         with open(os.path.join(directory, name), "wb") as f:
             f.write(picture.data())
     manifest = os.path.join(directory, "matrix.toml")
@@ -165,4 +209,11 @@ def build(directory, cellshow):
     program = os.path.join(directory, PROGRAM_NAME)
     subprocess.run([cellshow, "pack", "--quiet", manifest, "-o", data], check=True)
     subprocess.run([cellshow, "bind", data, "-o", program], check=True)
+    look_manifest = os.path.join(directory, "look.toml")
+    with open(look_manifest, "w") as f:
+        f.write(LOOK_MANIFEST)
+    look_data = os.path.join(directory, LOOK_DATA_NAME)
+    subprocess.run([cellshow, "pack", "--quiet", look_manifest, "-o", look_data], check=True)
+    subprocess.run([cellshow, "bind", look_data, "-o", os.path.join(directory, LOOK_PROGRAM_NAME)],
+                   check=True)
     return program

@@ -25,8 +25,13 @@ class Terminal:
     with OSC 10 and 11 before anything else."""
 
     def __init__(self, name, package, argv, software_gl=False, theme_by_osc=False,
-                 multiplexer=None, resizes=False, link_delay=None):
+                 multiplexer=None, resizes=False, link_delay=None, modes=("exact", "256"),
+                 env=None):
         self.name = name
+        # Variables set for the terminal and what runs in it.
+        self.env = env or {}
+        # The colour modes (screen.MODES) the picture may be seen in.
+        self.modes = modes
         self.package = package
         self.argv = argv
         self.software_gl = software_gl
@@ -150,14 +155,16 @@ def screen(inner, work, size=SIZE):
     return multiplexer_host(SCREEN + inner, work, size)
 
 
-def screen_as_xterm(inner, work, size=SIZE):
-    # Set up to say TERM=xterm to the programs in it (term xterm), as many
-    # users have it for xterm's keys.
-    return multiplexer_host(SCREEN + ["-T", "xterm"] + inner, work, size)
-
-
 # A link to a distant host: 150 ms each way.
 SLOW_LINK_DELAY_S = 0.15
+
+
+# GNU screen as it is often met: in an xterm whose TERM is plain xterm, so
+# that screen passes on only xterm's own colours, and inside it TERM=screen,
+# whose terminfo entry declares 8.
+def screen_in_plain_xterm(inner, work, size=SIZE):
+    host = xterm(["screen", "-c", "/dev/null", "-S", "matrix"] + inner, work, size)
+    return host[:1] + ["-tn", "xterm"] + host[1:]
 
 
 ALL = [
@@ -173,7 +180,12 @@ ALL = [
     Terminal("alacritty", "alacritty", alacritty, software_gl=True),
     Terminal("tmux", "tmux", tmux, multiplexer="tmux"),
     Terminal("screen", "screen", screen, multiplexer="screen"),
-    Terminal("screen-xterm", "screen", screen_as_xterm, multiplexer="screen"),
+    Terminal("screen-xterm", "screen", screen_in_plain_xterm, multiplexer="screen",
+             modes=("xterm 16",)),
+    # xterm in the C locale: it shows no UTF-8. st shows UTF-8 in any
+    # locale, and answers the question with a plain cursor report.
+    Terminal("xterm-lang-c", "xterm", xterm, env={"LANG": "C", "LC_ALL": "C"}),
+    Terminal("st-lang-c", "stterm", st, theme_by_osc=True, env={"LANG": "C", "LC_ALL": "C"}),
 ]
 
 BY_NAME = {t.name: t for t in ALL}
