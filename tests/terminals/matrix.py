@@ -550,7 +550,7 @@ def check_keys(session, menu):
     time.sleep(0.5)
     if os.path.exists(session.path("result.json")):
         return fail("Alt+Down at the menu ended the show")
-    if find_picture(session.grab(), show.MENU_MARKER) is None:
+    if find_picture(session.grab(), show.MENU_MARKER, session.terminal.modes) is None:
         return fail("Alt+Down at the menu left the menu")
     session.key("KP_Enter")
     if not page_shown(session, menu.grid):
@@ -1074,7 +1074,8 @@ def small_run(terminal, run_dir, player_dir, way_out, size=SMALL_SIZE):
         image = session.grab()
         image.save(session.path("after.png"))
         if way_out == "report":
-            faults += report_faults(image.crop(session.window_box()), result.get("cursor"))
+            faults += report_faults(image.crop(session.window_box()), result.get("cursor"),
+                                    terminal.modes)
         elif way_out == "end":
             faults += cleared_faults(image, menu.grid, session.default_background, result)
         else:
