@@ -8,14 +8,15 @@
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 #include "frontends/terminal/terminal_frontend.h"
 #include "frontends/window/window_frontend.h"
 #include "navigation/program.h"
 #include "platform/frontend_choice.h"
+#include "platform/os_program_path.h"
 #include "platform/version.h"
 
 namespace {
@@ -30,9 +31,8 @@ int Refuse(const std::string& reason) {
 // The window is named after the program file, which a presentation ships
 // under its own name.
 std::string WindowTitle() {
-  std::error_code error;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error || self.filename().empty() ? kProgram : self.filename().string();
+  const std::optional<std::filesystem::path> self = cellshow::ProgramFilePath();
+  return !self || self->filename().empty() ? kProgram : self->filename().string();
 }
 
 int PlayInWindow() {
