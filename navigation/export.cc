@@ -109,25 +109,20 @@ void ExportText(Player& player, int32_t start, int32_t end) {
     std::vector<uint8_t> page(static_cast<size_t>(std::min<uint64_t>(cells * 2, kChunkBytes)));
     // Room for a chunk's characters and every line end among them.
     std::vector<uint8_t> text(page.size() / 2 + 2 * (page.size() / kRowBytes) + 4);
-    uint32_t column = 0;  // characters on the current line, for the line ends
+    // Every chunk but the last holds whole rows, so each row starts a
+    // chunk's line: 80 characters and a line end. Only the page's last,
+    // partial row (what a short read left, or a range that ends inside a
+    // row) has fewer characters, and no line end.
     auto put = [&](const uint8_t* cell_bytes, uint32_t count) {
       uint8_t* out = text.data();
       uint32_t i = 0;
-      // Whole rows while the line is at its start: 80 characters and a line end.
-      for (; column == 0 && i + kRowBytes <= count; i += kRowBytes) {
+      for (; i + kRowBytes <= count; i += kRowBytes) {
         for (int k = 0; k < kScreenColumns; ++k) out[k] = cell_bytes[i + 2 * k];
         out[kScreenColumns] = '\r';
         out[kScreenColumns + 1] = '\n';
         out += kScreenColumns + 2;
       }
-      for (; i < count; i += 2) {
-        *out++ = cell_bytes[i];
-        if (++column == kScreenColumns) {
-          *out++ = '\r';
-          *out++ = '\n';
-          column = 0;
-        }
-      }
+      for (; i < count; i += 2) *out++ = cell_bytes[i];
       player.files.WriteText(output, text.data(), static_cast<size_t>(out - text.data()));
       CheckUnguarded(player.files);
     };
