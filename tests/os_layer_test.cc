@@ -3,6 +3,7 @@
 // posix_fallback.* (built with CELLSHOW_FORCE_POSIX_FALLBACK).
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <future>
+#include <iterator>
 #include <set>
 #include <string>
 #include <thread>
@@ -116,6 +118,10 @@ TEST(OsLayerTest, WakeDescriptorIsReadableFromNotifyUntilDrain) {
   std::optional<WakeDescriptor> wake = WakeDescriptor::Open(&error);
   ASSERT_TRUE(wake.has_value()) << error;
   EXPECT_NE(fcntl(wake->fd(), F_GETFD) & FD_CLOEXEC, 0);
+  // Which way this build took: an eventfd on Linux, a pipe elsewhere.
+  struct stat info {};
+  ASSERT_EQ(fstat(wake->fd(), &info), 0);
+  EXPECT_EQ(S_ISFIFO(info.st_mode), CELLSHOW_LINUX_CALLS == 0);
   EXPECT_EQ(Ready(wake->fd()), 0);
   for (int i = 0; i < 1000; ++i) wake->Notify();
   EXPECT_EQ(Ready(wake->fd()), 1);
@@ -200,6 +206,9 @@ TEST(OsLayerTest, MemoryFileOpensAgainWithPositionsOfTheirOwnAndLeavesNothing) {
   {
     std::optional<MemoryFile> file = MemoryFile::Create("held");
     ASSERT_TRUE(file.has_value()) << std::strerror(errno);
+    // In memory on Linux; elsewhere the one temporary file while it is held.
+    const auto held = std::distance(fs::directory_iterator(folder), fs::directory_iterator());
+    EXPECT_EQ(held, CELLSHOW_LINUX_CALLS ? 0 : 1);
     const std::string bytes = "0123456789";
     ASSERT_EQ(write(file->fd(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     const int first = file->OpenAgain();
