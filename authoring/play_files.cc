@@ -1,7 +1,6 @@
 #include "authoring/play_files.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,12 +11,6 @@
 #include "authoring/base/tool_error.h"
 
 namespace cellshow {
-namespace {
-
-int FdOrErrno(int fd) { return fd < 0 ? -errno : fd; }
-
-}  // namespace
-
 PlayFileSystem::PlayFileSystem(const std::filesystem::path& directory)
     : directory_(::open(directory.empty() ? "." : directory.c_str(),
                         O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
@@ -30,11 +23,11 @@ PlayFileSystem::PlayFileSystem(const std::filesystem::path& directory)
 }
 
 void PlayFileSystem::HoldInMemory(const std::string& name, const std::vector<uint8_t>& bytes) {
-  memory_ = UniqueFd(::memfd_create(name.c_str(), MFD_CLOEXEC));
-  if (memory_.get() < 0) throw ToolError(std::string("cannot hold the data file: ") + std::strerror(errno));
+  memory_ = MemoryFile::Create(name);
+  if (!memory_) throw ToolError(std::string("cannot hold the data file: ") + std::strerror(errno));
   size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t wrote = ::write(memory_.get(), bytes.data() + done, bytes.size() - done);
+    const ssize_t wrote = ::write(memory_->fd(), bytes.data() + done, bytes.size() - done);
     if (wrote < 0 && errno == EINTR) continue;
     if (wrote <= 0) throw ToolError(std::string("cannot hold the data file: ") + std::strerror(errno));
     done += static_cast<size_t>(wrote);
@@ -43,10 +36,9 @@ void PlayFileSystem::HoldInMemory(const std::string& name, const std::vector<uin
 }
 
 int PlayFileSystem::OpenRead(const std::string& path) {
-  if (memory_.get() >= 0 && path == memory_name_) {
+  if (memory_ && path == memory_name_) {
     // A description of its own, with its own position, for every opening.
-    const std::string self = "/proc/self/fd/" + std::to_string(memory_.get());
-    return FdOrErrno(::open(self.c_str(), O_RDONLY | O_CLOEXEC));
+    return memory_->OpenAgain();
   }
   return OpenRegularFileAt(directory_.get(), path);
 }

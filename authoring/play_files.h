@@ -12,6 +12,7 @@
 
 #include "authoring/base/regular_file.h"
 #include "platform/file_layer.h"
+#include "platform/os_memory_file.h"
 
 namespace cellshow {
 
@@ -23,22 +24,22 @@ class PlayFileSystem final : public FileSystem {
   // Serves `bytes` under `name` (read only) instead of any file of that name.
   void HoldInMemory(const std::string& name, const std::vector<uint8_t>& bytes);
 
-  int OpenRead(const std::string& path) override;
-  int CreateNew(const std::string& path) override;
-  int64_t Read(int fd, void* buffer, size_t count) override;
-  int64_t Write(int fd, const void* buffer, size_t count) override;
-  int64_t Seek(int fd, int64_t offset) override;
-  int64_t Size(int fd) override;
-  int64_t Tell(int fd) override;
-  int Close(int fd) override;
-  bool DirectoryExists(const std::string& path) override;
+  [[nodiscard]] int OpenRead(const std::string& path) override;
+  [[nodiscard]] int CreateNew(const std::string& path) override;
+  [[nodiscard]] int64_t Read(int fd, void* buffer, size_t count) override;
+  [[nodiscard]] int64_t Write(int fd, const void* buffer, size_t count) override;
+  [[nodiscard]] int64_t Seek(int fd, int64_t offset) override;
+  [[nodiscard]] int64_t Size(int fd) override;
+  [[nodiscard]] int64_t Tell(int fd) override;
+  [[nodiscard]] int Close(int fd) override;
+  [[nodiscard]] bool DirectoryExists(const std::string& path) override;
   std::string CurrentDirectory() override { return directory_path_; }
 
  private:
   UniqueFd directory_;
   std::string directory_path_;
   std::string memory_name_;
-  UniqueFd memory_;  // a memfd holding the bytes
+  std::optional<MemoryFile> memory_;  // holding the bytes
 };
 
 }  // namespace cellshow

@@ -10,7 +10,7 @@ bool FadeInterrupted(const VirtualPc& pc) { return pc.CtrlBreakPending(); }
 
 }  // namespace
 
-void FillScreen(VirtualPc& pc, uint8_t attribute, uint8_t character) {
+void FillScreen(VirtualPc& pc, uint8_t character, uint8_t attribute) {
   auto& text = pc.Text();
   for (int i = 0; i < kScreenBytes; i += 2) {
     text[i] = character;
@@ -21,7 +21,7 @@ void FillScreen(VirtualPc& pc, uint8_t attribute, uint8_t character) {
 
 void ClearScreen(VirtualPc& pc) {
   pc.Note("ClearScreen");
-  FillScreen(pc, 0x07, 0x20);
+  FillScreen(pc, 0x20, 0x07);
 }
 
 void WaitRetrace(VirtualPc& pc) { pc.WaitRetrace(); }

@@ -23,7 +23,9 @@ inline constexpr uint16_t kHiddenCursorShape = 0x2607;
 inline constexpr uint16_t kVisibleCursorShape = 0x0506;
 inline constexpr int kFadeSteps = 64;
 
-void FillScreen(VirtualPc& pc, uint8_t attribute, uint8_t character);
+// Every cell `character` in `attribute` (in the order the screen holds
+// them), and the cursor home.
+void FillScreen(VirtualPc& pc, uint8_t character, uint8_t attribute);
 void ClearScreen(VirtualPc& pc);
 void WaitRetrace(VirtualPc& pc);
 void HideCursor(VirtualPc& pc);

@@ -44,7 +44,8 @@ void CheckNamed(Guard guard, std::string_view doing, std::string_view name) {
 // true when the file was made; any other failure is reported.
 bool CheckCreated(Guard guard, std::string_view name) {
   if (guard.files.PeekIoResult() == IoCode::kFileExists) {
-    guard.files.TakeIoResult();
+    // Known already: taken only so that the next operation starts clean.
+    [[maybe_unused]] const IoCode exists = guard.files.TakeIoResult();
     return false;
   }
   CheckNamed(guard, "Could not create", name);

@@ -26,8 +26,8 @@ void OpenForRead(Guard guard, File& file, std::string_view name);
 // that exists already (whatever it is: the data file under another name,
 // a link, an earlier session's export) is never touched: false comes back,
 // with nothing reported, for the caller to try another name.
-bool CreateNewForWrite(Guard guard, File& file, std::string_view name);
-bool CreateNewTextForWrite(Guard guard, TextFile& file, std::string_view name);
+[[nodiscard]] bool CreateNewForWrite(Guard guard, File& file, std::string_view name);
+[[nodiscard]] bool CreateNewTextForWrite(Guard guard, TextFile& file, std::string_view name);
 void CloseChecked(Guard guard, File& file);
 // Writes out what the buffer still holds and closes; a failure of that last
 // write is reported here.
@@ -39,7 +39,7 @@ void ReadAt(Guard guard, File& file, int32_t position, std::span<uint8_t> destin
             uint16_t count);
 
 // Returns false for a result whose low 8 bits are 0; otherwise reports.
-bool CheckIO(ReportSink& report, uint16_t io_result, bool stop);
+[[nodiscard]] bool CheckIO(ReportSink& report, uint16_t io_result, bool stop);
 // Writes "(code) -" and the code's message at the cursor; ends the program
 // with the code as status when stop is set, the report's plain text (and
 // `detail` after it) and the row it began on carried along: for standard

@@ -17,17 +17,31 @@ namespace {
 constexpr uint32_t kChunkRows = 400;
 constexpr uint32_t kChunkBytes = kChunkRows * kRowBytes;
 
-void MoveTo(Player& player, int32_t start) {
-  player.files.Seek(player.data_file, start);
-  CheckUnguarded(player.files);
+// What an export touches of the player: the data file and its name, the
+// counter, and the file layer with where it reports.
+struct ExportContext {
+  Guard guard;
+  File& data_file;
+  std::string_view data_file_name;
+  uint8_t& counter;
+};
+
+ExportContext ContextOf(Player& player) {
+  return {player.guard(), player.data_file, player.data_file_name, player.export_counter};
+}
+
+void MoveTo(const ExportContext& context, int32_t start) {
+  context.guard.files.Seek(context.data_file, start);
+  CheckUnguarded(context.guard.files);
 }
 
 // Reads up to `count` bytes of the page; a short read stops the program, but
 // only after `on_short` has handed on what did arrive.
 template <typename OnShort>
-uint32_t ReadChunk(Player& player, uint8_t* buffer, uint32_t count, OnShort on_short) {
-  const uint32_t got = player.files.Read(player.data_file, buffer, count);
-  const IoCode result = player.files.TakeIoResult();
+uint32_t ReadChunk(const ExportContext& context, uint8_t* buffer, uint32_t count,
+                   OnShort on_short) {
+  const uint32_t got = context.guard.files.Read(context.data_file, buffer, count);
+  const IoCode result = context.guard.files.TakeIoResult();
   if (result != IoCode::kOk) {
     on_short(got);
     FatalStop(Code(result));
@@ -35,7 +49,9 @@ uint32_t ReadChunk(Player& player, uint8_t* buffer, uint32_t count, OnShort on_s
   return got;
 }
 
-void Advance(Player& player) { player.export_counter = static_cast<uint8_t>(player.export_counter + 1); }
+void Advance(const ExportContext& context) {
+  context.counter = static_cast<uint8_t>(context.counter + 1);
+}
 
 // Every value of the counter in turn, from where it stands, until a name
 // that no file has: an export never replaces a file (an earlier session's
@@ -45,14 +61,14 @@ void Advance(Player& player) { player.export_counter = static_cast<uint8_t>(play
 // name passed over moves the counter on, as an export does. When every name
 // is taken the export is refused, as a file the player may not write is.
 template <typename OutputFile, typename Create>
-void CreateUnderFreeName(Player& player, std::string_view extension, OutputFile& output,
-                         Create create) {
+void CreateUnderFreeName(const ExportContext& context, std::string_view extension,
+                         OutputFile& output, Create create) {
   for (int tried = 0; tried <= UINT8_MAX; ++tried) {
-    const std::string name = ExportFileName(player.data_file_name, player.export_counter, extension);
-    if (create(player.guard(), output, name)) return;
-    Advance(player);
+    const std::string name = ExportFileName(context.data_file_name, context.counter, extension);
+    if (create(context.guard, output, name)) return;
+    Advance(context);
   }
-  ReportError(player.guard().report, Code(IoCode::kAccessDenied), true,
+  ReportError(context.guard.report, Code(IoCode::kAccessDenied), true,
               " Every export name is taken.");
 }
 
@@ -77,75 +93,72 @@ std::string ExportFileName(std::string_view data_file_name, uint8_t counter,
 }
 
 void ExportBinary(Player& player, int32_t start, int32_t end) {
+  const ExportContext context = ContextOf(player);
   File output;
-  CreateUnderFreeName(player, ".bin", output, CreateNewForWrite);
+  CreateUnderFreeName(context, ".bin", output, CreateNewForWrite);
   const uint64_t rows = static_cast<uint64_t>(RangeLength(start, end)) / kRowBytes;
   if (rows > 0) {
-    MoveTo(player, start);
+    MoveTo(context, start);
     std::vector<uint8_t> buffer(static_cast<size_t>(std::min<uint64_t>(rows, kChunkRows)) * kRowBytes);
     auto write = [&](uint32_t bytes) {
-      player.files.Write(output, buffer.data(), bytes);
-      CheckUnguarded(player.files);
+      context.guard.files.Write(output, buffer.data(), bytes);
+      CheckUnguarded(context.guard.files);
     };
     for (uint64_t left = rows; left > 0;) {
       const auto take = static_cast<uint32_t>(std::min<uint64_t>(left, kChunkRows));
       // Whole rows that did arrive before a short read are still written.
-      ReadChunk(player, buffer.data(), take * kRowBytes,
+      ReadChunk(context, buffer.data(), take * kRowBytes,
                 [&](uint32_t got) { write(got / kRowBytes * kRowBytes); });
       write(take * kRowBytes);
       left -= take;
     }
   }
-  CloseChecked(player.guard(), output);
-  Advance(player);
+  CloseChecked(context.guard, output);
+  Advance(context);
 }
 
 void ExportText(Player& player, int32_t start, int32_t end) {
+  const ExportContext context = ContextOf(player);
   TextFile output;
-  CreateUnderFreeName(player, ".txt", output, CreateNewTextForWrite);
+  CreateUnderFreeName(context, ".txt", output, CreateNewTextForWrite);
   const uint64_t cells = static_cast<uint64_t>(RangeLength(start, end)) / 2;
   if (cells > 0) {
-    MoveTo(player, start);
+    MoveTo(context, start);
     std::vector<uint8_t> page(static_cast<size_t>(std::min<uint64_t>(cells * 2, kChunkBytes)));
     // Room for a chunk's characters and every line end among them.
     std::vector<uint8_t> text(page.size() / 2 + 2 * (page.size() / kRowBytes) + 4);
-    uint32_t column = 0;  // characters on the current line, for the line ends
+    // Every chunk but the last holds whole rows, so each row starts a
+    // chunk's line: 80 characters and a line end. Only the page's last,
+    // partial row (what a short read left, or a range that ends inside a
+    // row) has fewer characters, and no line end.
     auto put = [&](const uint8_t* cell_bytes, uint32_t count) {
       uint8_t* out = text.data();
       uint32_t i = 0;
-      // Whole rows while the line is at its start: 80 characters and a line end.
-      for (; column == 0 && i + kRowBytes <= count; i += kRowBytes) {
+      for (; i + kRowBytes <= count; i += kRowBytes) {
         for (int k = 0; k < kScreenColumns; ++k) out[k] = cell_bytes[i + 2 * k];
         out[kScreenColumns] = '\r';
         out[kScreenColumns + 1] = '\n';
         out += kScreenColumns + 2;
       }
-      for (; i < count; i += 2) {
-        *out++ = cell_bytes[i];
-        if (++column == kScreenColumns) {
-          *out++ = '\r';
-          *out++ = '\n';
-          column = 0;
-        }
-      }
-      player.files.WriteText(output, text.data(), static_cast<size_t>(out - text.data()));
-      CheckUnguarded(player.files);
+      for (; i < count; i += 2) *out++ = cell_bytes[i];
+      context.guard.files.WriteText(output, text.data(), static_cast<size_t>(out - text.data()));
+      CheckUnguarded(context.guard.files);
     };
     for (uint64_t left = cells; left > 0;) {
       const auto take = static_cast<uint32_t>(std::min<uint64_t>(left, page.size() / 2));
       // The characters that did arrive before a short read reach the file,
       // as the raw export's rows do: out of the buffer before the stop.
-      ReadChunk(player, page.data(), take * 2, [&](uint32_t got) {
+      ReadChunk(context, page.data(), take * 2, [&](uint32_t got) {
         put(page.data(), got / 2 * 2);
-        player.files.FlushText(output);
-        CheckUnguarded(player.files);
+        context.guard.files.FlushText(output);
+        CheckUnguarded(context.guard.files);
       });
       put(page.data(), take * 2);
       left -= take;
     }
   }
-  CloseTextChecked(player.guard(), output);
-  Advance(player);
+  CloseTextChecked(context.guard, output);
+  Advance(context);
 }
 
 }  // namespace cellshow

@@ -52,18 +52,18 @@ class FileSystem {
   // Opens an existing regular file for reading, never waiting (a FIFO with
   // no writer would hold it for ever): anything else is refused, a
   // directory with -EISDIR, a FIFO, device or socket with -ENXIO.
-  virtual int OpenRead(const std::string& path) = 0;
+  [[nodiscard]] virtual int OpenRead(const std::string& path) = 0;
   // Creates a new file for reading and writing; -EEXIST when anything
   // (a file, a link, a dangling link) is there already, which is left as
   // it is.
-  virtual int CreateNew(const std::string& path) = 0;
-  virtual int64_t Read(int fd, void* buffer, size_t count) = 0;
-  virtual int64_t Write(int fd, const void* buffer, size_t count) = 0;
-  virtual int64_t Seek(int fd, int64_t offset) = 0;
-  virtual int64_t Size(int fd) = 0;
-  virtual int64_t Tell(int fd) = 0;
-  virtual int Close(int fd) = 0;
-  virtual bool DirectoryExists(const std::string& path) = 0;
+  [[nodiscard]] virtual int CreateNew(const std::string& path) = 0;
+  [[nodiscard]] virtual int64_t Read(int fd, void* buffer, size_t count) = 0;
+  [[nodiscard]] virtual int64_t Write(int fd, const void* buffer, size_t count) = 0;
+  [[nodiscard]] virtual int64_t Seek(int fd, int64_t offset) = 0;
+  [[nodiscard]] virtual int64_t Size(int fd) = 0;
+  [[nodiscard]] virtual int64_t Tell(int fd) = 0;
+  [[nodiscard]] virtual int Close(int fd) = 0;
+  [[nodiscard]] virtual bool DirectoryExists(const std::string& path) = 0;
   // The directory relative names are looked up in, for messages; empty when
   // there is none to tell.
   virtual std::string CurrentDirectory() { return {}; }
@@ -74,13 +74,13 @@ FileSystem& PosixFileSystem();
 // The real file system's two opens, with names looked up from the directory
 // `dir_fd` (AT_FDCWD: the current one), for file systems that keep their
 // files elsewhere: OpenRead's and CreateNew's rules; -errno on failure.
-int OpenRegularFileAt(int dir_fd, const std::string& path);
-int CreateNewFileAt(int dir_fd, const std::string& path);
+[[nodiscard]] int OpenRegularFileAt(int dir_fd, const std::string& path);
+[[nodiscard]] int CreateNewFileAt(int dir_fd, const std::string& path);
 
 enum class IoDirection { kOpen, kRead, kWrite, kOther };
 
 // The player's error code for an OS error met while doing `direction` on `path`.
-IoCode ErrorCodeForErrno(int error, IoDirection direction, FileSystem& fs,
+[[nodiscard]] IoCode ErrorCodeForErrno(int error, IoDirection direction, FileSystem& fs,
                           const std::string& path);
 
 // An open record file (record size 1: positions and counts are bytes). Closes
@@ -131,12 +131,12 @@ class FileLayer {
   FileSystem& fs() { return *fs_; }
 
   // Returns the result of the last operation and clears it.
-  IoCode TakeIoResult() {
+  [[nodiscard]] IoCode TakeIoResult() {
     const IoCode result = io_result_;
     io_result_ = IoCode::kOk;
     return result;
   }
-  IoCode PeekIoResult() const { return io_result_; }
+  [[nodiscard]] IoCode PeekIoResult() const { return io_result_; }
 
   // Record files. A name is a byte string; one that is empty or holds a NUL
   // byte names no file.
@@ -151,8 +151,8 @@ class FileLayer {
   uint32_t Read(File& file, uint8_t* buffer, uint32_t count);
   // Writes count bytes; fewer leaves 101.
   void Write(File& file, const uint8_t* buffer, uint32_t count);
-  int64_t Size(File& file);
-  int64_t Position(File& file);
+  [[nodiscard]] int64_t Size(File& file);
+  [[nodiscard]] int64_t Position(File& file);
 
   // Many small reads in a row (the loader's thousands of records) go through
   // a read-ahead buffer while this is on, instead of a move and a read of the

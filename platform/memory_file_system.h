@@ -20,15 +20,15 @@ class MemoryFileSystem final : public FileSystem {
   const std::vector<uint8_t>* Get(const std::string& path) const;
   void set_file_cap(size_t bytes) { file_cap_ = bytes; }
 
-  int OpenRead(const std::string& path) override;
-  int CreateNew(const std::string& path) override;
-  int64_t Read(int fd, void* buffer, size_t count) override;
-  int64_t Write(int fd, const void* buffer, size_t count) override;
-  int64_t Seek(int fd, int64_t offset) override;
-  int64_t Size(int fd) override;
-  int64_t Tell(int fd) override;
-  int Close(int fd) override;
-  bool DirectoryExists(const std::string& path) override;
+  [[nodiscard]] int OpenRead(const std::string& path) override;
+  [[nodiscard]] int CreateNew(const std::string& path) override;
+  [[nodiscard]] int64_t Read(int fd, void* buffer, size_t count) override;
+  [[nodiscard]] int64_t Write(int fd, const void* buffer, size_t count) override;
+  [[nodiscard]] int64_t Seek(int fd, int64_t offset) override;
+  [[nodiscard]] int64_t Size(int fd) override;
+  [[nodiscard]] int64_t Tell(int fd) override;
+  [[nodiscard]] int Close(int fd) override;
+  [[nodiscard]] bool DirectoryExists(const std::string& path) override;
 
  private:
   struct Open {

@@ -13,6 +13,7 @@
 #include "console/idle.h"
 #include "files/guarded.h"
 #include "platform/file_layer.h"
+#include "platform/os_program_path.h"
 #include "platform/virtual_pc.h"
 #include "presentation/palette.h"
 #include "presentation/records.h"
@@ -55,7 +56,7 @@ struct Player {
   ScreenReport report;  // the console, with the palette put back first
 
   // Where the name trailer is read from: the running program file.
-  std::string program_path = "/proc/self/exe";
+  std::string program_path = ProgramFileToOpen();
   // Set when the caller has put the data file's name into data_file_name
   // itself (cellshow play of a data file): Run then reads no trailer.
   bool data_file_name_given = false;

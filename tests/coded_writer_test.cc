@@ -25,7 +25,7 @@ class CodedWriterTable : public ::testing::TestWithParam<CodeCase> {};
 TEST_P(CodedWriterTable, WritesCharactersInTheirAttributes) {
   const CodeCase& c = GetParam();
   ScreenRig rig;
-  FillScreen(rig.pc, 0x00, '.');
+  FillScreen(rig.pc, '.', 0x00);
   rig.console.SetCurrentAttr(c.attr_before);
   WriteCoded(rig.console, c.text);
   EXPECT_EQ(rig.Chars(1, 1, static_cast<int>(c.shown.size()) + 1), c.shown + ".");
@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CodedWriter, EmptyTextChangesNothing) {
   ScreenRig rig;
-  FillScreen(rig.pc, 0x00, '.');
+  FillScreen(rig.pc, '.', 0x00);
   rig.console.SetCurrentAttr(0x2A);
   WriteCoded(rig.console, "");
   EXPECT_EQ(rig.Chars(1, 1, 1), ".");
@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(XyCodes, CursorPlacement,
 
 TEST(CodedWriter, ClearAndNewLineCodes) {
   ScreenRig rig;
-  FillScreen(rig.pc, 0x4F, 'x');
+  FillScreen(rig.pc, 'x', 0x4F);
   rig.pc.SetCursor(5, 5);
   rig.console.SetCurrentAttr(0x1E);
   WriteCoded(rig.console, "|cla|nlb");

@@ -21,7 +21,7 @@ TEST(Console, StartsWithTheAttributeUnderTheCursorLessBit7) {
 
 TEST(Console, WrapsAfterColumn80AndScrollsBelowRow25) {
   ScreenRig rig;
-  FillScreen(rig.pc, 0x07, ' ');
+  FillScreen(rig.pc, ' ', 0x07);
   rig.pc.Text()[0] = 'T';  // top-left, scrolled away at the end
   rig.pc.SetCursor(79, 25);
   rig.console.SetCurrentAttr(0x4E);
@@ -36,7 +36,7 @@ TEST(Console, WrapsAfterColumn80AndScrollsBelowRow25) {
 
 TEST(Console, ControlBytesMoveTheCursor) {
   ScreenRig rig;
-  FillScreen(rig.pc, 0x07, '.');
+  FillScreen(rig.pc, '.', 0x07);
   rig.pc.SetCursor(1, 3);
   rig.console.WriteText("ab\bc\rd\ne\a");
   // a b, back over b, c; CR to column 1: d; LF down a row at column 2: e.

@@ -14,7 +14,7 @@ using testing::ScreenRig;
 
 TEST(Screen, ClearScreenFillsBlanksInAttribute7AndHomesTheCursor) {
   ScreenRig rig;
-  FillScreen(rig.pc, 0x4E, 'x');
+  FillScreen(rig.pc, 'x', 0x4E);
   rig.pc.SetCursor(40, 12);
   rig.console.SetCurrentAttr(0x1F);
   ClearScreen(rig.pc);
@@ -25,6 +25,18 @@ TEST(Screen, ClearScreenFillsBlanksInAttribute7AndHomesTheCursor) {
   EXPECT_EQ(rig.pc.CursorColumn(), 1);
   EXPECT_EQ(rig.pc.CursorRow(), 1);
   EXPECT_EQ(rig.console.CurrentAttr(), 0x1F);
+}
+
+TEST(Screen, FillScreenTakesTheCharacterThenTheAttributeAsTheScreenHoldsThem) {
+  ScreenRig rig;
+  rig.pc.SetCursor(40, 12);
+  FillScreen(rig.pc, 'x', 0x4E);
+  for (int i = 0; i < kScreenBytes; i += 2) {
+    ASSERT_EQ(rig.pc.Text()[i], 'x') << i;
+    ASSERT_EQ(rig.pc.Text()[i + 1], 0x4E) << i;
+  }
+  EXPECT_EQ(rig.pc.CursorColumn(), 1);
+  EXPECT_EQ(rig.pc.CursorRow(), 1);
 }
 
 TEST(Screen, StandardPaletteHasTheEgaColours) {

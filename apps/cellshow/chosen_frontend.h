@@ -1,15 +1,13 @@
 #pragma once
-// The front end that `cellshow play` and `cellshow view` play in: chosen as
-// cellshow-player chooses (the terminal; a window when there is no terminal
-// but a display; CELLSHOW_FRONTEND), or the window when --window asks. The
-// window's options come from CELLSHOW_WINDOW, as for the player.
+// The front end that `cellshow play` and `cellshow view` play in: opened as
+// cellshow-player opens its own (apps/shared/entry_frontend.h), or the
+// window when --window asks; what cannot be opened is a ToolError.
 
 #include <CLI/CLI.hpp>
 
-#include <memory>
 #include <string>
 
-#include "frontends/window/window_frontend.h"
+#include "apps/shared/entry_frontend.h"
 #include "navigation/program.h"
 #include "platform/frontend.h"
 
@@ -31,7 +29,7 @@ class ChosenFrontend {
   // window.
   ChosenFrontend(bool window_asked, const std::string& title);
 
-  Frontend& frontend() { return *frontend_; }
+  Frontend& frontend() { return entry_.frontend(); }
 
   // Whether standard error is the terminal played on, where a line written
   // during the run would be drawn over the picture and misplace the cells
@@ -41,11 +39,10 @@ class ChosenFrontend {
   // Reports the outcome of the run (as ReportOutcome does) and, in a
   // window, shows the last picture until a key or the window's close.
   // Returns the exit status.
-  int End(const Outcome& outcome, const char* program);
+  int End(const Outcome& outcome, const char* program) { return entry_.End(outcome, program); }
 
  private:
-  std::unique_ptr<Frontend> frontend_;
-  WindowFrontend* window_ = nullptr;  // the same front end, when it is the window
+  EntryFrontend entry_;
 };
 
 }  // namespace cellshow::tool

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "authoring/base/tool_error.h"
+#include "platform/os_program_path.h"
 #include "platform/version.h"
 
 #ifndef CELLSHOW_PLAYER_FROM_BINDIR
@@ -24,10 +25,9 @@ constexpr uintmax_t kMaxPlayerBytes = 256ll * 1024 * 1024;
 constexpr size_t kMaxVersionLength = 40;
 
 std::optional<fs::path> OwnFolder() {
-  std::error_code error;
-  const fs::path self = fs::read_symlink("/proc/self/exe", error);
-  if (error) return std::nullopt;
-  return self.parent_path();
+  const std::optional<fs::path> self = ProgramFilePath();
+  if (!self) return std::nullopt;
+  return self->parent_path();
 }
 
 bool IsVersionCharacter(char c) {

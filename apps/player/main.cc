@@ -6,16 +6,13 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <memory>
-#include <new>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 
-#include "frontends/terminal/terminal_frontend.h"
-#include "frontends/window/window_frontend.h"
+#include "apps/shared/entry_frontend.h"
 #include "navigation/program.h"
-#include "platform/frontend_choice.h"
+#include "platform/os_program_path.h"
 #include "platform/version.h"
 
 namespace {
@@ -30,30 +27,8 @@ int Refuse(const std::string& reason) {
 // The window is named after the program file, which a presentation ships
 // under its own name.
 std::string WindowTitle() {
-  std::error_code error;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error || self.filename().empty() ? kProgram : self.filename().string();
-}
-
-int PlayInWindow() {
-  std::string error;
-  auto options = cellshow::WindowOptionsFromEnvironment(&error);
-  if (!options) return Refuse(error);
-  options->title = WindowTitle();
-  std::unique_ptr<cellshow::WindowFrontend> window;
-  try {
-    window = cellshow::WindowFrontend::Open(*options, &error);
-  } catch (const std::bad_alloc&) {
-    return cellshow::ReportOutcome(cellshow::OutOfMemoryOutcome(), kProgram);
-  }
-  if (!window) return Refuse(error);
-  cellshow::Outcome outcome = cellshow::PlayInFrontend(*window);
-  // Whoever started a window may not be looking at it: a report's plain
-  // words go to standard error as well.
-  outcome.report_on_screen = false;
-  const int status = cellshow::ReportOutcome(outcome, kProgram);
-  return window->HoldLastPicture(outcome.stdout_text, outcome.report_text, status)
-      .value_or(status);
+  const std::optional<std::filesystem::path> self = cellshow::ProgramFilePath();
+  return !self || self->filename().empty() ? kProgram : self->filename().string();
 }
 
 // Kept in the program file for `cellshow --version`, which reads it there:
@@ -64,13 +39,10 @@ static_assert(std::string_view(kVersionTag).starts_with(cellshow::kPlayerVersion
 }  // namespace
 
 int main() {
-  const cellshow::FrontendChoice choice =
-      cellshow::ChooseFrontend(cellshow::ReadFrontendSurroundings());
-  if (!choice.error.empty()) return Refuse(choice.error);
-  if (choice.kind == cellshow::FrontendKind::kWindow) return PlayInWindow();
-  std::string error;
-  auto terminal = cellshow::TerminalFrontend::Open(&error);
-  if (!terminal) return Refuse(error);
-  const cellshow::Outcome outcome = cellshow::PlayInFrontend(*terminal);
-  return cellshow::ReportOutcome(outcome, kProgram);
+  cellshow::EntryFrontend entry(/*window_asked=*/false, WindowTitle());
+  if (entry.out_of_memory()) {
+    return cellshow::ReportOutcome(cellshow::OutOfMemoryOutcome(), kProgram);
+  }
+  if (!entry.opened()) return Refuse(entry.error());
+  return entry.End(cellshow::PlayInFrontend(entry.frontend()), kProgram);
 }

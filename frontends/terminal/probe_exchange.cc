@@ -6,6 +6,7 @@
 #include <array>
 
 #include "platform/host_time.h"
+#include "platform/os_wait.h"
 
 namespace cellshow::terminal {
 namespace {
@@ -35,10 +36,7 @@ ProbeOutcome ExchangeProbe(Terminal& terminal, SignalWatch& signals, std::string
     if (now_ns >= deadline_ns) break;
     std::array<pollfd, 2> fds = {pollfd{terminal.in_fd(), POLLIN, 0},
                                  pollfd{signals.wake_fd(), POLLIN, 0}};
-    const uint64_t left_ns = deadline_ns - now_ns;
-    const timespec timeout{static_cast<time_t>(left_ns / kNanosecondsPerSecond),
-                           static_cast<long>(left_ns % kNanosecondsPerSecond)};
-    if (ppoll(fds.data(), fds.size(), &timeout, nullptr) <= 0) continue;
+    if (WaitForDescriptors(fds, deadline_ns - now_ns) <= 0) continue;
     // A resize is seen again by the front end; only an ending signal stops
     // the wait, and it is checked above.
     if (fds[1].revents != 0) signals.Drain();

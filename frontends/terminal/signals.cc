@@ -6,10 +6,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
 #include "frontends/terminal/control_sequences.h"
+#include "platform/os_signals.h"
+#include "platform/os_wake.h"
 
 namespace cellshow::terminal {
 namespace {
@@ -25,9 +28,6 @@ enum class Role : uint8_t {
   kResize,    // SIGWINCH: noted, a full redraw
 };
 
-constexpr std::array<int, 12> kEndSignals = {SIGHUP,  SIGINT,    SIGTERM, SIGUSR1,
-                                             SIGUSR2, SIGALRM,   SIGPIPE, SIGPROF,
-                                             SIGVTALRM, SIGIO,   SIGPWR,  SIGSTKFLT};
 constexpr std::array<int, 5> kCoreSignals = {SIGQUIT, SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ};
 constexpr std::array<int, 5> kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
@@ -40,7 +40,9 @@ struct HandlerState {
   volatile sig_atomic_t resized = 0;
   volatile sig_atomic_t stop_requested = 0;
   volatile sig_atomic_t continued = 0;
-  volatile sig_atomic_t emergency_armed = 0;
+  // Set only after the emergency's plain fields are written, and taken by
+  // exchange, so that a handler that sees it set sees those fields whole.
+  std::atomic<bool> emergency_armed = false;
   int wake_read_fd = -1;
   int wake_write_fd = -1;
   SignalWatch::Emergency emergency{};
@@ -49,6 +51,8 @@ struct HandlerState {
   Role roles[NSIG]{};
   struct sigaction previous[NSIG]{};
 };
+
+static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler may touch only lock-free atomics");
 
 HandlerState g_state;
 
@@ -62,8 +66,7 @@ void Wake() {
 // Never waits: a terminal that does not take the bytes at once has what it
 // holds of earlier output dropped, and gets one more try with room.
 void EmergencyRestore() {
-  if (g_state.emergency_armed == 0) return;
-  g_state.emergency_armed = 0;
+  if (!g_state.emergency_armed.exchange(false, std::memory_order_acquire)) return;
   const int saved_errno = errno;
   const SignalWatch::Emergency& e = g_state.emergency;
   const auto length = static_cast<ssize_t>(g_state.emergency_length);
@@ -128,13 +131,16 @@ void AddAll(Assignment* out, size_t& count, const std::array<int, N>& signals, R
 
 size_t Assignments(Assignment* out) {
   size_t count = 0;
-  AddAll(out, count, kEndSignals, Role::kEnd);
+  for (const int signo : AskToEndSignals()) out[count++] = {signo, Role::kEnd};
   AddAll(out, count, kCoreSignals, Role::kCore);
   AddAll(out, count, kCrashSignals, Role::kCrash);
   out[count++] = {SIGTSTP, Role::kStop};
   out[count++] = {SIGCONT, Role::kContinue};
   out[count++] = {SIGWINCH, Role::kResize};
-  for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo) out[count++] = {signo, Role::kEnd};
+  const SignalRange real_time = RealTimeSignals();
+  for (int signo = real_time.first; signo <= real_time.last; ++signo) {
+    out[count++] = {signo, Role::kEnd};
+  }
   return count;
 }
 
@@ -182,13 +188,13 @@ bool Install(int signo, Role role) {
 }
 
 bool MakePipe(std::string* error) {
-  int fds[2] = {-1, -1};
-  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+  const std::optional<PipeEnds> ends = OpenPipe();
+  if (!ends) {
     *error = std::string("cannot create a pipe: ") + std::strerror(errno);
     return false;
   }
-  g_state.wake_read_fd = fds[0];
-  g_state.wake_write_fd = fds[1];
+  g_state.wake_read_fd = ends->read_fd;
+  g_state.wake_write_fd = ends->write_fd;
   return true;
 }
 
@@ -221,7 +227,7 @@ std::unique_ptr<SignalWatch> SignalWatch::Install(std::string* error) {
   g_state.resized = 0;
   g_state.stop_requested = 0;
   g_state.continued = 0;
-  g_state.emergency_armed = 0;
+  g_state.emergency_armed.store(false);
   Assignment assignments[NSIG + 8];
   const size_t count = Assignments(assignments);
   bool ok = true;
@@ -240,7 +246,7 @@ std::unique_ptr<SignalWatch> SignalWatch::Install(std::string* error) {
 
 SignalWatch::~SignalWatch() {
   RestoreHandlers();
-  g_state.emergency_armed = 0;
+  g_state.emergency_armed.store(false);
   g_state.installed = 0;
   ClosePipe();
 }
@@ -292,13 +298,17 @@ void SignalWatch::StopNow() {
 }
 
 void SignalWatch::ArmEmergencyRestore(const Emergency& emergency, std::string_view bytes) {
-  g_state.emergency_armed = 0;
+  // Disarmed while the fields change: the fence keeps the compiler from
+  // moving their writes above the disarming, where a handler could read
+  // them half written.
+  g_state.emergency_armed.store(false, std::memory_order_relaxed);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   g_state.emergency = emergency;
   g_state.emergency_length = std::min(bytes.size(), sizeof g_state.emergency_bytes);
   std::memcpy(g_state.emergency_bytes, bytes.data(), g_state.emergency_length);
-  g_state.emergency_armed = 1;
+  g_state.emergency_armed.store(true, std::memory_order_release);
 }
 
-void SignalWatch::DisarmEmergencyRestore() { g_state.emergency_armed = 0; }
+void SignalWatch::DisarmEmergencyRestore() { g_state.emergency_armed.store(false); }
 
 }  // namespace cellshow::terminal

@@ -4,8 +4,9 @@
 // Every signal whose default action ends the process gives the terminal
 // back first:
 //   - the ones that ask a program to end (SIGINT, SIGTERM, SIGHUP, SIGUSR1,
-//     SIGUSR2, SIGALRM, SIGPIPE, SIGPROF, SIGVTALRM, SIGIO, SIGPWR,
-//     SIGSTKFLT and the real-time signals) end the run cleanly: the handler only notes the signal and wakes the front end
+//     SIGUSR2, SIGALRM, SIGPIPE, SIGPROF, SIGVTALRM, SIGIO, and SIGPWR,
+//     SIGSTKFLT and the real-time signals where the system has them:
+//     platform/os_signals.h) end the run cleanly: the handler only notes the signal and wakes the front end
 //     through a pipe, and the front end's next call throws ProgramExit, so
 //     the program unwinds and gives the terminal back on its ordinary way
 //     out, ending with status 128 + the signal;

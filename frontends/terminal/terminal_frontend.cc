@@ -26,6 +26,7 @@
 #include "platform/frontend_core.h"
 #include "frontends/terminal/terminfo_colours.h"
 #include "platform/host_time.h"
+#include "platform/os_wait.h"
 #include "platform/virtual_pc.h"
 
 namespace cellshow {
@@ -38,11 +39,6 @@ constexpr uint64_t kNsPerUs = 1000;
 // wide.
 constexpr const char* kNarrowGlyphsNote =
     "No UTF-8 in this terminal: boxes drawn with its line set, the rest as ASCII.\n";
-
-timespec ToTimespec(uint64_t ns) {
-  return timespec{static_cast<time_t>(ns / kNanosecondsPerSecond),
-                  static_cast<long>(ns % kNanosecondsPerSecond)};
-}
 
 // The PC state last drawn, so that a wait that changed nothing costs no
 // rendering.
@@ -87,8 +83,7 @@ SizeRequest AskForRoom(Terminal& terminal, SignalWatch& signals, uint64_t wait_n
     const uint64_t now_ns = MonotonicNowNs();
     if (now_ns >= deadline_ns) break;
     pollfd wake{signals.wake_fd(), POLLIN, 0};
-    const timespec timeout = ToTimespec(deadline_ns - now_ns);
-    if (ppoll(&wake, 1, &timeout, nullptr) <= 0) continue;
+    if (WaitForDescriptors({&wake, 1}, deadline_ns - now_ns) <= 0) continue;
     signals.Drain();
     if (!signals.TakeResize()) continue;
     const auto now_size = terminal.WindowSize();
@@ -416,9 +411,9 @@ class Frontend final : public TerminalFrontend, private FrontendPort {
     const std::optional<uint64_t> wake_ns = WakeNs(deadline_ns);
     std::array<pollfd, 2> fds = {pollfd{terminal_->in_fd(), POLLIN, 0},
                                  pollfd{signals_->wake_fd(), POLLIN, 0}};
-    timespec timeout{};
-    if (wake_ns) timeout = ToTimespec(*wake_ns > now_ns ? *wake_ns - now_ns : 0);
-    const int ready = ppoll(fds.data(), fds.size(), wake_ns ? &timeout : nullptr, nullptr);
+    std::optional<uint64_t> timeout_ns;
+    if (wake_ns) timeout_ns = *wake_ns > now_ns ? *wake_ns - now_ns : 0;
+    const int ready = WaitForDescriptors(fds, timeout_ns);
     bool signalled = false;
     if (ready > 0) {
       if (fds[1].revents != 0) {

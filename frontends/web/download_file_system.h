@@ -31,17 +31,17 @@ class DownloadFileSystem final : public FileSystem {
   // The data file (or any file the player reads), under the name it opens.
   void Put(const std::string& name, std::vector<uint8_t> bytes) { files_.Put(name, std::move(bytes)); }
 
-  int OpenRead(const std::string& path) override { return files_.OpenRead(path); }
-  int CreateNew(const std::string& path) override;
-  int64_t Read(int fd, void* buffer, size_t count) override { return files_.Read(fd, buffer, count); }
-  int64_t Write(int fd, const void* buffer, size_t count) override {
+  [[nodiscard]] int OpenRead(const std::string& path) override { return files_.OpenRead(path); }
+  [[nodiscard]] int CreateNew(const std::string& path) override;
+  [[nodiscard]] int64_t Read(int fd, void* buffer, size_t count) override { return files_.Read(fd, buffer, count); }
+  [[nodiscard]] int64_t Write(int fd, const void* buffer, size_t count) override {
     return files_.Write(fd, buffer, count);
   }
-  int64_t Seek(int fd, int64_t offset) override { return files_.Seek(fd, offset); }
-  int64_t Size(int fd) override { return files_.Size(fd); }
-  int64_t Tell(int fd) override { return files_.Tell(fd); }
-  int Close(int fd) override;
-  bool DirectoryExists(const std::string& path) override { return files_.DirectoryExists(path); }
+  [[nodiscard]] int64_t Seek(int fd, int64_t offset) override { return files_.Seek(fd, offset); }
+  [[nodiscard]] int64_t Size(int fd) override { return files_.Size(fd); }
+  [[nodiscard]] int64_t Tell(int fd) override { return files_.Tell(fd); }
+  [[nodiscard]] int Close(int fd) override;
+  [[nodiscard]] bool DirectoryExists(const std::string& path) override { return files_.DirectoryExists(path); }
 
  private:
   MemoryFileSystem files_;

@@ -2,7 +2,6 @@
 
 #include <poll.h>
 #include <pthread.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +20,7 @@
 #include "pixels/look_change.h"
 #include "pixels/screen_picture.h"
 #include "platform/host_time.h"
+#include "platform/os_wait.h"
 
 namespace cellshow::window {
 
@@ -147,11 +147,8 @@ std::unique_ptr<Display> Display::Open(WindowLink& link, const RetraceClock& clo
   const SdlLibrary* sdl = LoadSdl(error);
   if (sdl == nullptr) return nullptr;
   std::unique_ptr<Display> display(new Display(*sdl, link, clock, options));
-  display->wake_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (display->wake_fd_ < 0) {
-    *error = "cannot make an event descriptor";
-    return nullptr;
-  }
+  display->wake_ = WakeDescriptor::Open(error);
+  if (!display->wake_) return nullptr;
   display->thread_ = std::thread([d = display.get()] { d->Run(); });
   std::unique_lock lock(link.mutex);
   link.changed.wait(lock, [&link] {
@@ -178,13 +175,10 @@ Display::~Display() {
   }
   Wake();
   if (thread_.joinable()) thread_.join();
-  if (wake_fd_ >= 0) close(wake_fd_);
 }
 
 void Display::Wake() {
-  const uint64_t one = 1;
-  // A full counter already wakes the thread.
-  [[maybe_unused]] const ssize_t written = write(wake_fd_, &one, sizeof one);
+  if (wake_) wake_->Notify();
 }
 
 namespace {
@@ -194,7 +188,7 @@ class DisplayLoop {
  public:
   DisplayLoop(const SdlLibrary& sdl, WindowLink& link, const RetraceClock& clock,
               SDL_Window* window, std::unique_ptr<Painter> painter, FullScreen& full_screen,
-              X11Watch* x11, int wake_fd)
+              X11Watch* x11, const WakeDescriptor& wake)
       : sdl_(sdl),
         link_(link),
         clock_(clock),
@@ -202,7 +196,7 @@ class DisplayLoop {
         painter_(std::move(painter)),
         full_screen_(full_screen),
         x11_(x11),
-        wake_fd_(wake_fd),
+        wake_(wake),
         events_fd_(SdlEventsDescriptor(sdl, window)) {}
 
   // Until the player asks it to stop; false, with the reason, when the
@@ -286,21 +280,14 @@ class DisplayLoop {
       DrainWakes();
       return;
     }
-    pollfd fds[2] = {{events_fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
-    timespec timeout{};
-    if (wait) {
-      timeout.tv_sec = static_cast<time_t>(wait->count() / 1'000'000'000);
-      timeout.tv_nsec = static_cast<long>(wait->count() % 1'000'000'000);
-    }
-    ppoll(fds, 2, wait ? &timeout : nullptr, nullptr);
+    pollfd fds[2] = {{events_fd_, POLLIN, 0}, {wake_.fd(), POLLIN, 0}};
+    std::optional<uint64_t> timeout_ns;
+    if (wait) timeout_ns = static_cast<uint64_t>(wait->count());
+    WaitForDescriptors(fds, timeout_ns);
     DrainWakes();
   }
 
-  void DrainWakes() {
-    uint64_t count = 0;
-    while (read(wake_fd_, &count, sizeof count) > 0) {
-    }
-  }
+  void DrainWakes() { wake_.Drain(); }
 
   void Handle(const SDL_Event& event) {
     if (x11_ != nullptr) x11_->Take(event);
@@ -370,7 +357,7 @@ class DisplayLoop {
   std::unique_ptr<Painter> painter_;
   FullScreen& full_screen_;
   X11Watch* x11_;  // null when not on X
-  int wake_fd_;
+  const WakeDescriptor& wake_;
   int events_fd_;
   SdlKeyTranslator keys_;
   pixels::ScreenRenderer picture_{
@@ -504,7 +491,7 @@ void Display::ShowWindow(std::string* error) {
     link_.changed.notify_all();
   }
   DisplayLoop loop(sdl_, link_, clock_, window->get(), std::move(painter), full_screen, x11.get(),
-                   wake_fd_);
+                   *wake_);
   bool lost = false;
   const bool ran = loop.Run(error, &lost);
   // Nothing of the window may be taken down: SDL would wait for news of it.

@@ -8,12 +8,14 @@
 // the player is; the player never waits for the display's refresh.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "frontends/window/painter.h"
 #include "frontends/window/window_layout.h"
 #include "frontends/window/window_link.h"
+#include "platform/os_wake.h"
 #include "platform/retrace_clock.h"
 
 namespace cellshow::window {
@@ -62,7 +64,7 @@ class Display {
   WindowLink& link_;
   RetraceClock clock_;
   DisplayOptions options_;
-  int wake_fd_ = -1;  // written to wake the thread
+  std::optional<WakeDescriptor> wake_;  // notified to wake the thread
   std::thread thread_;
 };
 

@@ -7,7 +7,12 @@
 namespace cellshow::window {
 namespace {
 
+// The name SDL 2's runtime library has on each system.
+#if defined(__APPLE__)
+constexpr const char* kLibraryName = "libSDL2-2.0.0.dylib";
+#else
 constexpr const char* kLibraryName = "libSDL2-2.0.so.0";
+#endif
 
 struct Loaded {
   SdlLibrary library;

@@ -16,6 +16,8 @@
 #include <memory>
 #include <thread>
 
+#include "platform/os_signals.h"
+
 namespace cellshow::window {
 
 class StopSignals {
@@ -30,6 +32,7 @@ class StopSignals {
   void Watch();
 
   std::function<void(int)> on_signal_;
+  SignalWait wait_;
   sigset_t previous_mask_{};
   std::thread thread_;
 };

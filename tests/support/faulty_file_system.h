@@ -43,19 +43,19 @@ class FaultyFileSystem final : public FileSystem {
     truncated_length_ = length;
   }
 
-  int OpenRead(const std::string& path) override {
+  [[nodiscard]] int OpenRead(const std::string& path) override {
     if (open_error_ != 0) return -open_error_;
     const int fd = real_.OpenRead(path);
     if (fd >= 0) paths_[fd] = path;
     return fd;
   }
-  int CreateNew(const std::string& path) override {
+  [[nodiscard]] int CreateNew(const std::string& path) override {
     if (create_error_ != 0) return -create_error_;
     const int fd = real_.CreateNew(path);
     if (fd >= 0) paths_[fd] = path;
     return fd;
   }
-  int64_t Read(int fd, void* buffer, size_t count) override {
+  [[nodiscard]] int64_t Read(int fd, void* buffer, size_t count) override {
     ++reads_;
     if (!truncate_path_.empty() && paths_[fd] == truncate_path_) {
       if (reads_before_truncate_-- <= 0) {
@@ -67,7 +67,7 @@ class FaultyFileSystem final : public FileSystem {
     }
     return real_.Read(fd, buffer, count);
   }
-  int64_t Write(int fd, const void* buffer, size_t count) override {
+  [[nodiscard]] int64_t Write(int fd, const void* buffer, size_t count) override {
     ++writes_;
     if (disk_left_ >= 0) {
       if (disk_left_ == 0) return -ENOSPC;
@@ -76,10 +76,10 @@ class FaultyFileSystem final : public FileSystem {
     }
     return real_.Write(fd, buffer, count);
   }
-  int64_t Seek(int fd, int64_t offset) override { return real_.Seek(fd, offset); }
-  int64_t Size(int fd) override { return size_error_ != 0 ? -size_error_ : real_.Size(fd); }
-  int64_t Tell(int fd) override { return tell_error_ != 0 ? -tell_error_ : real_.Tell(fd); }
-  int Close(int fd) override {
+  [[nodiscard]] int64_t Seek(int fd, int64_t offset) override { return real_.Seek(fd, offset); }
+  [[nodiscard]] int64_t Size(int fd) override { return size_error_ != 0 ? -size_error_ : real_.Size(fd); }
+  [[nodiscard]] int64_t Tell(int fd) override { return tell_error_ != 0 ? -tell_error_ : real_.Tell(fd); }
+  [[nodiscard]] int Close(int fd) override {
     const std::string path = paths_[fd];
     paths_.erase(fd);
     ++closes_[path];
@@ -87,7 +87,7 @@ class FaultyFileSystem final : public FileSystem {
     const auto error = close_errors_.find(path);
     return error != close_errors_.end() ? -error->second : result;
   }
-  bool DirectoryExists(const std::string& path) override { return real_.DirectoryExists(path); }
+  [[nodiscard]] bool DirectoryExists(const std::string& path) override { return real_.DirectoryExists(path); }
   std::string CurrentDirectory() override { return real_.CurrentDirectory(); }
 
  private:
