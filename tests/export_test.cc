@@ -134,6 +134,11 @@ INSTANTIATE_TEST_SUITE_P(Export, ExportNames,
                                            NameCase{"PRESENTSX.DAT", "PRESENTSX1.bin"},
                                            NameCase{"SHOWDATA", "SHOW1.bin"},
                                            NameCase{"ABCD", "1.bin"}, NameCase{"A.B", "1.bin"},
+                                           // Five to seven characters keep all but
+                                           // the extension.
+                                           NameCase{"A.DAT", "A1.bin"},
+                                           NameCase{"ABC.DAT", "ABC1.bin"},
+                                           NameCase{"sub/AB.DAT", "sub/AB1.bin"},
                                            NameCase{"data/SHOW.DAT", "data/SHOW1.bin"},
                                            NameCase{"ab/show.dat", "ab/show1.bin"},
                                            // The folder's characters do not count.
@@ -201,6 +206,37 @@ TEST(ExportCounter, IsSharedAndWrapsAfter255NeverReplacingAFile) {
   // The text names are another matter.
   ExportText(h.player, start, end);
   EXPECT_EQ(ReadFile(h.dir / "SHOW3.txt").size(), 82u);
+}
+
+// With every name but one taken, the one left is found, however far the
+// counter has to go round for it: the last of the 256 numbers tried.
+TEST(ExportCounter, TheOneNameLeftIsFoundAfterAllTheOthers) {
+  struct Case {
+    Kind kind;
+    uint8_t counter;
+    int free_number;  // tried last from `counter` on
+    size_t bytes;     // of the export from a page of 160
+  };
+  const Case cases[] = {{Kind::kBinary, 1, 0, 160}, {Kind::kText, 0, 255, 82}};
+  for (const Case& c : cases) {
+    const char* extension = c.kind == Kind::kBinary ? ".bin" : ".txt";
+    SCOPED_TRACE(extension);
+    Harness h(Presentation(PageBytes(160)));
+    const std::vector<uint8_t> earlier = {'x'};
+    for (int n = 0; n <= UINT8_MAX; ++n) {
+      if (n != c.free_number) {
+        testing::WriteFile(h.dir / ("SHOW" + std::to_string(n) + extension), earlier);
+      }
+    }
+    Load(h.player);
+    h.player.export_counter = c.counter;
+    Export(h.player, c.kind, PageStart(h.player), PageEnd(h.player));
+    EXPECT_EQ(ReadFile(h.dir / ("SHOW" + std::to_string(c.free_number) + extension)).size(),
+              c.bytes);
+    EXPECT_EQ(ReadFile(h.dir / ("SHOW" + std::to_string(c.counter) + extension)), earlier);
+    // 255 names passed over and the export itself: round to where it began.
+    EXPECT_EQ(h.player.export_counter, c.counter);
+  }
 }
 
 // B and T in the intro, in the menu and in the viewer share one counter, and

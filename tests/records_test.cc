@@ -187,6 +187,21 @@ void CheckFields(const std::vector<Field<Record>>& fields, size_t record_bytes) 
         ASSERT_EQ(set.bytes[i], 0) << "byte " << i << " changed";
       }
     }
+    // Rewrite: a text longer than the field is cut to it, and a shorter one
+    // written over it leaves none of the longer one's bytes behind.
+    if (f.kind != Kind::kText) continue;
+    Record rewritten;
+    const int capacity = f.width - 1;
+    const std::string longer(static_cast<size_t>(capacity) + 3, 'Z');
+    f.set_text(rewritten, longer);
+    EXPECT_EQ(f.get_text(rewritten), longer.substr(0, static_cast<size_t>(capacity)));
+    f.set_text(rewritten, "ab|c");
+    EXPECT_EQ(span(rewritten), expected);
+    for (size_t i = 0; i < record_bytes; ++i) {
+      if (static_cast<int>(i) < f.offset || static_cast<int>(i) >= f.offset + f.width) {
+        ASSERT_EQ(rewritten.bytes[i], 0) << "byte " << i << " changed by the longer text";
+      }
+    }
   }
 }
 

@@ -413,5 +413,47 @@ TEST(RenderVtermTest, RandomFramesInEveryMode) {
   }
 }
 
+// After a character written into column 80 a terminal 80 wide leaves the
+// cursor on column 80 (the wrap waits for the next character) and a wider
+// one moves it to 81: a relative move from either would land a column
+// apart. The next cell drawn, or the cursor put, a few columns to the left
+// must land where it belongs on both.
+TEST(RenderVtermTest, AMoveAfterTheLastColumnLandsOnEveryWidth) {
+  struct Case {
+    const char* name;
+    int next_column;  // 0: no second cell, only the cursor moves
+    int next_row;
+    int cursor_column;
+    int cursor_row;
+  };
+  const Case cases[] = {
+      {"a cell on the next row", 78, 11, 1, 1},
+      {"the cursor on the same row", 0, 0, 77, 10},
+  };
+  const TerminalCapabilities caps = CapsOf(kModeCases[0]);
+  for (const Case& c : cases) {
+    for (const int width : {80, 100}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(width) + " wide");
+      VtermCheck vt(25, width);
+      vt.Feed(TakeOverSequence(caps));
+      ScriptedFrontend frontend;
+      VirtualPc pc(frontend);
+      ShownScreen shown;
+      shown.terminal_columns = width;
+      vt.Feed(RenderFrame(pc, caps, shown));
+      auto put = [&](int column, int row, uint8_t character) {
+        const size_t at = static_cast<size_t>((row - 1) * kRowBytes + (column - 1) * 2);
+        pc.Text()[at] = character;
+        pc.Text()[at + 1] = 0x1E;
+      };
+      put(kScreenColumns, 10, 'X');
+      if (c.next_column != 0) put(c.next_column, c.next_row, 'Y');
+      pc.SetCursor(c.cursor_column, c.cursor_row);
+      vt.Feed(RenderFrame(pc, caps, shown));
+      EXPECT_TRUE(vt.Shows(pc, caps.colour_mode));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace cellshow::terminal

@@ -521,6 +521,12 @@ INSTANTIATE_TEST_SUITE_P(
         ScrollInCase{"StoppedBeforeTheLast", 2, {kDown}, false, 2, 10, 2},
         ScrollInCase{"StoppedBeforeTheLastThenDownJumpsTwo", 2, {kDown, kDown}, false, 4, 12, 3},
         ScrollInCase{"StoppedBeforeTheLastThenUpRedrawsTheSame", 2, {kUp, kUp}, false, 2, 10, 3},
+        // After the last step but one the counters stand at the page's end
+        // while the picture shows the row above it.
+        ScrollInCase{"StoppedJustBeforeTheLastThenDownDoesNothing", 3, {kDown, kDown}, false, 3,
+                     11, 3},
+        ScrollInCase{"StoppedJustBeforeTheLastThenUpRedrawsTheSame", 3, {kDown, kUp}, false, 3,
+                     11, 4},
         ScrollInCase{"StoppedAtTheLast", 4, {kDown}, false, 4, 12, 4},
         ScrollInCase{"StoppedAtTheLastThenDownDoesNothing", 4, {kDown, kDown}, false, 4, 12, 4},
         ScrollInCase{"StoppedAtTheLastThenUpMovesOne", 4, {kDown, kUp}, false, 3, 11, 5},
