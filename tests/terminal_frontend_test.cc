@@ -828,6 +828,8 @@ TEST(TerminalFrontendTest, SecondSignalOrCrashStillGivesTheModeBack) {
       TerminalOptions options;
       options.in_fd = pty.slave();
       options.out_fd = pty.slave();
+      // Nothing answers the start-up queries here: no need to wait for it.
+      options.probe_timeout_ns = 50'000'000;
       std::string error;
       auto frontend = OpenTerminalFrontend(options, &error);
       if (!frontend) _exit(98);
@@ -841,7 +843,8 @@ TEST(TerminalFrontendTest, SecondSignalOrCrashStillGivesTheModeBack) {
     }
     int status = 0;
     pid_t done = 0;
-    for (int i = 0; i < 200 && done == 0; ++i) {
+    // A hang guard, long enough for a machine under load.
+    for (int i = 0; i < 2000 && done == 0; ++i) {
       done = waitpid(child, &status, WNOHANG);
       if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
