@@ -98,7 +98,8 @@ EXIT_TIMEOUT_S = 15
 FADE_LEVELS_NEEDED = 3
 
 COLUMNS = ["picture", "stray key", "fade", "keys", "exports", "exit", "palette", "cursor", "ctrl-c",
-           "report", "60x20 end", "60x20 rep", "60x20 ^C", "80x24 rep", "far keys"]
+           "sigterm", "report", "blanks", "cur colour", "60x20 end", "60x20 rep", "60x20 ^C",
+           "80x24 rep", "far keys"]
 # The window a run starts in that is too small for the PC screen: the
 # player asks it to grow, and the screen must read right after each way out.
 SMALL_SIZE = (60, 20)
