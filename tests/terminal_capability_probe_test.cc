@@ -36,7 +36,7 @@ ProbeAnswers AnswersFrom(const std::string& bytes) {
 TEST(CapabilityProbeTest, QueriesEndWithDeviceAttributes) {
   const std::string all = ProbeQueries(Env("xterm-256color", nullptr));
   for (const char* query :
-       {"\x1b[?2026$p", "\x1b]4;1;?\x1b\\", "\x1b[>0q", "\x1b[?u", "\x1bP$qm\x1b\\"}) {
+       {"\x1b[?2026$p", "\x1b]4;1;?\x1b\\", "\x1b[>0q", "\x1b[>c", "\x1b[?u", "\x1bP$qm\x1b\\"}) {
     EXPECT_NE(all.find(query), std::string::npos) << query;
   }
   // Every palette entry, one query each.
@@ -121,6 +121,56 @@ TEST(CapabilityProbeTest, TerminalsAnswersDecideTheCapabilities) {
     EXPECT_EQ(caps.synchronized_output, c.synchronized) << c.name;
     EXPECT_EQ(caps.kitty_keyboard, c.kitty) << c.name;
     EXPECT_TRUE(caps.cursor_shape) << c.name;
+  }
+}
+
+TEST(CapabilityProbeTest, TerminalsThatCannotBeAskedAreKnownToDrawTrueColourByWhoTheyAre) {
+  // Each as it answers (its palette, its cursor colour where it reports
+  // one, its attributes), with the TERM it sets.
+  const std::string palette = "\x1b]4;1;rgb:cdcd/0000/0000\x1b\\";
+  struct Case {
+    const char* name;
+    const char* term;
+    std::string answers;
+    ColourMode direct;
+  };
+  const Case cases[] = {
+      {"rxvt-unicode", "rxvt-unicode-256color",
+       "\x1b]4;1;rgb:cdcd/0000/0000\x1b\x1b[?2026;0$y\x1b[>85;95;0c\x1b[?1;2c",
+       ColourMode::kTrueColour},
+      {"rxvt-unicode, TERM from elsewhere", "xterm", "\x1b[>85;95;0c\x1b[?1;2c",
+       ColourMode::kTrueColour},
+      {"mlterm, which rounds the colour asked back", "mlterm",
+       palette + "\x1b[>24;279;0c\x1bP1$r0;38;5;16m\x1b\\\x1b[?63;1;2;3;4;6;7;15;18;22;29c",
+       ColourMode::kTrueColour},
+      {"st", "st-256color", "\x1b]12;rgb:cccc/cccc/cccc\x07" + palette + "\x1b[?6c",
+       ColourMode::kTrueColour},
+      {"st, plain TERM", "st", "\x1b[?6c", ColourMode::kTrueColour},
+      // Not these: the multiplexer in between answers for itself; a TERM
+      // of st's in another terminal; st's attributes under another TERM.
+      {"tmux in rxvt-unicode", "tmux-256color", palette + "\x1b[>84;0;0c\x1b[?1;2;4c",
+       ColourMode::kPalette256},
+      {"screen in st", "screen-256color", "\x1b[>83;40800;0c\x1b[?1;2c", ColourMode::kPalette256},
+      {"TERM st elsewhere", "st-256color", "\x1b[>41;379;0c\x1b[?64;1;2c",
+       ColourMode::kPalette256},
+      {"st's attributes under another TERM", "xterm", "\x1b[?6c", ColourMode::kPalette256},
+      {"stterm is not st-", "sterm", "\x1b[?6c", ColourMode::kPalette256},
+      {"another VT320", "xterm", "\x1b[>24;100;0c\x1b[?63c", ColourMode::kPalette256},
+      {"xterm's attributes", "xterm-256color", "\x1b[>41;379;0c\x1b[?64;1;2c",
+       ColourMode::kPalette256},
+      {"secondary attributes after DA1", "xterm", "\x1b[?1;2c\x1b[>85;95;0c",
+       ColourMode::kPalette256},
+  };
+  for (const Case& c : cases) {
+    const TerminalCapabilities caps = DecideCapabilities(Env(c.term, nullptr), AnswersFrom(c.answers));
+    EXPECT_EQ(caps.direct_colour_mode, c.direct) << c.name;
+    // The palette path is kept where the palette can be set: only the
+    // last picture, kept after the end, is drawn in direct colour.
+    if (c.answers.find(palette.substr(0, 6)) != std::string::npos) {
+      EXPECT_EQ(caps.colour_mode, ColourMode::kTerminalPalette) << c.name;
+    } else {
+      EXPECT_EQ(caps.colour_mode, c.direct) << c.name;
+    }
   }
 }
 

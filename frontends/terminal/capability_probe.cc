@@ -64,6 +64,32 @@ bool ReportsProbeColour(std::string_view body) {
   return false;
 }
 
+// The parameters of a device-attributes reply: "?64;1;2c" or ">85;95;0c"
+// without the marker and the final byte.
+std::string_view AttributeParameters(std::string_view body) {
+  return body.substr(1, body.size() - 2);
+}
+
+// Terminals that draw a 24-bit SGR in its own colour but have no way to be
+// asked whether they do (no DECRQSS, or one that reports only palette
+// entries, and no COLORTERM of their own), told by who they say they are.
+// The secondary attributes come from the terminal at the other end of the
+// line itself: a multiplexer in between answers with its own.
+//   rxvt-unicode  secondary attributes 85 ('U'); 9.30 and later
+//   mlterm        secondary attributes 24;279;0 (it reports a 24-bit colour
+//                 asked back with DECRQSS as its nearest palette entry,
+//                 and draws one that close in that entry's colour)
+//   st            no secondary attributes; TERM st or st-*, and the
+//                 primary attributes ?6c that st alone sends
+bool KnownToDrawTrueColour(const ProbeEnvironment& environment, const ProbeAnswers& answers) {
+  if (const auto& secondary = answers.secondary_attributes()) {
+    const std::string_view params = *secondary;
+    return params.substr(0, 3) == "85;" || params == "24;279;0";
+  }
+  const bool st_term = environment.term == "st" || StartsWith(environment.term, "st-");
+  return st_term && answers.primary_attributes() == "6";
+}
+
 bool NamesKonsole(std::string_view name) {
   std::string lower(name);
   std::transform(lower.begin(), lower.end(), lower.begin(),
@@ -127,6 +153,7 @@ std::string ProbeQueries(const ProbeEnvironment& environment) {
   // sends no Shift+F3 (CSI 1 ; 2 R), which the key decoder would type.
   if (!environment.utf8_locale) out += "\x1b[2H\xc3\xa9\x1b[?6n";
   out += "\x1b[>0q";          // XTVERSION
+  out += "\x1b[>c";           // secondary device attributes
   out += "\x1b[?u";           // keyboard protocol flags
   if (!SaysTrueColour(environment)) out += kTrueColourProbe;
   out += "\x1b[c";  // DA1, answered by every terminal, last
@@ -138,7 +165,10 @@ void ProbeAnswers::Note(const TerminalReply& reply) {
   switch (reply.kind) {
     case TerminalReply::Kind::kCsi:
       if (StartsWith(body, "?") && body.size() > 1 && body.back() == 'c') {
+        if (!device_attributes_) primary_attributes_ = AttributeParameters(body);
         device_attributes_ = true;
+      } else if (StartsWith(body, ">") && body.size() > 1 && body.back() == 'c') {
+        if (!device_attributes_) secondary_attributes_ = AttributeParameters(body);
       } else if (StartsWith(body, "?2026;") && body.size() == 9 &&
                  body.substr(body.size() - 2) == "$y") {
         synchronized_output_ = body[6] == '1' || body[6] == '2';
@@ -167,7 +197,8 @@ void ProbeAnswers::Note(const TerminalReply& reply) {
 TerminalCapabilities DecideCapabilities(const ProbeEnvironment& environment,
                                         const ProbeAnswers& answers) {
   TerminalCapabilities caps;
-  const bool true_colour = SaysTrueColour(environment) || answers.keeps_true_colour();
+  const bool true_colour = SaysTrueColour(environment) || answers.keeps_true_colour() ||
+                           KnownToDrawTrueColour(environment, answers);
   caps.direct_colour_mode = true_colour ? ColourMode::kTrueColour : ColourMode::kPalette256;
   caps.colour_mode = caps.direct_colour_mode;
   if (IsLinuxConsole(environment)) {
@@ -185,8 +216,12 @@ TerminalCapabilities DecideCapabilities(const ProbeEnvironment& environment,
     caps.colour_mode = ColourMode::kTerminalPalette;
     caps.direct_colour_mode = ColourMode::kTerminalPalette;
   }
-  // Only a colour that can be given back is changed: rxvt-unicode without a
-  // cursor colour of its own reports none and has no reset.
+  // Only a colour that can be given back is changed. rxvt-unicode takes
+  // OSC 12 but reports no colour (with a cursor colour of its own or
+  // without), knows no reset (OSC 112, which it ends by printing its "\"
+  // when it comes with ST) and keeps the colour through a full reset, so
+  // there it is left alone; mlterm takes no OSC 12 and draws its cursor in
+  // the cell's foreground, as the PC does.
   if (answers.cursor_colour()) {
     caps.cursor_colour = true;
     caps.reported_cursor_colour = *answers.cursor_colour();

@@ -22,6 +22,9 @@
 //                      on, it showed the two bytes as two characters
 //   XTVERSION          the terminal's name: one that answers the palette
 //                      query without drawing with the palette is told here
+//   DA2                secondary device attributes: who the terminal says
+//                      it is, for those that draw 24-bit colour but cannot
+//                      be asked whether they do (capability_probe.cc)
 //   CSI ? u            the keyboard protocol: CSI ? flags u
 //   DECRQSS "m"        after a 24-bit SGR, whether the terminal kept it —
 //                      asked only when COLORTERM does not already say so
@@ -68,6 +71,13 @@ class ProbeAnswers {
   // The cursor's colour as reported, in the terminal's words; none when it
   // gave none that can be sent back.
   const std::optional<std::string>& cursor_colour() const { return cursor_colour_; }
+  // The parameters of the device-attributes replies, e.g. "64;1;2" (DA1,
+  // empty until it came) and "85;95;0" (DA2, none when it did not come
+  // before DA1's).
+  const std::string& primary_attributes() const { return primary_attributes_; }
+  const std::optional<std::string>& secondary_attributes() const {
+    return secondary_attributes_;
+  }
   // The test character went further than one column.
   bool shows_bytes_as_characters() const { return test_column_ > 2; }
 
@@ -81,6 +91,8 @@ class ProbeAnswers {
   int last_entry_replies_ = 0;
   ReportedPalette reported_palette_;
   std::optional<std::string> cursor_colour_;
+  std::string primary_attributes_;
+  std::optional<std::string> secondary_attributes_;
   int test_column_ = 0;
 
   void NotePaletteColour(std::string_view body);

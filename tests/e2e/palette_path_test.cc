@@ -77,5 +77,53 @@ TEST(PalettePathTest, EntriesAreSetBackWheneverTheTerminalIsGivenBack) {
   EXPECT_TRUE(TerminalRestored(session));
 }
 
+// A terminal whose palette the player sets, that COLORTERM and DECRQSS do
+// not tell to have 24-bit colour, but who it says it is does: after Ctrl-C
+// and after SIGTERM, as after Esc, the last picture is drawn again in
+// 24-bit colour as its palette is set back. Another that says nothing of
+// it keeps the picture in the 256-colour palette's nearest colours.
+TEST(PalettePathTest, TheLastPictureIsKeptInDirectColourWhereTheTerminalIsKnownToHaveIt) {
+  struct Case {
+    const char* name;
+    const char* secondary_attributes;
+    int signal_number;  // 0: Ctrl-C, typed
+    bool truecolor;
+  };
+  const Case cases[] = {
+      {"rxvt-unicode, Ctrl-C", "85;95;0", 0, true},
+      {"rxvt-unicode, SIGTERM", "85;95;0", SIGTERM, true},
+      {"mlterm, SIGTERM", "24;279;0", SIGTERM, true},
+      {"another, Ctrl-C", "41;379;0", 0, false},
+      {"another, SIGTERM", "41;379;0", SIGTERM, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShowDir show(InterruptShow());
+    PtyOptions options = show.Options(/*truecolor=*/false);
+    options.answers_palette = true;
+    options.sgr_report = SgrReport::kNone;
+    options.secondary_attributes = c.secondary_attributes;
+    PtySession session(options);
+    ASSERT_TRUE(session.WaitForText(">Open page<"));
+    ASSERT_TRUE(session.WaitQuiet(milliseconds(100)));
+    if (c.signal_number != 0) {
+      session.Signal(c.signal_number);
+    } else {
+      session.Send(kCtrlC);
+    }
+    const ExitResult result = session.WaitExit();
+    const int want_status = c.signal_number != 0 ? 128 + c.signal_number : 255;
+    EXPECT_TRUE(result.exited && result.status == want_status) << result.Describe();
+    EXPECT_TRUE(AllSetBack(session.raw()));
+    // "MENU SCREEN" in yellow on blue, where it was.
+    CursorPos at;
+    ASSERT_TRUE(session.screen().Find("MENU SCREEN", &at)) << session.screen().Dump();
+    const Cell cell = session.screen().CellAt(at.row, at.col);
+    EXPECT_TRUE(ColourIs(cell.fg, VgaTextColour(14), c.truecolor));
+    EXPECT_TRUE(ColourIs(cell.bg, VgaTextColour(1), c.truecolor));
+    EXPECT_TRUE(TerminalRestored(session));
+  }
+}
+
 }  // namespace
 }  // namespace cellshow::e2e

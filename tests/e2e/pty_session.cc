@@ -119,7 +119,8 @@ PtySession::PtySession(const PtyOptions& options)
     : screen_(options.rows, options.cols),
       honours_size_request_(options.honours_size_request),
       answers_palette_(options.answers_palette),
-      sgr_report_(options.sgr_report) {
+      sgr_report_(options.sgr_report),
+      secondary_attributes_(options.secondary_attributes) {
   if (options.argv.empty()) throw std::invalid_argument("PtySession: empty argv");
   screen_.Feed(options.screen_before);
   winsize size{};
@@ -293,6 +294,14 @@ std::string PtySession::AsThisTerminalAnswers(std::string replies, std::string_v
       palette += "\x1b]4;" + std::to_string(entry) + ";" + ReportedPaletteColour(entry) + "\x1b\\";
     }
     replies.insert(0, palette);
+  }
+  if (!secondary_attributes_.empty()) {
+    // The emulator's own reply, "CSI > ... c", in one piece as every reply.
+    const size_t at = replies.find("\x1b[>");
+    const size_t end = at == std::string::npos ? at : replies.find('c', at);
+    if (end != std::string::npos) {
+      replies.replace(at, end + 1 - at, "\x1b[>" + secondary_attributes_ + "c");
+    }
   }
   if (sgr_report_ == SgrReport::kEmulator) return replies;
   // The emulator answers a whole query in one go: its reply is never split.

@@ -60,6 +60,10 @@ struct PtyOptions {
   // (OSC 4 ; n ; ?) with a colour of its own, rgb:nnnn/0000/00nn for entry
   // n, as a terminal whose palette a program may set does.
   bool answers_palette = false;
+  // Not empty: the terminal answers the secondary device-attributes query
+  // (CSI > c) with these parameters instead of the emulator's, as the
+  // terminal it plays says who it is (rxvt-unicode: "85;95;0").
+  std::string secondary_attributes;
 };
 
 // The colour the terminal that answers palette queries reports for entry n.
@@ -167,6 +171,7 @@ class PtySession {
   std::string raw_;
   LineSettings initial_settings_;
   SgrReport sgr_report_ = SgrReport::kEmulator;
+  std::string secondary_attributes_;
 };
 
 }  // namespace cellshow::e2e
