@@ -241,6 +241,9 @@ class Frontend final : public TerminalFrontend, private FrontendPort {
 
   // The terminal's own palette comes back when it is given back: the last
   // picture is drawn once more in direct colours so that it keeps them.
+  // The palette is set back first: a terminal may take a 24-bit colour that
+  // one of its entries has at that moment as that entry (mlterm does), and
+  // then show the entry's own colour once it is set back.
   void KeepColoursOfLastPicture(const VirtualPc& pc) {
     if (too_small_ || lowest_shown_row_ == 0 || caps_.palette == PaletteControl::kNone) {
       return;
@@ -248,7 +251,9 @@ class Frontend final : public TerminalFrontend, private FrontendPort {
     TerminalCapabilities direct = caps_;
     direct.colour_mode = caps_.direct_colour_mode;
     direct.palette = PaletteControl::kNone;
-    Send(RenderFrame(pc, direct, shown_));
+    std::string out = PaletteRestoreSequence(caps_.palette, caps_.reported_palette);
+    out += RenderFrame(pc, direct, shown_);
+    Send(out);
   }
 
   // The handler's way out, when it must take it, is the ordinary one. Kept

@@ -28,14 +28,17 @@ int DacEntriesSet(const std::string& raw) {
                                         std::sregex_iterator()));
 }
 
-// Every entry set back, in order, to the colour the terminal reported.
-bool AllSetBack(const std::string& raw) {
+// Where every entry is first set back, in order, to the colour the
+// terminal reported; npos when they are not.
+size_t SetBackAt(const std::string& raw) {
   std::string want;
   for (int entry = 0; entry < 16; ++entry) {
     want += "\x1b]4;" + std::to_string(entry) + ";" + ReportedPaletteColour(entry) + "\x1b\\";
   }
-  return raw.find(want) != std::string::npos;
+  return raw.find(want);
 }
+
+bool AllSetBack(const std::string& raw) { return SetBackAt(raw) != std::string::npos; }
 
 ::testing::AssertionResult Stopped(pid_t pid) {
   const auto deadline = Clock::now() + kPromptly;
@@ -114,7 +117,14 @@ TEST(PalettePathTest, TheLastPictureIsKeptInDirectColourWhereTheTerminalIsKnownT
     const ExitResult result = session.WaitExit();
     const int want_status = c.signal_number != 0 ? 128 + c.signal_number : 255;
     EXPECT_TRUE(result.exited && result.status == want_status) << result.Describe();
-    EXPECT_TRUE(AllSetBack(session.raw()));
+    // The palette is set back before the picture is drawn in 24-bit colour:
+    // a terminal that took a 24-bit colour an entry had then as that entry
+    // would show the entry's own colour afterwards.
+    const size_t set_back = SetBackAt(session.raw());
+    ASSERT_NE(set_back, std::string::npos);
+    if (c.truecolor) {
+      EXPECT_NE(session.raw().find("48;2;0;0;170", set_back), std::string::npos);
+    }
     // "MENU SCREEN" in yellow on blue, where it was.
     CursorPos at;
     ASSERT_TRUE(session.screen().Find("MENU SCREEN", &at)) << session.screen().Dump();
