@@ -3,7 +3,7 @@
 each under its own X server, driven with real key presses and read back from
 screenshots.
 
-  matrix.py --cellshow PATH --out DIR [--jobs N] [TERMINAL ...]
+  matrix.py --cellshow PATH --out DIR [--jobs N] [--runs RUN,...] [TERMINAL ...]
 
 Per terminal it checks, in one run that plays the matrix's show (show.py):
   picture    the first picture's cells: every swatch in the DAC's colours
@@ -28,8 +28,11 @@ Per terminal it checks, in one run that plays the matrix's show (show.py):
   cursor     the cursor visible at the prompt
 and in a second run:
   ctrl-c     Ctrl-C at the intro: status 255, and the same checks as exit,
-             palette and cursor, and the intro kept above the prompt in its
-             colours (the colour mode it was kept in is told);
+             palette and cursor, and once the prompt is back the intro kept
+             above it in its colours, in the colour mode the terminal's
+             direct colour gives (exact colours where it has 24-bit; mlterm's
+             rendering of them; the 256-colour palette's nearest in tmux and
+             screen; the terminal's own 16 in screen-xterm);
 and in another, the same with SIGTERM sent to the player:
   sigterm    status 143, and the same checks;
 and in another, in a window just the PC screen's size (80 x 25) and without
@@ -54,7 +57,10 @@ blanks on black, and the cursor shown at the top left, on a blank in white:
              background)
   cur colour the cursor seen in its cell's foreground, white (n/a where it is
              seen in the terminal's own colour: one that reports none,
-             which the player leaves alone as it could not give it back);
+             which the player leaves alone as it could not give it back:
+             rxvt-unicode, and mlterm, which takes no OSC 12), and after
+             Ctrl-C, once the prompt is back, the cursor there in the
+             terminal's own colour, where the matrix knows it;
 and for a terminal whose session runs over the slow link (slow_link.py,
 150 ms each way), the first picture must be in exact colours (the time from
 the start to it is printed below the table), and:
@@ -837,11 +843,19 @@ def stop_run(terminal, run_dir, player_dir, how):
             want_status = 255
         outcomes = check_end(session, intro.grid, session.result(EXIT_TIMEOUT_S), want_status)
         faults = ["%s: %s" % (k, v.detail) for k, v in outcomes.items() if v.status == "FAIL"]
-        # The last picture stays above the prompt, in its colours.
+        # The last picture stays above the prompt, in its colours: in the
+        # terminal's direct colour, as the palette is its own again.
         after = session.grab()
-        kept = find_picture(after, show.INTRO_MARKER, terminal.modes)
-        if kept is None or kept.grid.describe() != intro.grid.describe() or swatch_faults(kept):
+        modes = tuple(dict.fromkeys(terminal.modes + (terminal.kept_mode,)))
+        kept = find_picture(after, show.INTRO_MARKER, modes)
+        if kept is None or kept.grid.describe() != intro.grid.describe():
             faults.append("the last picture did not stay")
+        elif swatch_faults(kept):
+            faults.append("the last picture is not in its colours: " +
+                          "; ".join(swatch_faults(kept)))
+        elif kept.mode != terminal.kept_mode:
+            faults.append("the last picture kept in %s colours, not %s" % (kept.mode,
+                                                                         terminal.kept_mode))
         if faults:
             return fail("; ".join(faults))
         return ok("status %d, all given back, the picture kept in %s colours" % (want_status,
@@ -864,6 +878,25 @@ def cursor_colour_seen(session, grid, rgb, timeout_s=2.5):
             break
         time.sleep(0.1)
     return best
+
+
+def own_cursor_fault(session, grid, cursor):
+    """Once the shell's prompt is back, the cursor drawn in the terminal's
+    own colour, where the matrix knows it: what is wrong, or None."""
+    want = session.terminal.cursor_rgb
+    if want is None:
+        return None
+    if cursor is None:
+        return "no cursor position reply"
+    box = grid.box(cursor[1], cursor[0])
+    deadline = time.monotonic() + 2.5
+    best = 0.0
+    while time.monotonic() < deadline and best < 0.05:
+        best = max(best, scr.share_of(session.grab().crop(box), want))
+        time.sleep(0.1)
+    if best < 0.05:
+        return "at the prompt the cursor is not in the terminal's own %s" % (want,)
+    return None
 
 
 def look_run(terminal, run_dir, player_dir):
@@ -922,8 +955,8 @@ def look_run(terminal, run_dir, player_dir):
                 time.sleep(0.1)
             if found is not None:
                 outcomes["cur colour"] = not_applicable(
-                    "seen in the terminal's own colour, not %s; the cell's colours: %s" % (
-                        want, found))
+                    "seen in the terminal's own colour (left alone: the terminal reports "
+                    "none to give back), not %s; the cell's colours: %s" % (want, found))
             else:
                 outcomes["cur colour"] = fail("not seen at all in 2.5 s: the cell all backdrop")
         session.key("ctrl+c")
@@ -931,6 +964,14 @@ def look_run(terminal, run_dir, player_dir):
         if result is None or result["status"] != 255:
             outcomes["blanks"] = fail("the player did not end with status 255 after Ctrl-C: %s" % (
                 result and result["status"]))
+        elif outcomes["cur colour"].status != "FAIL":
+            fault = own_cursor_fault(session, seen.grid, result.get("cursor"))
+            if fault:
+                outcomes["cur colour"] = fail(fault + "; during the run: " +
+                                              str(outcomes["cur colour"]))
+            elif terminal.cursor_rgb is not None:
+                outcomes["cur colour"].detail += "; at the prompt its own %s again" % (
+                    terminal.cursor_rgb,)
         return outcomes
     except StartFailure as e:
         return {"blanks": fail("did not start: %s" % e)}
@@ -1124,39 +1165,49 @@ def far_keys_run(terminal, run_dir, player_dir):
         session.stop()
 
 
-def run_terminal(terminal, out_dir, player_dir):
+# The runs of a terminal, in the order they are made; --runs picks some.
+RUNS = ("main", "ctrl-c", "sigterm", "look", "report", "small", "far")
+
+
+def run_terminal(terminal, out_dir, player_dir, runs=RUNS):
     if shutil.which(terminal.argv([], out_dir)[0]) is None:
         return {c: fail("not installed (package %s)" % terminal.package) for c in COLUMNS}, {}
     if terminal.multiplexer and shutil.which(terminal.multiplexer) is None:
         return {c: fail("not installed (package %s)" % terminal.package) for c in COLUMNS}, {}
-    outcomes, extra = main_run(terminal, os.path.join(out_dir, terminal.name), player_dir)
-    outcomes["ctrl-c"] = stop_run(terminal, os.path.join(out_dir, terminal.name + "-ctrl-c"),
-                                  player_dir, "ctrl-c")
-    outcomes["sigterm"] = stop_run(terminal, os.path.join(out_dir, terminal.name + "-sigterm"),
-                                   player_dir, "sigterm")
-    outcomes.update(look_run(terminal, os.path.join(out_dir, terminal.name + "-look"),
-                             player_dir))
-    outcomes["report"] = report_run(terminal, os.path.join(out_dir, terminal.name + "-report"),
-                                    player_dir)
-    for column, way_out in SMALL_WAYS_OUT.items():
+    outcomes, extra = {}, {}
+    if "main" in runs:
+        outcomes, extra = main_run(terminal, os.path.join(out_dir, terminal.name), player_dir)
+    for how in ("ctrl-c", "sigterm"):
+        if how in runs:
+            outcomes[how] = stop_run(terminal, os.path.join(out_dir, "%s-%s" % (terminal.name, how)),
+                                     player_dir, how)
+    if "look" in runs:
+        outcomes.update(look_run(terminal, os.path.join(out_dir, terminal.name + "-look"),
+                                 player_dir))
+    if "report" in runs:
+        outcomes["report"] = report_run(terminal, os.path.join(out_dir, terminal.name + "-report"),
+                                        player_dir)
+    if "small" in runs:
+        for column, way_out in SMALL_WAYS_OUT.items():
+            if terminal.resizes:
+                outcomes[column] = small_run(terminal, os.path.join(
+                    out_dir, "%s-60x20-%s" % (terminal.name, way_out)), player_dir, way_out)
+            else:
+                outcomes[column] = not_applicable("does not grow its window when asked")
+        # The default window, one row short: grown by one row for the
+        # report, then given its size back under it.
         if terminal.resizes:
-            outcomes[column] = small_run(terminal, os.path.join(
-                out_dir, "%s-60x20-%s" % (terminal.name, way_out)), player_dir, way_out)
+            outcomes["80x24 rep"] = small_run(terminal, os.path.join(
+                out_dir, "%s-80x24-report" % terminal.name), player_dir, "report",
+                size=(show.COLUMNS, show.ROWS - 1))
         else:
-            outcomes[column] = not_applicable("does not grow its window when asked")
-    # The default window, one row short: grown by one row for the report,
-    # then given its size back under it.
-    if terminal.resizes:
-        outcomes["80x24 rep"] = small_run(terminal, os.path.join(
-            out_dir, "%s-80x24-report" % terminal.name), player_dir, "report",
-            size=(show.COLUMNS, show.ROWS - 1))
-    else:
-        outcomes["80x24 rep"] = not_applicable("does not grow its window when asked")
-    if terminal.link_delay is not None:
-        outcomes["far keys"] = far_keys_run(terminal, os.path.join(out_dir, terminal.name + "-keys"),
-                                            player_dir)
-    else:
-        outcomes["far keys"] = not_applicable("no slow link")
+            outcomes["80x24 rep"] = not_applicable("does not grow its window when asked")
+    if "far" in runs:
+        if terminal.link_delay is not None:
+            outcomes["far keys"] = far_keys_run(terminal, os.path.join(
+                out_dir, terminal.name + "-keys"), player_dir)
+        else:
+            outcomes["far keys"] = not_applicable("no slow link")
     return outcomes, extra
 
 
@@ -1191,10 +1242,16 @@ def main():
     parser.add_argument("--cellshow", required=True, help="the cellshow tool (packs and binds)")
     parser.add_argument("--out", required=True, help="folder for the runs and screenshots")
     parser.add_argument("--jobs", type=int, default=0, help="terminals at once (0: all)")
+    parser.add_argument("--runs", default=",".join(RUNS),
+                        help="only these runs, joined by commas, from: %s (the columns of "
+                        "the others show -)" % ",".join(RUNS))
     parser.add_argument("terminals", nargs="*", help="names from: " +
                         " ".join(t.name for t in terminals.ALL))
     args = parser.parse_args()
     chosen = args.terminals or [t.name for t in terminals.ALL]
+    runs = args.runs.split(",")
+    if any(r not in RUNS for r in runs):
+        parser.error("unknown run in %s; the runs: %s" % (args.runs, ",".join(RUNS)))
     unknown = [n for n in chosen if n not in terminals.BY_NAME]
     if unknown:
         parser.error("unknown terminal %s" % ", ".join(unknown))
@@ -1206,7 +1263,8 @@ def main():
     jobs = args.jobs or len(chosen)
     started = time.monotonic()
     with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
-        futures = {n: pool.submit(run_terminal, terminals.BY_NAME[n], out_dir, player_dir)
+        futures = {n: pool.submit(run_terminal, terminals.BY_NAME[n], out_dir, player_dir,
+                                  runs)
                    for n in chosen}
         results = {n: futures[n].result() for n in chosen}
     print_table(results, sys.stdout)

@@ -53,6 +53,16 @@ MODES = {
     "exact": [tuple(c) for c in show.VGA],
     "256": [nearest_xterm256(c) for c in show.VGA],
     "xterm 16": [XTERM_16[ansi_of_text_colour(c)] for c in range(16)],
+    # As mlterm 3.9 draws each in 24-bit colour (38;2 and 48;2): a colour
+    # close to an entry of its 256-colour palette comes out as that entry
+    # (0000AA as 0000AF), one further off as it is (00AA00) — seen in its
+    # window, cell by cell.
+    "mlterm 24-bit": [(0x00, 0x00, 0x00), (0x00, 0x00, 0xAF), (0x00, 0xAA, 0x00),
+                      (0x00, 0xAA, 0xAA), (0xAF, 0x00, 0x00), (0xAF, 0x00, 0xAF),
+                      (0xAA, 0x55, 0x00), (0xA8, 0xA8, 0xA8), (0x58, 0x58, 0x58),
+                      (0x55, 0x55, 0xFF), (0x55, 0xFF, 0x55), (0x55, 0xFF, 0xFF),
+                      (0xFF, 0x55, 0x55), (0xFF, 0x55, 0xFF), (0xFF, 0xFF, 0x5F),
+                      (0xFF, 0xFF, 0xFF)],
 }
 # The modes a terminal that takes the DAC's colours is seen in.
 DRAWN_MODES = ("exact", "256")

@@ -11,6 +11,9 @@ import os
 BACKGROUND = "#f0ecd8"
 FOREGROUND = "#302820"
 BACKGROUND_RGB = (0xF0, 0xEC, 0xD8)
+FOREGROUND_RGB = (0x30, 0x28, 0x20)
+# st's own cursor colour, which the matrix leaves as it is.
+ST_CURSOR_RGB = (0xCC, 0xCC, 0xCC)
 FONT = "DejaVu Sans Mono"
 COLUMNS = 100
 ROWS = 30
@@ -26,12 +29,20 @@ class Terminal:
 
     def __init__(self, name, package, argv, software_gl=False, theme_by_osc=False,
                  multiplexer=None, resizes=False, link_delay=None, modes=("exact", "256"),
-                 env=None):
+                 kept_mode="exact", cursor_rgb=None, env=None):
         self.name = name
         # Variables set for the terminal and what runs in it.
         self.env = env or {}
         # The colour modes (screen.MODES) the picture may be seen in.
         self.modes = modes
+        # The colour mode (screen.MODES) the last picture is kept in once
+        # the terminal's own palette is back: its direct colour where it has
+        # one, as after every way out.
+        self.kept_mode = kept_mode
+        # The terminal's own cursor colour, as the matrix starts it, seen at
+        # the shell's prompt once the player has given it back; None where
+        # it is not known (not judged).
+        self.cursor_rgb = cursor_rgb
         self.package = package
         self.argv = argv
         self.software_gl = software_gl
@@ -167,25 +178,33 @@ def screen_in_plain_xterm(inner, work, size=SIZE):
     return host[:1] + ["-tn", "xterm"] + host[1:]
 
 
+# Most draw their cursor in the colour the matrix gives them (-cr, or its
+# foreground where it has no cursor colour of its own: rxvt-unicode, and
+# mlterm, which draws it as the cell under it reversed); tmux and screen
+# run in an xterm that has one.
+FG = FOREGROUND_RGB
 ALL = [
-    Terminal("xterm", "xterm", xterm),
-    Terminal("xterm-winops", "xterm", xterm_window_ops, resizes=True),
-    Terminal("xterm-far", "xterm", xterm, link_delay=SLOW_LINK_DELAY_S),
-    Terminal("urxvt", "rxvt-unicode", urxvt, resizes=True),
-    Terminal("st", "stterm", st, theme_by_osc=True),
-    Terminal("mlterm", "mlterm", mlterm, resizes=True),
+    Terminal("xterm", "xterm", xterm, cursor_rgb=FG),
+    Terminal("xterm-winops", "xterm", xterm_window_ops, resizes=True, cursor_rgb=FG),
+    Terminal("xterm-far", "xterm", xterm, link_delay=SLOW_LINK_DELAY_S, cursor_rgb=FG),
+    Terminal("urxvt", "rxvt-unicode", urxvt, resizes=True, cursor_rgb=FG),
+    Terminal("st", "stterm", st, theme_by_osc=True, cursor_rgb=ST_CURSOR_RGB),
+    # mlterm draws a 24-bit colour close to one of its 256 as that one.
+    Terminal("mlterm", "mlterm", mlterm, resizes=True, modes=("exact", "256", "mlterm 24-bit"),
+             kept_mode="mlterm 24-bit", cursor_rgb=FG),
     Terminal("vte", "xfce4-terminal", xfce4_terminal, resizes=True),
     Terminal("konsole", "konsole", konsole),
-    Terminal("kitty", "kitty", kitty, software_gl=True),
+    Terminal("kitty", "kitty", kitty, software_gl=True, cursor_rgb=FG),
     Terminal("alacritty", "alacritty", alacritty, software_gl=True),
-    Terminal("tmux", "tmux", tmux, multiplexer="tmux"),
-    Terminal("screen", "screen", screen, multiplexer="screen"),
+    Terminal("tmux", "tmux", tmux, multiplexer="tmux", kept_mode="256", cursor_rgb=FG),
+    Terminal("screen", "screen", screen, multiplexer="screen", kept_mode="256", cursor_rgb=FG),
     Terminal("screen-xterm", "screen", screen_in_plain_xterm, multiplexer="screen",
-             modes=("xterm 16",)),
+             modes=("xterm 16",), kept_mode="xterm 16", cursor_rgb=FG),
     # xterm in the C locale: it shows no UTF-8. st shows UTF-8 in any
     # locale, and answers the question with a plain cursor report.
-    Terminal("xterm-lang-c", "xterm", xterm, env={"LANG": "C", "LC_ALL": "C"}),
-    Terminal("st-lang-c", "stterm", st, theme_by_osc=True, env={"LANG": "C", "LC_ALL": "C"}),
+    Terminal("xterm-lang-c", "xterm", xterm, env={"LANG": "C", "LC_ALL": "C"}, cursor_rgb=FG),
+    Terminal("st-lang-c", "stterm", st, theme_by_osc=True, env={"LANG": "C", "LC_ALL": "C"},
+             cursor_rgb=ST_CURSOR_RGB),
 ]
 
 BY_NAME = {t.name: t for t in ALL}
