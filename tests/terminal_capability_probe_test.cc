@@ -162,8 +162,12 @@ TEST(CapabilityProbeTest, TerminalsThatCannotBeAskedAreKnownToDrawTrueColourByWh
        ColourMode::kPalette256},
   };
   for (const Case& c : cases) {
-    const TerminalCapabilities caps = DecideCapabilities(Env(c.term, nullptr), AnswersFrom(c.answers));
+    const TerminalCapabilities caps =
+        DecideCapabilities(Env(c.term, nullptr), AnswersFrom(c.answers));
     EXPECT_EQ(caps.direct_colour_mode, c.direct) << c.name;
+    // Only st reports its cursor colour, which it gets back; rxvt-unicode
+    // and mlterm report none and keep theirs.
+    EXPECT_EQ(caps.cursor_colour, c.answers.find("\x1b]12;") != std::string::npos) << c.name;
     // The palette path is kept where the palette can be set: only the
     // last picture, kept after the end, is drawn in direct colour.
     if (c.answers.find(palette.substr(0, 6)) != std::string::npos) {

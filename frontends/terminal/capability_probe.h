@@ -75,9 +75,7 @@ class ProbeAnswers {
   // empty until it came) and "85;95;0" (DA2, none when it did not come
   // before DA1's).
   const std::string& primary_attributes() const { return primary_attributes_; }
-  const std::optional<std::string>& secondary_attributes() const {
-    return secondary_attributes_;
-  }
+  const std::optional<std::string>& secondary_attributes() const { return secondary_attributes_; }
   // The test character went further than one column.
   bool shows_bytes_as_characters() const { return test_column_ > 2; }
 
