@@ -43,7 +43,8 @@ TEST(CapabilityProbeTest, QueriesEndWithDeviceAttributes) {
   std::string palette;
   for (int entry = 0; entry < 16; ++entry) palette += "\x1b]4;" + std::to_string(entry) + ";?\x1b\\";
   EXPECT_NE(all.find(palette), std::string::npos);
-  EXPECT_EQ(all.substr(all.size() - 3), "\x1b[c");
+  // The secondary device attributes next to last, then DA1.
+  EXPECT_EQ(all.substr(all.size() - 7), "\x1b[>c\x1b[c");
   // Two entries in one query, after the single ones; the cursor's colour.
   EXPECT_GT(all.find("\x1b]4;14;?;15;?\x1b\\"), all.find(palette));
   EXPECT_NE(all.find("\x1b]12;?\x1b\\"), std::string::npos);
@@ -53,7 +54,7 @@ TEST(CapabilityProbeTest, QueriesEndWithDeviceAttributes) {
   for (const char* colorterm : {"truecolor", "24bit"}) {
     const std::string fewer = ProbeQueries(Env("xterm-256color", colorterm));
     EXPECT_EQ(fewer.find("$qm"), std::string::npos) << colorterm;
-    EXPECT_EQ(fewer.substr(fewer.size() - 3), "\x1b[c");
+    EXPECT_EQ(fewer.substr(fewer.size() - 7), "\x1b[>c\x1b[c");
   }
   // Nothing at all on the Linux console.
   EXPECT_EQ(ProbeQueries(Env("linux", nullptr)), "");
@@ -146,6 +147,8 @@ TEST(CapabilityProbeTest, TerminalsThatCannotBeAskedAreKnownToDrawTrueColourByWh
       {"st", "st-256color", "\x1b]12;rgb:cccc/cccc/cccc\x07" + palette + "\x1b[?6c",
        ColourMode::kTrueColour},
       {"st, plain TERM", "st", "\x1b[?6c", ColourMode::kTrueColour},
+      {"st answering the secondary query as DA1", "st-256color", "\x1b[?6c\x1b[?6c",
+       ColourMode::kTrueColour},
       // Not these: the multiplexer in between answers for itself; a TERM
       // of st's in another terminal; st's attributes under another TERM.
       {"tmux in rxvt-unicode", "tmux-256color", palette + "\x1b[>84;0;0c\x1b[?1;2;4c",

@@ -153,9 +153,11 @@ std::string ProbeQueries(const ProbeEnvironment& environment) {
   // sends no Shift+F3 (CSI 1 ; 2 R), which the key decoder would type.
   if (!environment.utf8_locale) out += "\x1b[2H\xc3\xa9\x1b[?6n";
   out += "\x1b[>0q";          // XTVERSION
-  out += "\x1b[>c";           // secondary device attributes
   out += "\x1b[?u";           // keyboard protocol flags
   if (!SaysTrueColour(environment)) out += kTrueColourProbe;
+  // Secondary device attributes, next to last: a terminal that answers
+  // them as it answers DA1 ends the wait only after the other replies.
+  out += "\x1b[>c";
   out += "\x1b[c";  // DA1, answered by every terminal, last
   return out;
 }

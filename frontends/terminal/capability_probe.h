@@ -22,12 +22,13 @@
 //                      on, it showed the two bytes as two characters
 //   XTVERSION          the terminal's name: one that answers the palette
 //                      query without drawing with the palette is told here
-//   DA2                secondary device attributes: who the terminal says
-//                      it is, for those that draw 24-bit colour but cannot
-//                      be asked whether they do (capability_probe.cc)
 //   CSI ? u            the keyboard protocol: CSI ? flags u
 //   DECRQSS "m"        after a 24-bit SGR, whether the terminal kept it —
 //                      asked only when COLORTERM does not already say so
+//   DA2                secondary device attributes, just before DA1: who
+//                      the terminal says it is, for those that draw 24-bit
+//                      colour but cannot be asked whether they do
+//                      (capability_probe.cc)
 //
 // On the Linux console (TERM=linux) nothing is asked: it answers few of
 // these, and its palette is set with its own sequence.

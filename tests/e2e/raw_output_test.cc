@@ -34,10 +34,10 @@ std::string PaletteQueries() {
 // Then two entries in one query, and the cursor's colour.
 const std::string kMoreQueries = "\x1b]4;14;?;15;?\x1b\\\x1b]12;?\x1b\\";
 const std::string kProbe =
-    "\x1b[?2026$p" + PaletteQueries() + kMoreQueries + "\x1b[>0q\x1b[>c\x1b[?u\x1b[c";
+    "\x1b[?2026$p" + PaletteQueries() + kMoreQueries + "\x1b[>0q\x1b[?u\x1b[>c\x1b[c";
 const std::string kProbeAskingTrueColour =
     "\x1b[?2026$p" + PaletteQueries() + kMoreQueries +
-    "\x1b[>0q\x1b[>c\x1b[?u\x1b[38;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m\x1b[c";
+    "\x1b[>0q\x1b[?u\x1b[38;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m\x1b[>c\x1b[c";
 
 // clang-format off
 const RawCase kRaw[] = {
