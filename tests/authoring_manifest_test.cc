@@ -86,6 +86,37 @@ INSTANTIATE_TEST_SUITE_P(
                     "show.toml:1:1: unknown key 'colours'"},
         BadManifest{"unknown setting", "[settings]\nwrap = true\n" + kMenu,
                     "show.toml:2:1: [settings]: unknown key 'wrap'"},
+        BadManifest{"mistyped setting", "[settings]\nwrap_aroud = true\n" + kMenu,
+                    "show.toml:2:1: [settings]: unknown key 'wrap_aroud' \u2014 did you mean "
+                    "'wrap_around'?"},
+        BadManifest{"mistyped top level table", "[[mneu]]\nname = \"m\"\n",
+                    "show.toml:1:3: unknown key 'mneu' \u2014 did you mean 'menu'?"},
+        BadManifest{"mistyped required item key",
+                    "[[menu]]\nname = \"m\"\n[[menu.item]]\ncolum = 8\nrow = 1\naction = \"quit\"\n",
+                    "show.toml:4:1: menu 'm', item 1: unknown key 'colum' \u2014 did you mean "
+                    "'column'?"},
+        BadManifest{"mistyped page key, so no action",
+                    "[[menu]]\nname = \"m\"\n[[menu.item]]\ncolumn = 8\nrow = 1\npgae = \"a.bin\"\n",
+                    "show.toml:6:1: menu 'm', item 1: unknown key 'pgae' \u2014 did you mean "
+                    "'page'?"},
+        BadManifest{"mistyped menu name key", "[[menu]]\nnmae = \"m\"\n",
+                    "show.toml:2:1: menu 1: unknown key 'nmae' \u2014 did you mean 'name'?"},
+        BadManifest{"mistyped picture file key",
+                    "[[menu]]\nname = \"m\"\nbackground = { fiel = \"bg.bin\" }\n",
+                    "show.toml:3:16: menu 'm', background: unknown key 'fiel' \u2014 did you mean "
+                    "'file'?"},
+        BadManifest{"mistyped frame key",
+                    kMenu + "[frame]\nwindowtop = 3\ntitle1 = { column = 1, row = 1 }\n"
+                            "title2 = { column = 1, row = 2 }\n",
+                    "show.toml:9:1: [frame]: unknown key 'windowtop' \u2014 did you mean "
+                    "'window_top'?"},
+        BadManifest{"mistyped title position key",
+                    kMenu + "[frame]\nwindow_top = 3\ntitle1 = { colunm = 1, row = 1 }\n"
+                            "title2 = { column = 1, row = 2 }\n",
+                    "show.toml:10:12: [frame], title1: unknown key 'colunm' \u2014 did you mean "
+                    "'column'?"},
+        BadManifest{"mistyped intro key", kMenu + "[intro]\npictur = \"a.bin\"\n",
+                    "show.toml:9:1: [intro]: unknown key 'pictur' \u2014 did you mean 'picture'?"},
         BadManifest{"setting out of range", "[settings]\nfade_delay_ms = 300\n" + kMenu,
                     "show.toml:2:17: [settings]: 'fade_delay_ms' must be a whole number from 0 "
                     "to 255, not 300"},
