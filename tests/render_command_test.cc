@@ -642,9 +642,9 @@ TEST(RenderCommand, BadInputGivesOneClearLineAndNoFile) {
       {{"SHOW.DAT", "--page", "one", "-o", "out.png"}, 1,
        "cellshow render: --page takes MENU.ITEM, such as 2.3"},
       {{"PAST.DAT", "--page", "1.1", "-o", "out.png"}, 1,
-       "cellshow render: the page of menu 1, item 1 (bytes"},
+       "cellshow render: the page of menu 1, item 1 (byte offsets"},
       {{"SHORT.DAT", "--menu", "1", "-o", "out.png"}, 1,
-       "cellshow render: 'SHORT.DAT' is not a data file: it ends (at byte 100) inside the "
+       "cellshow render: 'SHORT.DAT' is not a data file: it ends (at byte offset 100) inside the "
        "settings"},
       {{"SHOW.DAT", "--item", "2", "-o", "out.png"}, 2, "cellshow render: --item requires --menu"},
       {{"SHOW.DAT", "--window", "-o", "out.png"}, 2, "cellshow render: --window requires --page"},

@@ -183,7 +183,7 @@ RenderSubject PageSubject(const RenderOptions& options, PageName page) {
   const int64_t end = item.PageEnd();
   if (end <= start) throw ToolError("the page of " + Place(page.menu, page.item) + " is empty");
   if (start < 0 || end > records.file_bytes) {
-    throw ToolError("the page of " + Place(page.menu, page.item) + " (bytes " +
+    throw ToolError("the page of " + Place(page.menu, page.item) + " (byte offsets " +
                     std::to_string(start) + " to " + std::to_string(end) +
                     ") reaches past the end of the file (" + std::to_string(records.file_bytes) +
                     " bytes)");
