@@ -114,12 +114,12 @@ TEST(Approximate, PicturesSayWhatWasReplaced) {
       {"ansi, counted by kind, the most frequent first", DecodeAnsiPicture,
        "\x1B[31m" + quadrant + lower_3_8 + lower_3_8 + "A" + heavy, Approximating(),
        {0xDC, 0xDC, 0xDC, 'A', 0xCD},
-       "4 characters that code page 437 has no glyph for were drawn as the nearest one it has "
-       "(approximate): U+2583 x 2, U+2501 x 1, U+2596 x 1"},
+       "has 4 characters that code page 437 has no glyph for, drawn as the nearest glyph it "
+       "has (approximate): U+2583 x 2, U+2501 x 1, U+2596 x 1"},
       {"text, one character", DecodeTextPicture, "x" + lower_3_8, Approximating(),
        {'x', 0xDC},
-       "1 character that code page 437 has no glyph for was drawn as the nearest one it has "
-       "(approximate): U+2583 x 1"},
+       "has 1 character that code page 437 has no glyph for, drawn as the nearest glyph it "
+       "has (approximate): U+2583 x 1"},
       {"ansi without the option names it", DecodeAnsiPicture, "ab" + lower_3_8,
        Spelt(OptionSpelling::kManifest), {},
        "line 1, column 3: U+2583 has no code page 437 character; approximate = true draws such "
@@ -159,8 +159,8 @@ TEST(Approximate, NamesAFewKindsAndCountsTheRest) {
   ApproximationCount count;
   for (char32_t code_point = 0x2581; code_point <= 0x2588; ++code_point) count.Add(code_point);
   EXPECT_EQ(count.Note(),
-            "8 characters that code page 437 has no glyph for were drawn as the nearest one it "
-            "has (approximate): U+2581 x 1, U+2582 x 1, U+2583 x 1, U+2584 x 1, U+2585 x 1, "
+            "has 8 characters that code page 437 has no glyph for, drawn as the nearest glyph "
+            "it has (approximate): U+2581 x 1, U+2582 x 1, U+2583 x 1, U+2584 x 1, U+2585 x 1, "
             "U+2586 x 1, and 2 more kinds");
 }
 

@@ -142,8 +142,9 @@ TEST(TerminalArt, ChafaDefaultSymbolsNeedApproximate) {
   const DecodedPicture picture = Import(art, approximate);
   EXPECT_EQ(picture.Rows(), 12);
   ExpectEveryRowDrawnToTheEnd(picture);
-  EXPECT_TRUE(HasWarning(picture, std::to_string(stand_ins) + " characters that code page 437 "
-                                  "has no glyph for were drawn as the nearest one it has"))
+  EXPECT_TRUE(HasWarning(picture, "has " + std::to_string(stand_ins) +
+                                  " characters that code page 437 has no glyph for, drawn as "
+                                  "the nearest glyph it has"))
       << ::testing::PrintToString(picture.warnings);
 }
 

@@ -545,7 +545,7 @@ TEST(RenderCommand, PictureOptionsAsViewTakesThem) {
       {"width of a .bin", {"narrow.bin", "-o", "out.png", "--width", "40"}, 0, "4 rows\n", "", ""},
       {"width not given", {"narrow.bin", "-o", "out.png"}, 0, "2 rows\n", "", ""},
       {"approximate", {"eighths.ans", "-o", "out.ans", "--approximate"}, 0, "1 row\n",
-       "2 characters that code page 437 has no glyph for were drawn as the nearest one it has",
+       "has 2 characters that code page 437 has no glyph for, drawn as the nearest glyph it has",
        "ab\xDC\xDC"},
       {"approximate not given", {"eighths.ans", "-o", "out.png"}, 1, "",
        "U+2583 has no code page 437 character; --approximate draws such characters as the "

@@ -154,9 +154,10 @@ std::string ApproximationCount::Note() const {
                    [](const auto& a, const auto& b) { return a.second > b.second; });
   int total = 0;
   for (const auto& [code_point, count] : by_count) total += count;
-  std::string note = std::to_string(total) + (total == 1 ? " character" : " characters") +
-                     " that code page 437 has no glyph for " + (total == 1 ? "was" : "were") +
-                     " drawn as the nearest one it has (approximate): ";
+  std::string note = "has " + std::to_string(total) +
+                     (total == 1 ? " character" : " characters") +
+                     " that code page 437 has no glyph for, drawn as the nearest glyph it has "
+                     "(approximate): ";
   for (size_t i = 0; i < by_count.size(); ++i) {
     if (i == kNamedAtMost) {
       note += ", and " + std::to_string(by_count.size() - i) + " more kinds";

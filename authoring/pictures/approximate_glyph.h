@@ -24,9 +24,9 @@ class ApproximationCount {
  public:
   void Add(char32_t code_point) { ++counts_[code_point]; }
   bool empty() const { return counts_.empty(); }
-  // "37 characters code page 437 has no glyph for were drawn as the nearest
-  // one it has (approximate = true): U+2583 x 20, U+2596 x 17"; the most
-  // frequent first, at most a few named.
+  // "has 37 characters that code page 437 has no glyph for, drawn as the
+  // nearest glyph it has (approximate): U+2583 x 20, U+2596 x 17", said of
+  // the picture; the most frequent first, at most a few named.
   std::string Note() const;
 
  private:
