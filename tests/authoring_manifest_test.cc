@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
+#include <string_view>
 
 #include "authoring/base/tool_error.h"
+#include "authoring/manifest/nearest_key.h"
 #include "authoring/pack.h"
 #include "presentation/records.h"
 #include "tests/fixtures/authoring/presentations.h"
@@ -223,6 +226,31 @@ INSTANTIATE_TEST_SUITE_P(
       }
       return name;
     });
+
+TEST(NearestKey, ASlipOfTheFingersIsNamedAndAnotherWordIsNot) {
+  constexpr std::string_view kKnown[] = {"column", "row", "title1", "title2", "fade_delay_ms",
+                                         "scroll_delay_ms"};
+  struct Case {
+    std::string_view typed;
+    int edits_to_first;  // to "column"
+    std::optional<std::string_view> nearest;
+  };
+  const Case cases[] = {
+      {"colum", 1, "column"},             // a letter dropped
+      {"columns", 1, "column"},           // one added
+      {"colunm", 1, "column"},            // two neighbours swapped
+      {"COLUMN", 0, "column"},            // case does not count
+      {"rwo", 6, "row"},                  // swapped, in a short key
+      {"title3", 6, "title1"},            // a tie goes to the key listed first
+      {"fade_delay", 10, std::nullopt},   // three letters short: not a slip
+      {"x", 6, std::nullopt},             // one letter is nobody's typo
+      {"colour", 3, std::nullopt},        // another word
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(KeyEdits(c.typed, "column"), c.edits_to_first) << c.typed;
+    EXPECT_EQ(NearestKey(c.typed, kKnown), c.nearest) << c.typed;
+  }
+}
 
 TEST(Manifest, TooManyItemsIsRefused) {
   std::string text = "[[menu]]\nname = \"m\"\n";
