@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "authoring/base/tool_error.h"
 #include "authoring/manifest/nearest_key.h"
@@ -192,6 +193,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "[[menu]]\nname = \"m\"\nbackground = { file = \"ice.ans\", attribute = 7 }\n",
                     "show.toml:3:14: menu 'm', background: 'attribute' applies only to text pictures "
                     "(.txt, .asc, .nfo, .diz)"},
+        BadManifest{"approximate for a bin picture",
+                    "[[menu]]\nname = \"m\"\nbackground = { file = \"bg.bin\", approximate = true }\n",
+                    "show.toml:3:14: menu 'm', background: 'approximate' applies only to text and "
+                    ".ans pictures"},
+        BadManifest{"approximate not a boolean",
+                    "[[menu]]\nname = \"m\"\nbackground = { file = \"a.ans\", approximate = 1 }\n",
+                    "show.toml:3:46: menu 'm', background: 'approximate' must be true or false"},
         BadManifest{"unknown picture key",
                     "[[menu]]\nname = \"m\"\nbackground = { file = \"bg.bin\", colour = 7 }\n",
                     "show.toml:3:33: menu 'm', background: unknown key 'colour'"},
@@ -249,6 +257,44 @@ TEST(NearestKey, ASlipOfTheFingersIsNamedAndAnotherWordIsNot) {
   for (const Case& c : cases) {
     EXPECT_EQ(KeyEdits(c.typed, "column"), c.edits_to_first) << c.typed;
     EXPECT_EQ(NearestKey(c.typed, kKnown), c.nearest) << c.typed;
+  }
+}
+
+// A picture is decoded once for each set of options it is used with, and
+// the decoder hears of approximate as the manifest spells it.
+TEST(Manifest, ApproximateReachesTheDecoder) {
+  struct Case {
+    const char* name;
+    std::string pictures;  // the menu's background and its item's page
+    std::vector<bool> decoded;  // approximate, for each decoding, in order
+  };
+  const Case cases[] = {
+      {"asked for", "background = { file = \"a.ans\", approximate = true }\n", {true}},
+      {"not asked for", "background = \"a.ans\"\n", {false}},
+      {"both ways: two decodings",
+       "background = { file = \"a.ans\", approximate = true }\n[[menu.item]]\ncolumn = 1\n"
+       "row = 2\npage = \"a.ans\"\n",
+       {true, false}},
+      {"the same way twice: one",
+       "background = { file = \"a.ans\", approximate = true }\n[[menu.item]]\ncolumn = 1\n"
+       "row = 2\npage = { file = \"a.ans\", approximate = true }\n",
+       {true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<bool> decoded;
+    const PictureLoader spy = [&decoded](const std::filesystem::path&,
+                                         const PictureOptions& options) {
+      EXPECT_EQ(options.spelling, OptionSpelling::kManifest);
+      decoded.push_back(options.approximate);
+      DecodedPicture picture;
+      picture.cells = fixtures::Rows(1);
+      return picture;
+    };
+    ReadManifest("[[menu]]\nname = \"m\"\n" + c.pictures +
+                     "[[menu.item]]\ncolumn = 1\nrow = 1\naction = \"quit\"\n",
+                 "show.toml", spy);
+    EXPECT_EQ(decoded, c.decoded);
   }
 }
 
