@@ -38,6 +38,16 @@ struct TerminalCapabilities {
   // set again at the end.
   bool cursor_colour = false;
   std::string reported_cursor_colour;
+  // Pictures the terminal draws: sixel (the device attributes name 4), and
+  // the kitty graphics protocol (it answered the protocol's query).
+  bool sixel = false;
+  bool kitty_graphics = false;
+  // A cell's size in pixels as the terminal reported it (CSI 16 t), and
+  // the text area's (CSI 14 t); 0 where it did not tell.
+  int cell_width_px = 0;
+  int cell_height_px = 0;
+  int text_area_width_px = 0;
+  int text_area_height_px = 0;
 };
 
 }  // namespace cellshow::terminal

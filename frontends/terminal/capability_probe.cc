@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -10,6 +11,10 @@ namespace {
 
 // The 24-bit colour set before DECRQSS, chosen so that no palette entry
 // has it and a terminal that rounds to its palette reports something else.
+// A 1 x 1 image of 24-bit pixels, only queried (a=q): the terminal keeps
+// nothing and answers with the image number.
+constexpr std::string_view kKittyGraphicsQuery = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+
 constexpr std::string_view kTrueColourProbe = "\x1b[38;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m";
 
 bool IsLinuxConsole(const ProbeEnvironment& environment) {
@@ -64,6 +69,19 @@ bool ReportsProbeColour(std::string_view body) {
   return false;
 }
 
+// A terminal multiplexer, which takes APC strings as commands of its own.
+bool InsideMultiplexer(const ProbeEnvironment& environment) {
+  return environment.term.rfind("screen", 0) == 0 || environment.term.rfind("tmux", 0) == 0;
+}
+
+// A number of up to 5 digits; none otherwise.
+std::optional<int> SmallNumber(std::string_view text) {
+  if (!AllDigits(text) || text.size() > 5) return std::nullopt;
+  int value = 0;
+  for (const char digit : text) value = value * 10 + (digit - '0');
+  return value;
+}
+
 bool NamesKonsole(std::string_view name) {
   std::string lower(name);
   std::transform(lower.begin(), lower.end(), lower.begin(),
@@ -111,6 +129,30 @@ void ProbeAnswers::NoteCursorReport(std::string_view body) {
   test_column_ = column;
 }
 
+// "?62;4;22c": the attributes after the class; 4 is sixel.
+void ProbeAnswers::NoteDeviceAttributes(std::string_view body) {
+  const std::vector<std::string_view> fields = Fields(body.substr(1, body.size() - 2));
+  for (size_t i = 1; i < fields.size(); ++i) {
+    if (fields[i] == "4") sixel_ = true;
+  }
+}
+
+// "6;height;widtht" (a cell) or "4;height;widtht" (the text area).
+void ProbeAnswers::NoteWindowReport(std::string_view body) {
+  const std::vector<std::string_view> fields = Fields(body.substr(0, body.size() - 1));
+  if (fields.size() != 3) return;
+  const auto height = SmallNumber(fields[1]);
+  const auto width = SmallNumber(fields[2]);
+  if (!height || !width) return;
+  if (fields[0] == "6") {
+    cell_height_px_ = *height;
+    cell_width_px_ = *width;
+  } else if (fields[0] == "4") {
+    text_area_height_px_ = *height;
+    text_area_width_px_ = *width;
+  }
+}
+
 std::string ProbeQueries(const ProbeEnvironment& environment) {
   if (IsLinuxConsole(environment)) return {};
   std::string out;
@@ -129,6 +171,8 @@ std::string ProbeQueries(const ProbeEnvironment& environment) {
   out += "\x1b[>0q";          // XTVERSION
   out += "\x1b[?u";           // keyboard protocol flags
   if (!SaysTrueColour(environment)) out += kTrueColourProbe;
+  if (!InsideMultiplexer(environment)) out += kKittyGraphicsQuery;
+  out += "\x1b[16t\x1b[14t";  // a cell's size and the text area's, in pixels
   out += "\x1b[c";  // DA1, answered by every terminal, last
   return out;
 }
@@ -139,6 +183,9 @@ void ProbeAnswers::Note(const TerminalReply& reply) {
     case TerminalReply::Kind::kCsi:
       if (StartsWith(body, "?") && body.size() > 1 && body.back() == 'c') {
         device_attributes_ = true;
+        NoteDeviceAttributes(body);
+      } else if (body.back() == 't') {
+        NoteWindowReport(body);
       } else if (StartsWith(body, "?2026;") && body.size() == 9 &&
                  body.substr(body.size() - 2) == "$y") {
         synchronized_output_ = body[6] == '1' || body[6] == '2';
@@ -153,6 +200,9 @@ void ProbeAnswers::Note(const TerminalReply& reply) {
       if (device_attributes_) break;
       NotePaletteColour(body);
       if (StartsWith(body, "12;")) cursor_colour_ = ReportedColour(body.substr(3));
+      break;
+    case TerminalReply::Kind::kApc:
+      if (StartsWith(body, "Gi=31;")) kitty_graphics_ = body.substr(6) == "OK";
       break;
     case TerminalReply::Kind::kDcs:
       if (StartsWith(body, ">|")) {
@@ -194,6 +244,12 @@ TerminalCapabilities DecideCapabilities(const ProbeEnvironment& environment,
   caps.utf8 = !answers.shows_bytes_as_characters();
   caps.synchronized_output = answers.synchronized_output();
   caps.kitty_keyboard = answers.kitty_keyboard();
+  caps.sixel = answers.sixel();
+  caps.kitty_graphics = answers.kitty_graphics();
+  caps.cell_width_px = answers.cell_width_px();
+  caps.cell_height_px = answers.cell_height_px();
+  caps.text_area_width_px = answers.text_area_width_px();
+  caps.text_area_height_px = answers.text_area_height_px();
   return caps;
 }
 
