@@ -3,6 +3,7 @@
 // (capability_probe.h) and fixed for the run. The renderer and the front end
 // only ever use what is recorded here.
 
+#include <optional>
 #include <string>
 
 #include "frontends/terminal/colour.h"
@@ -48,6 +49,10 @@ struct TerminalCapabilities {
   int cell_height_px = 0;
   int text_area_width_px = 0;
   int text_area_height_px = 0;
+  // The terminal's own background colour, as it reported it (OSC 11): the
+  // colour the characters under the picture are written in where the
+  // terminal draws concealed characters all the same.
+  std::optional<Rgb> default_background;
 };
 
 }  // namespace cellshow::terminal

@@ -1,6 +1,7 @@
 #include "frontends/terminal/capability_probe.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <optional>
 #include <string_view>
@@ -80,6 +81,36 @@ std::optional<int> SmallNumber(std::string_view text) {
   int value = 0;
   for (const char digit : text) value = value * 10 + (digit - '0');
   return value;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// "rgb:r/g/b", each of 1 to 4 hex digits, as 8-bit components.
+std::optional<Rgb> RgbOfReport(std::string_view text) {
+  if (!StartsWith(text, "rgb:")) return std::nullopt;
+  std::array<uint8_t, 3> components{};
+  size_t at = 4;
+  for (size_t i = 0; i < components.size(); ++i) {
+    const size_t end = std::min(text.find('/', at), text.size());
+    const std::string_view digits = text.substr(at, end - at);
+    if (digits.empty() || digits.size() > 4) return std::nullopt;
+    uint32_t value = 0;
+    for (const char c : digits) {
+      const int digit = HexDigit(c);
+      if (digit < 0) return std::nullopt;
+      value = value * 16 + static_cast<uint32_t>(digit);
+    }
+    const uint32_t top = (1u << (4 * digits.size())) - 1;
+    components[i] = static_cast<uint8_t>((value * 255 + top / 2) / top);
+    at = end + 1;
+    if ((i < 2) != (end < text.size())) return std::nullopt;
+  }
+  return Rgb{components[0], components[1], components[2]};
 }
 
 bool NamesKonsole(std::string_view name) {
@@ -163,16 +194,17 @@ std::string ProbeQueries(const ProbeEnvironment& environment) {
     out += "\x1b]4;" + std::to_string(entry) + ";?\x1b\\";
   }
   out += "\x1b]4;14;?;15;?\x1b\\";  // does it read every pair of one sequence?
+  out += "\x1b]11;?\x1b\\";       // the background's colour
   out += "\x1b]12;?\x1b\\";       // the cursor's colour
   // Where the test character lands; the take-over's clear erases it. On
   // row 2: a terminal that answers with a plain cursor report (st) then
   // sends no Shift+F3 (CSI 1 ; 2 R), which the key decoder would type.
   if (!environment.utf8_locale) out += "\x1b[2H\xc3\xa9\x1b[?6n";
+  if (!InsideMultiplexer(environment)) out += kKittyGraphicsQuery;
+  out += "\x1b[16t\x1b[14t";  // a cell's size and the text area's, in pixels
   out += "\x1b[>0q";          // XTVERSION
   out += "\x1b[?u";           // keyboard protocol flags
   if (!SaysTrueColour(environment)) out += kTrueColourProbe;
-  if (!InsideMultiplexer(environment)) out += kKittyGraphicsQuery;
-  out += "\x1b[16t\x1b[14t";  // a cell's size and the text area's, in pixels
   out += "\x1b[c";  // DA1, answered by every terminal, last
   return out;
 }
@@ -200,6 +232,7 @@ void ProbeAnswers::Note(const TerminalReply& reply) {
       if (device_attributes_) break;
       NotePaletteColour(body);
       if (StartsWith(body, "12;")) cursor_colour_ = ReportedColour(body.substr(3));
+      if (StartsWith(body, "11;")) default_background_ = RgbOfReport(body.substr(3));
       break;
     case TerminalReply::Kind::kApc:
       if (StartsWith(body, "Gi=31;")) kitty_graphics_ = body.substr(6) == "OK";
@@ -250,6 +283,7 @@ TerminalCapabilities DecideCapabilities(const ProbeEnvironment& environment,
   caps.cell_height_px = answers.cell_height_px();
   caps.text_area_width_px = answers.text_area_width_px();
   caps.text_area_height_px = answers.text_area_height_px();
+  caps.default_background = answers.default_background();
   return caps;
 }
 

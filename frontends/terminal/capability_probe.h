@@ -13,6 +13,8 @@
 //   OSC 4 pair query   entries 14 and 15 in one query: a second reply for
 //                      15 means the terminal reads every pair of a sequence,
 //                      so a palette change goes out as one
+//   OSC 11 query       the terminal's background colour: the characters
+//                      under a picture are written in it
 //   OSC 12 query       the cursor's colour: a terminal that reports it
 //                      takes one, and gets the one reported set again at
 //                      the end
@@ -78,6 +80,7 @@ class ProbeAnswers {
   int cell_height_px() const { return cell_height_px_; }
   int text_area_width_px() const { return text_area_width_px_; }
   int text_area_height_px() const { return text_area_height_px_; }
+  const std::optional<Rgb>& default_background() const { return default_background_; }
   const ReportedPalette& reported_palette() const { return reported_palette_; }
   // The cursor's colour as reported, in the terminal's words; none when it
   // gave none that can be sent back.
@@ -98,6 +101,7 @@ class ProbeAnswers {
   int cell_height_px_ = 0;
   int text_area_width_px_ = 0;
   int text_area_height_px_ = 0;
+  std::optional<Rgb> default_background_;
   int last_entry_replies_ = 0;
   ReportedPalette reported_palette_;
   std::optional<std::string> cursor_colour_;

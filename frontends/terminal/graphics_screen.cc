@@ -13,8 +13,6 @@
 namespace cellshow::terminal {
 namespace {
 
-constexpr const char* kConcealed = "\x1b[0;8m";
-
 int CeilDiv(int a, int b) { return (a + b - 1) / b; }
 
 bool RowDiffers(const pixels::Picture& a, const pixels::Picture& b, int row) {
@@ -28,6 +26,17 @@ bool TextRowDiffers(const TextScreen& a, const TextScreen& b, int row) {
     if (a[static_cast<size_t>(i)] != b[static_cast<size_t>(i)]) return true;
   }
   return false;
+}
+
+// Concealed, and in the terminal's background colour too: not every
+// terminal draws concealed characters as blanks.
+std::string HiddenPen(std::optional<Rgb> colour) {
+  std::string pen = "\x1b[0;8";
+  if (colour) {
+    pen += ";38;2;" + std::to_string(colour->red) + ";" + std::to_string(colour->green) + ";" +
+           std::to_string(colour->blue);
+  }
+  return pen + "m";
 }
 
 }  // namespace
@@ -67,10 +76,12 @@ std::string GraphicsGiveBack(const GraphicsLayout& layout) {
   return out;
 }
 
-GraphicsScreen::GraphicsScreen(const GraphicsLayout& layout)
-    : layout_(layout), renderer_(pixels::ScreenOptions{layout.font_width, pixels::PixelFormat::kRgb24}) {}
+GraphicsScreen::GraphicsScreen(const GraphicsLayout& layout, std::optional<Rgb> hidden_colour)
+    : layout_(layout), hidden_pen_(HiddenPen(hidden_colour)), renderer_(pixels::ScreenOptions{layout.font_width, pixels::PixelFormat::kRgb24}) {}
 
 void GraphicsScreen::Invalidate() { valid_ = false; }
+
+
 
 void GraphicsScreen::AppendCells(std::string& out, const PcState& state, int row, bool utf8) {
   AppendCursorTo(out, 1, row + 1);
@@ -134,7 +145,7 @@ std::string GraphicsScreen::Frame(const PcState& state, uint32_t frame, bool utf
     bool concealed = false;
     for (int cells = band.first; cells < band.end; ++cells) {
       if (valid_ && !TextRowDiffers(text_, state.text, cells)) continue;
-      if (!concealed) out += kConcealed;
+      if (!concealed) out += hidden_pen_;
       concealed = true;
       AppendCells(out, state, cells, utf8);
     }

@@ -68,7 +68,9 @@ std::string GraphicsGiveBack(const GraphicsLayout& layout);
 
 class GraphicsScreen {
  public:
-  explicit GraphicsScreen(const GraphicsLayout& layout);
+  // `hidden_colour`: the terminal's background, the colour its cells are
+  // written in (concealed as well), when it is known.
+  GraphicsScreen(const GraphicsLayout& layout, std::optional<Rgb> hidden_colour);
 
   // The bytes that bring the terminal to `state` as it looks in `frame`;
   // empty when it already shows that. `utf8`: the terminal shows UTF-8
@@ -87,6 +89,7 @@ class GraphicsScreen {
   void AppendBand(std::string& out, const TerminalBand& band, const PcState& state);
 
   GraphicsLayout layout_;
+  std::string hidden_pen_;
   pixels::ScreenRenderer renderer_;
   // The picture as last sent, to tell which rows of a redrawn range differ.
   pixels::Picture sent_;

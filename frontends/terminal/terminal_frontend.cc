@@ -166,7 +166,7 @@ class Frontend final : public TerminalFrontend, private FrontendPort {
         shown_on_(DeviceOf(terminal_->write_fd())),
         hung_up_(opened.hung_up),
         graphics_refused_(opened.graphics_refused) {
-    if (opened.graphics) graphics_.emplace(*opened.graphics);
+    if (opened.graphics) graphics_.emplace(*opened.graphics, caps_.default_background);
     // The take-over has just cleared the screen.
     TakeWindowSize(/*clear=*/false);
     terminal_->WatchKeysWhileWaiting(
