@@ -1,5 +1,7 @@
 #include "frontends/terminal/band_pacing.h"
 
+#include "platform/retrace_clock.h"
+
 namespace cellshow::terminal {
 
 bool BandPacing::Offer(uint64_t now_ns) {
@@ -17,9 +19,16 @@ std::optional<uint64_t> BandPacing::HeldUntilNs() const {
   return free_ns_;
 }
 
+bool BandPacing::TakeHeld(uint64_t now_ns) {
+  if (!held_ || now_ns < free_ns_) return false;
+  held_ = false;
+  return true;
+}
+
 void BandPacing::Written(uint64_t start_ns, uint64_t end_ns) {
   const uint64_t took_ns = end_ns > start_ns ? end_ns - start_ns : 0;
-  free_ns_ = end_ns + took_ns;
+  const uint64_t retrace_ns = FrameStartNs(1);
+  free_ns_ = end_ns + (took_ns > retrace_ns ? took_ns - retrace_ns : 0);
   held_ = false;
 }
 

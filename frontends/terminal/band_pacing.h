@@ -2,9 +2,10 @@
 // How often pictures go out when the terminal cannot take one a retrace.
 // A fade or a scroll-in keeps its time, not its count of frames: after a
 // frame that took the terminal `write_ns` to take (from its first byte
-// written to its last taken), the frames shown within the next `write_ns`
-// are not sent, so that writing takes at most half the time and the
-// player's clock, which may trail the host's by a few frames, keeps up.
+// written to its last taken), longer than a retrace, the frames shown
+// within the next `write_ns` less a retrace are not sent, so that the
+// player's clock, which may trail the host's while it writes, catches up
+// again instead of falling further behind with every frame.
 // The last of the frames held back is always sent, as soon as the hold
 // ends: where a fade ends, its last step shows.
 //
@@ -24,6 +25,9 @@ class BandPacing {
   bool Offer(uint64_t now_ns);
   // When the frame held back is to go out; none when none is held.
   std::optional<uint64_t> HeldUntilNs() const;
+  // Whether the frame held back is due at `now_ns`: true to write it now
+  // (then tell Written).
+  bool TakeHeld(uint64_t now_ns);
   // A frame has been written, from `start_ns` until the terminal had taken
   // it all at `end_ns`; nothing is held any more.
   void Written(uint64_t start_ns, uint64_t end_ns);

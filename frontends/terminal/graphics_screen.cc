@@ -46,14 +46,16 @@ std::optional<GraphicsLayout> LayoutFor(GraphicsProtocol protocol, int cell_widt
   if (protocol == GraphicsProtocol::kNone || cell_width_px <= 0 || cell_height_px <= 0) {
     return std::nullopt;
   }
+  // The larger picture; of two as large, the 9-pixel cells.
+  std::optional<GraphicsLayout> best;
   for (const auto width : {pixels::FontWidth::kNine, pixels::FontWidth::kEight}) {
     const int scale = std::min(cell_width_px / pixels::CellWidth(width),
                                cell_height_px / pixels::kCellHeight);
-    if (scale >= 1) {
-      return GraphicsLayout{protocol, width, scale, cell_width_px, cell_height_px};
+    if (scale >= 1 && (!best || scale > best->scale)) {
+      best = GraphicsLayout{protocol, width, scale, cell_width_px, cell_height_px};
     }
   }
-  return std::nullopt;
+  return best;
 }
 
 TerminalBand BandOfRows(const GraphicsLayout& layout, int first, int end) {

@@ -39,9 +39,10 @@ struct GraphicsLayout {
   friend bool operator==(const GraphicsLayout&, const GraphicsLayout&) = default;
 };
 
-// The largest whole-number scale at which the picture, 720 x 400 or else
-// 640 x 400, fits in 80 x 25 cells of the given size; none when it does not
-// fit even once (cells smaller than 8 x 16 pixels).
+// The largest whole-number scale at which the picture, 720 x 400 or
+// 640 x 400 (720 x 400 where both are as large), fits in 80 x 25 cells of
+// the given size; none when it does not fit even once (cells smaller than
+// 8 x 16 pixels).
 std::optional<GraphicsLayout> LayoutFor(GraphicsProtocol protocol, int cell_width_px,
                                         int cell_height_px);
 

@@ -334,7 +334,7 @@ class Frontend final : public TerminalFrontend, private FrontendPort {
   void SendHeldPicture() {
     const auto until = pacing_.HeldUntilNs();
     if (!until || last_pc_ == nullptr || finished_ || too_small_ || NowNs() < *until) return;
-    if (!pacing_.Offer(NowNs())) return;
+    if (!pacing_.TakeHeld(NowNs())) return;
     DrawPicture(*last_pc_, core_.clock().FrameAt(NowNs()));
   }
 
