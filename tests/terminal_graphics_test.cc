@@ -1,22 +1,20 @@
 // The terminal's graphics mode: the sixel and kitty encoders byte for byte,
 // which rows a change sends, the layout chosen for a cell size, the choice
-// of the mode, the probe's answers about pictures, and the hold that keeps
-// a fade on time over a terminal that takes its pictures slowly.
+// of the mode, and the hold that keeps a fade on time over a terminal that
+// takes its pictures slowly. (The probe's answers about pictures are tested
+// with the rest of the probe.)
 
 #include <zlib.h>
 
-#include <span>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "frontends/terminal/band_pacing.h"
-#include "frontends/terminal/capability_probe.h"
 #include "frontends/terminal/graphics_choice.h"
 #include "frontends/terminal/graphics_screen.h"
 #include "frontends/terminal/indexed_band.h"
-#include "frontends/terminal/key_decoder.h"
 #include "frontends/terminal/kitty_graphics.h"
 #include "frontends/terminal/sixel_encoder.h"
 #include "platform/retrace_clock.h"
@@ -356,55 +354,6 @@ TEST(GraphicsChoiceTest, TheModeFromTheSettingAndTheTerminal) {
   EXPECT_TRUE(error.empty());
   EXPECT_FALSE(TerminalModeFrom("sixel", &error));
   EXPECT_EQ(error, "CELLSHOW_TERMINAL is \"sixel\": it takes graphics or text");
-}
-
-ProbeAnswers AnswersFrom(const std::string& bytes) {
-  KeyDecoder decoder;
-  DecodedKeys decoded;
-  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-  decoder.Feed(std::span<const uint8_t>(data, bytes.size()), 0, decoded);
-  EXPECT_TRUE(decoded.bytes.empty()) << "replies turned into keys";
-  ProbeAnswers answers;
-  for (const TerminalReply& reply : decoded.replies) answers.Note(reply);
-  return answers;
-}
-
-TEST(GraphicsProbeTest, TheAnswersAboutPictures) {
-  ProbeEnvironment xterm;
-  xterm.term = "xterm-256color";
-  const std::string queries = ProbeQueries(xterm);
-  for (const char* query : {"\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\", "\x1b[16t", "\x1b[14t",
-                            "\x1b]11;?\x1b\\"}) {
-    EXPECT_NE(queries.find(query), std::string::npos) << query;
-  }
-  EXPECT_LT(queries.find("\x1b[16t"), queries.find("\x1b[c"));
-  ProbeEnvironment screen;
-  screen.term = "screen.xterm-256color";
-  EXPECT_EQ(ProbeQueries(screen).find("\x1b_G"), std::string::npos) << "an APC is screen's";
-
-  const ProbeAnswers kitty = AnswersFrom(
-      "\x1b]11;rgb:f0f0/ecec/d8d8\x1b\\\x1b_Gi=31;OK\x1b\\\x1b[6;26;11t\x1b[4;780;1100t"
-      "\x1b[?62;c");
-  EXPECT_TRUE(kitty.kitty_graphics());
-  EXPECT_FALSE(kitty.sixel());
-  EXPECT_EQ(kitty.cell_width_px(), 11);
-  EXPECT_EQ(kitty.cell_height_px(), 26);
-  EXPECT_EQ(kitty.text_area_width_px(), 1100);
-  EXPECT_EQ(kitty.text_area_height_px(), 780);
-  EXPECT_EQ(kitty.default_background(), (Rgb{0xF0, 0xEC, 0xD8}));
-  const TerminalCapabilities caps = DecideCapabilities(xterm, kitty);
-  EXPECT_TRUE(caps.kitty_graphics);
-  EXPECT_EQ(caps.cell_width_px, 11);
-
-  const ProbeAnswers vt340 = AnswersFrom("\x1b]11;rgb:f/0/8\x1b\\\x1b[?63;1;2;4;6;9;15;16;22;28c");
-  EXPECT_TRUE(vt340.sixel());
-  EXPECT_FALSE(vt340.kitty_graphics());
-  EXPECT_EQ(vt340.default_background(), (Rgb{0xFF, 0x00, 0x88}));
-  // 4 only counts among the attributes, not as the class; an error is no.
-  EXPECT_FALSE(AnswersFrom("\x1b[?4;1c").sixel());
-  EXPECT_FALSE(AnswersFrom("\x1b_Gi=31;ENOTSUPPORTED:no\x1b\\\x1b[?62c").kitty_graphics());
-  EXPECT_EQ(AnswersFrom("\x1b[6;999999;11t\x1b[?62c").cell_width_px(), 0) << "too large";
-  EXPECT_EQ(AnswersFrom("\x1b[6;20t\x1b[?62c").cell_width_px(), 0) << "a field missing";
 }
 
 // A fade of `steps` steps, one a retrace, played to a terminal that takes

@@ -60,6 +60,22 @@ and for a terminal whose session runs over the slow link (slow_link.py,
 the start to it is printed below the table), and:
   far keys   B, T and Esc typed at the menu in one go: both exports written,
              then status 0.
+Those runs ask for the text cells (CELLSHOW_TERMINAL=text). In a terminal
+that draws the PC's picture (xterm as a VT340, mlterm, kitty; pictures.py),
+the player's start-up probe chooses, and instead:
+  pixels     the intro's screenshot is `cellshow render` of its picture at
+             the scale and cell width the player chose, pixel for pixel
+             (each component within 3: sixel's colours are percents)
+  gfx fade   Enter: the white swatch falls through several levels to black
+             and comes back through several
+  gfx blink  the look show's blinking star seen in both phases, each exactly
+             as rendered
+  gfx end    Esc at the menu: status 0, and none of the picture left
+  gfx ^C     Ctrl-C at the intro: status 255, the picture replaced by the
+             intro's text in the terminal's cells
+  gfx far    over the slow link: the fade out takes within 10% of the time
+             the same fade takes in text cells over the same link, in fewer
+             steps (the player's frames, from strace).
 It prints a table terminal x check, and the colour mode the player chose and
 its bytes per fade step (from strace, in the first run). A terminal that does
 not start fails; nothing is passed that was not seen.
