@@ -202,12 +202,14 @@ ALL = [
     Terminal("xterm-lang-c", "xterm", xterm, env={"LANG": "C", "LC_ALL": "C"}),
     Terminal("st-lang-c", "stterm", st, theme_by_osc=True, env={"LANG": "C", "LC_ALL": "C"}),
     # The PC's picture: sixel in xterm as a VT340 and in mlterm, the kitty
-    # graphics protocol in kitty, and sixel over the slow link.
+    # graphics protocol in kitty, and both over the slow link.
     Terminal("xterm-sixel", "xterm", xterm_vt340, graphics="sixel"),
     Terminal("mlterm-sixel", "mlterm", mlterm, graphics="sixel"),
     Terminal("kitty-pictures", "kitty", kitty, software_gl=True, graphics="kitty"),
     Terminal("xterm-sixel-far", "xterm", xterm_vt340, link_delay=SLOW_LINK_DELAY_S,
              graphics="sixel"),
+    Terminal("kitty-pictures-far", "kitty", kitty, software_gl=True,
+             link_delay=SLOW_LINK_DELAY_S, graphics="kitty"),
 ]
 
 BY_NAME = {t.name: t for t in ALL}
