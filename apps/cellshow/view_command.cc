@@ -26,6 +26,7 @@ struct ViewOptions {
   PictureFlags flags;
   bool bright = false;
   bool window = false;
+  bool graphics = false;
 };
 
 // The picture as the page viewer shows a page: the whole screen, scrolled
@@ -62,6 +63,7 @@ Command AddViewCommand(CLI::App& root) {
                 "bit 7 gives bright backgrounds instead of blinking (the default for art marked "
                 "for iCE colours)");
   AddWindowFlag(*app, options->window);
+  AddGraphicsFlag(*app, options->graphics);
   return {app, [options] {
             const std::filesystem::path path(options->picture);
             RequireRegularFile(path);
@@ -77,7 +79,7 @@ Command AddViewCommand(CLI::App& root) {
             files.HoldInMemory(name, picture.cells);
             const bool bright = options->bright || picture.ice_colors;
             const auto size = static_cast<int32_t>(picture.cells.size());
-            ChosenFrontend chosen(options->window, "cellshow view " + options->picture);
+            ChosenFrontend chosen(options->window, "cellshow view " + options->picture, options->graphics);
             const Outcome outcome = PlayInFrontend(
                 chosen.frontend(),
                 [&name](Player& player) {
