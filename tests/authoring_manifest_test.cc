@@ -153,7 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadManifest{"unknown picture kind",
                     "[[menu]]\nname = \"m\"\nbackground = \"photo.png\"\n",
                     "show.toml:3:14: menu 'm', background: 'photo.png' is not a picture kind pack "
-                    "knows; use .bin, .ans, .txt, .asc, .nfo or .diz"},
+                    "knows; use .bin, .ans, .txt, .asc, .nfo, .diz, .xb, .adf, .idf, .pcb, .tnd or "
+                    ".avt"},
         BadManifest{"attribute for an ans picture",
                     "[[menu]]\nname = \"m\"\nbackground = { file = \"ice.ans\", attribute = 7 }\n",
                     "show.toml:3:14: menu 'm', background: 'attribute' applies only to text pictures "

@@ -27,11 +27,11 @@ Rgb Palette256Colour(int index) {
   return {grey, grey, grey};
 }
 
-uint8_t NearestTextColour(Rgb colour) {
+uint8_t NearestTextColour(Rgb colour, int colours) {
   const DacPalette dac = StandardVgaPalette();
   uint8_t best = 0;
   int best_distance = std::numeric_limits<int>::max();
-  for (int c = 0; c < 16; ++c) {
+  for (int c = 0; c < colours; ++c) {
     const Rgb text = TextColourRgb(dac, c);
     const int dr = text.red - colour.red;
     const int dg = text.green - colour.green;

@@ -14,7 +14,8 @@ namespace cellshow {
 Rgb Palette256Colour(int index);
 
 // The text colour (0-15, PC order) nearest to `colour`, measured against the
-// standard DAC's own colours.
-uint8_t NearestTextColour(Rgb colour);
+// standard DAC's own colours; among the first `colours` (8: the dark ones a
+// blinking background may have).
+uint8_t NearestTextColour(Rgb colour, int colours = 16);
 
 }  // namespace cellshow
