@@ -250,5 +250,122 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, SceneFormatPixels, ::testing::ValuesIn(PixelC
                            return std::string(c.param.name);
                          });
 
+// Where the two differ, and why cellshow's picture is the one meant:
+std::vector<PixelCase> DifferenceCases() {
+  using namespace fixtures;
+  std::vector<PixelCase> cases;
+  {
+    // A palette of its own: the other renderer shows the file's colours
+    // (here colour 1 as pure red), a presentation only the 16 text colours
+    // of the VGA's DAC, so cellshow shows the nearest (red, 4) and warns.
+    XBinParts parts;
+    parts.height = 1;
+    parts.non_blink = true;
+    parts.palette = VgaPalette16();
+    parts.palette[3] = 63, parts.palette[4] = 0, parts.palette[5] = 0;
+    Bytes cells = BlankCells(1);
+    PutText(cells, 0, 0, "\xDB\xDB", 0x01);
+    cases.push_back({"XBinPalette", "p.xb", XBinFile(parts, cells), {},
+                     "2 cells differ: [1,1: ours 170/0/0, theirs 255/0/0] [1,2: ours 170/0/0, "
+                     "theirs 255/0/0]"});
+  }
+  {
+    // A font of its own: the other renderer draws its glyphs; a
+    // presentation shows the VGA's font, so cellshow draws that and warns.
+    XBinParts parts;
+    parts.height = 1;
+    parts.font = VgaFontBytes();
+    for (size_t row = 0; row < 16; ++row) parts.font['A' * 16 + row] = 0xFF;
+    Bytes cells = BlankCells(1);
+    PutText(cells, 0, 0, "AB", 0x07);
+    cases.push_back({"XBinFont", "f.xb", XBinFile(parts, cells), {},
+                     "1 cells differ: [1,1: ours 0/0/0, theirs 170/170/170]"});
+  }
+  {
+    // Wider than the screen: the other renderer draws all 100 columns; a
+    // presentation's screen has 80, so cellshow cuts the rest and warns.
+    XBinParts parts;
+    parts.width = 100;
+    parts.height = 1;
+    cases.push_back({"XBinWide", "w.xb", XBinFile(parts, Pattern(100, 1)), {},
+                     "the sizes differ: ours 640x16, theirs 800x16"});
+  }
+  {
+    // The last row half full: the other renderer leaves it out, losing its
+    // cells; cellshow keeps them, the rest of the row blank.
+    cases.push_back({"IceDrawPartialRow", "r.idf", IceDrawFile(Pattern(120, 1), 80), {},
+                     "the sizes differ: ours 640x32, theirs 640x16"});
+  }
+  {
+    // A run is the pair 01h 00h, a count and the cell; character 01h in
+    // any other attribute is a cell like any other (a smiley in colour).
+    // The other renderer takes every 01h for a run and reads the next cell
+    // as its count, shifting what follows.
+    Bytes cells = BlankCells(1);
+    PutText(cells, 0, 0, "\x01" "AB", 0x1F);
+    cases.push_back({"IceDrawSmiley", "s.idf", IceDrawFile(cells, 80), {},
+                     "64 cells differ: [1,1: ours 0/0/170, theirs 255/255/255] [1,2: ours 0/0/170, "
+                     "theirs 255/255/255] [1,4: ours 0/0/0, theirs 0/0/170] [1,5: ours 0/0/0, theirs "
+                     "0/0/170] [1,6: ours 0/0/0, theirs 0/0/170] [1,7: ours 0/0/0, theirs 0/0/170]"});
+  }
+  {
+    // @POS:n@ moves to column n, and other @ macros stay text; a tab stops
+    // every 8 columns. The other renderer drops every @ and the code's
+    // letters stay, and its tab moves 8 columns on from where it is.
+    const std::string pcb = "a@POS:20@b\r\nmail@example\r\nab\tc\r\n";
+    cases.push_back({"PcBoardMacrosAndTabs", "m.pcb", Text(pcb), {},
+                     "18 cells differ: [1,2: ours 0/0/0, theirs 170/170/170] [1,3: ours 0/0/0, theirs "
+                     "170/170/170] [1,4: ours 0/0/0, theirs 170/170/170] [1,5: ours 0/0/0, theirs "
+                     "170/170/170] [1,6: ours 0/0/0, theirs 170/170/170] [1,7: ours 0/0/0, theirs "
+                     "170/170/170]"});
+  }
+  {
+    // @X with a background of 8 or more sets bit 7, which blinks (the
+    // visible phase here) unless the presentation has bright backgrounds:
+    // PCBoard sent it as blinking. The other renderer shows a bright
+    // background.
+    cases.push_back({"PcBoardBlink", "b.pcb", Text("@X9Eblink\r\n"), {},
+                     "5 cells differ: [1,1: ours 0/0/170, theirs 85/85/255] [1,2: ours 0/0/170, theirs "
+                     "85/85/255] [1,3: ours 0/0/170, theirs 85/85/255] [1,4: ours 0/0/170, theirs "
+                     "85/85/255] [1,5: ours 0/0/170, theirs 85/85/255]"});
+  }
+  {
+    // Before its first colour code the art is light grey on black, as a
+    // cleared screen; the other renderer starts in black on black, so the
+    // characters do not show.
+    Bytes tnd = TundraHeader();
+    AppendText(tnd, "grey");
+    TundraMove(tnd, 1, 0);
+    cases.push_back({"TundraFirstColours", "c.tnd", tnd, {},
+                     "4 cells differ: [1,1: ours 170/170/170, theirs 0/0/0] [1,2: ours 170/170/170, "
+                     "theirs 0/0/0] [1,3: ours 170/170/170, theirs 0/0/0] [1,4: ours 170/170/170, "
+                     "theirs 0/0/0]"});
+  }
+  {
+    // The last row, reached by a move, is drawn; the other renderer leaves
+    // out the row a move last went to, and what was drawn there.
+    Bytes tnd = TundraHeader();
+    TundraColoured(tnd, 2, 'x', 0xAAAAAA);
+    TundraMove(tnd, 1, 0);
+    AppendText(tnd, "yz");
+    cases.push_back({"TundraLastRow", "l.tnd", tnd, {}, "the sizes differ: ours 640x32, theirs 640x16"});
+  }
+  {
+    // ESC[1;0;0;0t is a black foreground; the other renderer takes 0,0,0
+    // for no colour at all and keeps the grey.
+    cases.push_back({"PabloDrawBlack", "k.ans", Text("\x1b[47m\x1b[1;0;0;0tblack on grey"), {},
+                     "11 cells differ: [1,1: ours 0/0/0, theirs 170/170/170] [1,2: ours 0/0/0, theirs "
+                     "170/170/170] [1,3: ours 0/0/0, theirs 170/170/170] [1,4: ours 0/0/0, theirs "
+                     "170/170/170] [1,5: ours 0/0/0, theirs 170/170/170] [1,7: ours 0/0/0, theirs "
+                     "170/170/170]"});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Differences, SceneFormatPixels, ::testing::ValuesIn(DifferenceCases()),
+                         [](const ::testing::TestParamInfo<PixelCase>& c) {
+                           return std::string(c.param.name);
+                         });
+
 }  // namespace
 }  // namespace cellshow
