@@ -60,7 +60,7 @@ class AvatarReader {
         case '\n': canvas_.LineFeed(); break;
         case '\t': canvas_.Tab(); break;
         case '\b': canvas_.Backspace(); break;
-        case kEscape: Skip(start, "an escape byte (1Bh), which Avatar pictures do not use"); break;
+        case kEscape: Skip(start, "an escape byte (1Bh), which Avatar pictures do not use,"); break;
         default: canvas_.Draw(c, attribute_); break;
       }
     }

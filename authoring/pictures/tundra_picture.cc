@@ -125,7 +125,7 @@ DecodedPicture DecodeTundraPicture(std::span<const uint8_t> bytes, const Picture
     picture.warnings.push_back(
         "byte offset " + std::to_string(reader.first_mapped()) +
         ": 24-bit colours were mapped to the nearest of the 16 text colours" +
-        (reader.mapped() > 1 ? " (and " + std::to_string(reader.mapped() - 1) + " more colours like it)"
+        (reader.mapped() > 1 ? " (and " + std::to_string(reader.mapped() - 1) + " more like them)"
                              : ""));
   }
   picture.ice_colors = options.ice_colors.value_or(true);

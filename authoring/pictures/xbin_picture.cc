@@ -32,6 +32,10 @@ uint16_t ReadU16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | at[1]
 
 std::string At(size_t offset) { return "at byte offset " + std::to_string(offset); }
 
+std::string ByteCount(uint64_t count) {
+  return std::to_string(count) + (count == 1 ? " byte" : " bytes");
+}
+
 // Reads the data one part at a time, each checked against what is left.
 class Parts {
  public:
@@ -39,8 +43,8 @@ class Parts {
 
   std::span<const uint8_t> Take(size_t bytes, const char* what) {
     if (bytes > data_.size() - at_) {
-      throw ToolError("ends " + At(data_.size()) + " inside its " + what + " (" +
-                      std::to_string(bytes) + " bytes from offset " + std::to_string(at_) + ")");
+      throw ToolError("ends " + At(data_.size()) + " inside its " + what + ", which takes " +
+                      ByteCount(bytes) + " from offset " + std::to_string(at_));
     }
     const std::span<const uint8_t> part = data_.subspan(at_, bytes);
     at_ += bytes;
@@ -116,8 +120,19 @@ DecodedPicture DecodeXBinPicture(std::span<const uint8_t> bytes, const PictureOp
     if (!warning.empty()) warnings.push_back(std::move(warning));
   }
 
-  // Only the first 80 columns are kept: the rows are read one at a time.
+  // The rows need at least this many bytes (a run of 64 like cells takes
+  // three), checked before they are allocated.
   const size_t row_bytes = static_cast<size_t>(width) * 2;
+  const uint64_t least = (flags & kCompressed) != 0
+                             ? uint64_t{3} * ((static_cast<uint64_t>(width) + 63) / 64) * height
+                             : uint64_t{row_bytes} * height;
+  if (parts.left() < least) {
+    throw ToolError("ends at byte offset " + std::to_string(split.data.size()) + ", too soon for " +
+                    std::to_string(height) + " rows of " + std::to_string(width) +
+                    " cells (which need at least " + std::to_string(least) + " bytes from offset " +
+                    std::to_string(parts.offset()) + ")");
+  }
+  // Only the first 80 columns are kept: the rows are read one at a time.
   const size_t kept = std::min<size_t>(row_bytes, kRowBytes);
   DecodedPicture picture;
   picture.cells = BlankRows(height);
@@ -134,8 +149,8 @@ DecodedPicture DecodeXBinPicture(std::span<const uint8_t> bytes, const PictureOp
   }
   WarnIfCut(width, picture);
   if (parts.left() > 1 || (parts.left() == 1 && split.data.back() != 0x1A)) {
-    picture.warnings.push_back(std::to_string(parts.left()) + " bytes after its " +
-                               std::to_string(height) + " rows, " + At(parts.offset()) +
+    picture.warnings.push_back(ByteCount(parts.left()) + " after its last row, from byte offset " +
+                               std::to_string(parts.offset()) +
                                ", are not part of the picture, and were skipped");
   }
   picture.ice_colors = options.ice_colors.value_or((flags & kNonBlink) != 0);
