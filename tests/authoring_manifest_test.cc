@@ -159,6 +159,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "[[menu]]\nname = \"m\"\nbackground = { file = \"ice.ans\", attribute = 7 }\n",
                     "show.toml:3:14: menu 'm', background: 'attribute' applies only to text pictures "
                     "(.txt, .asc, .nfo, .diz)"},
+        BadManifest{"width for an iCE Draw picture",
+                    "[[menu]]\nname = \"m\"\nbackground = { file = \"art.idf\", width = 40 }\n",
+                    "show.toml:3:14: menu 'm', background: 'width' applies only to .ans, .bin, "
+                    ".adf, .pcb, .tnd and .avt pictures"},
         BadManifest{"unknown picture key",
                     "[[menu]]\nname = \"m\"\nbackground = { file = \"bg.bin\", colour = 7 }\n",
                     "show.toml:3:33: menu 'm', background: unknown key 'colour'"},

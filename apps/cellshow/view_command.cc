@@ -51,8 +51,9 @@ Command AddViewCommand(CLI::App& root) {
   auto options = std::make_shared<ViewOptions>();
   CLI::App* app = root.add_subcommand("view", "Show one picture as the player would, in this terminal or a window");
   app->footer(
-      "PICTURE is any picture pack takes (.bin, .ans, .txt, .asc, .nfo, .diz). It is shown\n"
-      "as the player shows a page: the cursor keys, PgUp, PgDn, Home and End scroll a\n"
+      "PICTURE is any picture pack takes (.bin, .ans, .txt, .asc, .nfo, .diz, .xb, .adf,\n"
+      ".idf, .pcb, .tnd, .avt). It is shown as the player shows a page: the cursor\n"
+      "keys, PgUp, PgDn, Home and End scroll a\n"
       "picture longer than the screen; Esc (or Enter) leaves; B and T export it beside\n"
       "the picture. Import warnings go to standard error first. Exit status: 0 after\n"
       "Esc, 1 when the picture cannot be read, 255 after Ctrl-C.\n" +
@@ -62,7 +63,8 @@ Command AddViewCommand(CLI::App& root) {
       ->check(CLI::IsMember({"cp437", "utf-8"}));
   app->add_option("--wrap", options->wrap, ".ans: immediate (default) or deferred")
       ->check(CLI::IsMember({"immediate", "deferred"}));
-  app->add_option("--width", options->width, ".ans and .bin: columns per line")
+  app->add_option("--width", options->width,
+                  ".ans, .bin, .adf, .pcb, .tnd and .avt: columns per line")
       ->check(CLI::Range(1, kMaxPictureWidth));
   app->add_flag("--bright", options->bright,
                 "bit 7 gives bright backgrounds instead of blinking (the default for art marked "
