@@ -33,11 +33,7 @@ DecodedPicture DecodeArtworxPicture(std::span<const uint8_t> bytes,
                     " bytes, where the version, palette and font take " +
                     std::to_string(kCellsStart));
   }
-  int width = kScreenColumns;
-  if (split.sauce && split.sauce->Columns() > 0) {
-    width = std::min(split.sauce->Columns(), kMaxPictureWidth);
-  }
-  if (options.width) width = *options.width;
+  const int width = ArtColumns(split, options);
   std::span<const uint8_t> cells = data.subspan(kCellsStart);
   const size_t row_bytes = static_cast<size_t>(width) * 2;
   // The end-of-file byte that editors put before the record.

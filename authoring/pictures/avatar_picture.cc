@@ -138,18 +138,9 @@ class AvatarReader {
 
 DecodedPicture DecodeAvatarPicture(std::span<const uint8_t> bytes, const PictureOptions& options) {
   const SauceSplit split = SplitSauce(bytes);
-  int width = kScreenColumns;
-  bool ice = false;
-  if (split.sauce) {
-    if (split.sauce->Columns() > 0) width = std::min(split.sauce->Columns(), kMaxPictureWidth);
-    ice = split.sauce->IceColors();
-  }
-  if (options.width) width = *options.width;
-  AvatarReader reader(split.data, width);
+  AvatarReader reader(split.data, ArtColumns(split, options));
   reader.Read();
-  DecodedPicture picture;
-  AnsiCanvas& canvas = reader.canvas().canvas();
-  if (canvas.cut()) WarnIfCut(width, picture);
+  DecodedPicture picture = reader.canvas().TakePicture();
   // In the order of the file.
   std::vector<std::pair<size_t, std::string>> skipped;
   for (const auto& [what, first] : reader.skipped()) {
@@ -160,8 +151,7 @@ DecodedPicture DecodeAvatarPicture(std::span<const uint8_t> bytes, const Picture
   }
   std::sort(skipped.begin(), skipped.end());
   for (auto& [offset, warning] : skipped) picture.warnings.push_back(std::move(warning));
-  picture.ice_colors = options.ice_colors.value_or(ice);
-  picture.cells = std::move(canvas.cells());
+  picture.ice_colors = options.ice_colors.value_or(split.sauce && split.sauce->IceColors());
   return picture;
 }
 

@@ -21,12 +21,7 @@ constexpr uint8_t kEndOfFile = 0x1A;
 DecodedPicture DecodeBinPicture(std::span<const uint8_t> bytes, const PictureOptions& options) {
   const SauceSplit split = SplitSauceBinary(bytes);
   std::span<const uint8_t> data = split.data;
-  int width = kScreenColumns;
-  if (split.sauce) {
-    const int sauce_width = split.sauce->Columns();
-    if (sauce_width > 0) width = std::min(sauce_width, kMaxPictureWidth);
-  }
-  if (options.width) width = *options.width;
+  const int width = ArtColumns(split, options);
   const size_t row_bytes = static_cast<size_t>(width) * 2;
   // The end-of-file byte that editors put before the record.
   if (split.sauce && data.size() % row_bytes == 1 && data.back() == kEndOfFile) {

@@ -113,20 +113,11 @@ class PcBoardReader {
 DecodedPicture DecodePcBoardPicture(std::span<const uint8_t> bytes,
                                     const PictureOptions& options) {
   const SauceSplit split = SplitSauce(bytes);
-  int width = kScreenColumns;
-  bool ice = false;
-  if (split.sauce) {
-    if (split.sauce->Columns() > 0) width = std::min(split.sauce->Columns(), kMaxPictureWidth);
-    ice = split.sauce->IceColors();
-  }
-  if (options.width) width = *options.width;
   PcBoardReader reader(
       std::string_view(reinterpret_cast<const char*>(split.data.data()), split.data.size()),
-      width);
+      ArtColumns(split, options));
   reader.Read();
-  DecodedPicture picture;
-  AnsiCanvas& canvas = reader.canvas().canvas();
-  if (canvas.cut()) WarnIfCut(width, picture);
+  DecodedPicture picture = reader.canvas().TakePicture();
   if (reader.escapes() > 0) {
     picture.warnings.push_back(
         "byte offset " + std::to_string(reader.first_escape()) +
@@ -134,8 +125,7 @@ DecodedPicture DecodePcBoardPicture(std::span<const uint8_t> bytes,
         "follows it drawn as text" +
         (reader.escapes() > 1 ? " (and " + std::to_string(reader.escapes() - 1) + " more)" : ""));
   }
-  picture.ice_colors = options.ice_colors.value_or(ice);
-  picture.cells = std::move(canvas.cells());
+  picture.ice_colors = options.ice_colors.value_or(split.sauce && split.sauce->IceColors());
   return picture;
 }
 

@@ -1,6 +1,9 @@
 #include "authoring/pictures/stream_canvas.h"
 
 #include <algorithm>
+#include <utility>
+
+#include "authoring/pictures/wide_rows.h"
 
 namespace cellshow {
 namespace {
@@ -48,6 +51,13 @@ void StreamCanvas::Clear() {
 void StreamCanvas::EraseToLineEnd(uint8_t attribute) {
   canvas_.Reach(row_);
   canvas_.Erase(row_, column_, canvas_.width() - 1, attribute);
+}
+
+DecodedPicture StreamCanvas::TakePicture() {
+  DecodedPicture picture;
+  if (canvas_.cut()) WarnIfCut(canvas_.width(), picture);
+  picture.cells = std::move(canvas_.cells());
+  return picture;
 }
 
 }  // namespace cellshow

@@ -38,6 +38,9 @@ class StreamCanvas {
   // Blanks in `attribute` from the cursor to the end of its line.
   void EraseToLineEnd(uint8_t attribute);
 
+  // The cells drawn, as a picture (with the warning of columns cut past 80).
+  DecodedPicture TakePicture();
+
  private:
   AnsiCanvas canvas_;
   int64_t row_ = 0;

@@ -111,16 +111,9 @@ DecodedPicture DecodeTundraPicture(std::span<const uint8_t> bytes, const Picture
   data = data.subspan(kHeaderBytes);
   // The end-of-file byte that editors put before the record.
   if (split.sauce && !data.empty() && data.back() == 0x1A) data = data.first(data.size() - 1);
-  int width = kScreenColumns;
-  if (split.sauce && split.sauce->Columns() > 0) {
-    width = std::min(split.sauce->Columns(), kMaxPictureWidth);
-  }
-  if (options.width) width = *options.width;
-  TundraReader reader(data, width);
+  TundraReader reader(data, ArtColumns(split, options));
   reader.Read();
-  DecodedPicture picture;
-  AnsiCanvas& canvas = reader.canvas().canvas();
-  if (canvas.cut()) WarnIfCut(width, picture);
+  DecodedPicture picture = reader.canvas().TakePicture();
   if (reader.mapped() > 0) {
     picture.warnings.push_back(
         "byte offset " + std::to_string(reader.first_mapped()) +
@@ -130,7 +123,6 @@ DecodedPicture DecodeTundraPicture(std::span<const uint8_t> bytes, const Picture
   }
   picture.ice_colors = options.ice_colors.value_or(true);
   picture.bright_background_colours = reader.bright_background();
-  picture.cells = std::move(canvas.cells());
   return picture;
 }
 

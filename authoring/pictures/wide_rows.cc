@@ -13,6 +13,14 @@ void CheckPictureRows(uint64_t rows) {
   }
 }
 
+int ArtColumns(const SauceSplit& split, const PictureOptions& options) {
+  if (options.width) return *options.width;
+  if (split.sauce && split.sauce->Columns() > 0) {
+    return std::min(split.sauce->Columns(), kMaxPictureWidth);
+  }
+  return kScreenColumns;
+}
+
 void WarnIfCut(int width, DecodedPicture& picture) {
   if (width > kScreenColumns) {
     picture.warnings.push_back("is " + std::to_string(width) +

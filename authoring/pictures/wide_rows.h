@@ -8,6 +8,7 @@
 #include <span>
 
 #include "authoring/pictures/picture.h"
+#include "authoring/pictures/sauce.h"
 
 namespace cellshow {
 
@@ -17,6 +18,10 @@ DecodedPicture ScreenRowsOf(std::span<const uint8_t> data, int width);
 
 // The warning of art wider than the screen, for a picture of `width` columns.
 void WarnIfCut(int width, DecodedPicture& picture);
+
+// The columns of a picture's lines: the option `width` when given, else the
+// SAUCE record's (at most kMaxPictureWidth), else 80.
+int ArtColumns(const SauceSplit& split, const PictureOptions& options);
 
 // Throws ToolError when `rows` is more than a picture may have.
 void CheckPictureRows(uint64_t rows);
