@@ -128,6 +128,16 @@ std::vector<DecodeCase> XBinCases() {
   cases.push_back({"XBinFont", DecodeXBinPicture, XBin(1, 1, 0x02, With(OtherFont(), {'A', 0x07})),
                    1, {{1, 1, 'A', 0x07}}, {kFontWarning}});
   {
+    Bytes fonts = fixtures::VgaFontBytes();
+    fixtures::Append(fonts, fixtures::VgaFontBytes());
+    cases.push_back({"XBinTwoFonts", DecodeXBinPicture, XBin(1, 1, 0x12, With(fonts, {'A', 0x0F})),
+                     1, {{1, 1, 'A', 0x0F}},
+                     {"has a font of its own (512 characters of 8x16), which is not shown: a "
+                      "presentation shows every picture in the VGA's font",
+                      "chooses between its two fonts with bit 3 of the attribute, which shows "
+                      "here as a bright foreground"}});
+  }
+  {
     Bytes cells;
     for (int i = 0; i < 100; ++i) cells.insert(cells.end(), {static_cast<uint8_t>('0' + i % 10), 0x07});
     std::vector<Cell> want;

@@ -118,6 +118,11 @@ DecodedPicture DecodeXBinPicture(std::span<const uint8_t> bytes, const PictureOp
     const auto font = parts.Take(static_cast<size_t>(font_rows) * characters, "font");
     std::string warning = FontWarning(font, font_rows, characters);
     if (!warning.empty()) warnings.push_back(std::move(warning));
+    if (characters == 512) {
+      warnings.push_back(
+          "chooses between its two fonts with bit 3 of the attribute, which shows here as "
+          "a bright foreground");
+    }
   }
 
   // The rows need at least this many bytes (a run of 64 like cells takes
