@@ -240,11 +240,13 @@ std::vector<DecodeCase> PcBoardCases() {
          for (int i = 1; i <= 80; ++i) cells.push_back({i, 2, '=', 7});
          return cells;
        }(),
+       {"line 2: the line fills all 80 columns and the line break after it leaves an empty row, "
+        "as the scene's viewers show it; wrap = \"deferred\" leaves none"}},
+      // ANSI sequences in between, as the files carry them.
+      {"PcBoardWithAnsi", DecodePcBoardPicture, Text("a\x1b[1mb@X1Fc\x1b[41md\x1b[2Ce"), 1,
+       {{1, 1, 'a', 0x07}, {2, 1, 'b', 0x0F}, {3, 1, 'c', 0x1F}, {4, 1, 'd', 0x4F},
+        {7, 1, 'e', 0x4F}},
        {}},
-      {"PcBoardEscape", DecodePcBoardPicture, Text("a\x1b[1mb"), 1,
-       {{1, 1, 'a', 7}, {2, 1, '[', 7}, {3, 1, '1', 7}, {4, 1, 'm', 7}, {5, 1, 'b', 7}},
-       {"byte offset 1: an escape byte (1Bh), which PCBoard pictures do not use, was skipped, "
-        "and what follows it drawn as text"}},
       wide,
   };
 }

@@ -320,6 +320,18 @@ std::vector<PixelCase> DifferenceCases() {
                      "170/170/170]"});
   }
   {
+    // PCBoard sends the escape sequences in a file on to the caller's
+    // terminal, which acts on them (SAUCE's PCBoard type is "PCBoard colour
+    // codes and macros, and ANSI codes"); the other renderer draws them as
+    // characters.
+    cases.push_back({"PcBoardWithAnsi", "b.pcb",
+                     Text("a\x1b[1mb@X1Fc\x1b[41md\x1b[2Ce\r\n\x1b[0;32mgreen@X70grey"), {},
+                     "33 cells differ: [1,2: ours 255/255/255, theirs 0/0/0] [1,3: ours 0/0/170, "
+                     "theirs 0/0/0] [1,4: ours 170/0/0, theirs 0/0/0] [1,5: ours 0/0/0, theirs "
+                     "170/170/170] [1,6: ours 0/0/0, theirs 170/170/170] [1,7: ours 170/0/0, "
+                     "theirs 0/0/170]"});
+  }
+  {
     // @X with a background of 8 or more sets bit 7, which blinks (the
     // visible phase here) unless the presentation has bright backgrounds:
     // PCBoard sent it as blinking. The other renderer shows a bright

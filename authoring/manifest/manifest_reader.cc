@@ -304,7 +304,7 @@ std::optional<PictureCells> Reader::Picture(Fields& fields, const char* key, Fit
       }
     }
     if (const toml::node* wrap = picture.Find("wrap")) {
-      given.push_back({"wrap", {DecodeAnsiPicture}, ".ans pictures"});
+      given.push_back({"wrap", {DecodeAnsiPicture, DecodePcBoardPicture}, ".ans and .pcb pictures"});
       const auto* value = wrap->as_string();
       if (value != nullptr && value->get() == "immediate") {
         options.wrap = WrapRule::kImmediate;

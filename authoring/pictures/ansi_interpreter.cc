@@ -13,8 +13,6 @@ namespace {
 
 constexpr int kTabStop = 8;
 
-// ANSI colour numbers (red first) to PC colour numbers (blue first).
-constexpr std::array<uint8_t, 8> kAnsiToPc = {0, 4, 2, 6, 1, 5, 3, 7};
 
 std::string More(int count, const char* what) {
   if (count <= 0) return "";

@@ -8,8 +8,6 @@ namespace cellshow {
 namespace {
 
 constexpr std::array<uint8_t, 6> kCubeLevels = {0, 95, 135, 175, 215, 255};
-// ANSI colour numbers (red first) to PC colour numbers (blue first).
-constexpr std::array<uint8_t, 8> kAnsiToPc = {0, 4, 2, 6, 1, 5, 3, 7};
 
 }  // namespace
 

@@ -1,30 +1,33 @@
 // PCBoard (.pcb): code page 437 text whose colours are @X codes, "@X" and
 // two hex digits, the background's and the foreground's (the attribute byte
-// as it stands: @X1F is bright white on blue). @CLS@ clears the screen and
-// @POS:n@ moves to column n. Lines end in CR LF; the text ends at an
-// end-of-file byte or a SAUCE record, whose width sets where lines wrap.
-// Anything else that starts with @ is text, as PCBoard's own macros (a
-// caller's name, say) have no meaning in a picture; escape sequences are
-// skipped with a warning.
+// as it stands: @X1F is bright white on blue, @X9E blinking yellow on blue).
+// @CLS@ clears the screen and @POS:n@ moves to column n. The files carry
+// ANSI escape sequences too, so the rest is read as ANSI art is (the parser
+// and interpreter of authoring/pictures/ansi_parser.h and
+// ansi_interpreter.h), each code given to the interpreter as the sequence it
+// stands for. Anything else that starts with @ is text, as PCBoard's own
+// macros (a caller's name, say) have no meaning in a picture. The text ends
+// at an end-of-file byte or a SAUCE record, whose width sets where lines
+// wrap.
 
-#include <algorithm>
 #include <cctype>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
-#include "authoring/base/tool_error.h"
+#include "authoring/pictures/ansi_interpreter.h"
+#include "authoring/pictures/ansi_parser.h"
+#include "authoring/pictures/colour_match.h"
 #include "authoring/pictures/picture.h"
 #include "authoring/pictures/sauce.h"
-#include "authoring/pictures/stream_canvas.h"
 #include "authoring/pictures/wide_rows.h"
 
 namespace cellshow {
 namespace {
 
-constexpr uint8_t kEscape = 0x1B;
-
-std::optional<int> HexDigit(uint8_t c) {
+std::optional<int> HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -39,93 +42,88 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return true;
 }
 
-class PcBoardReader {
- public:
-  PcBoardReader(std::string_view text, int width) : text_(text), canvas_(width) {}
+AnsiEvent Sequence(const AnsiEvent& at, uint8_t final_byte, std::vector<int> parameters) {
+  AnsiEvent event = at;
+  event.kind = AnsiEventKind::kCsi;
+  event.final_byte = final_byte;
+  event.parameters.clear();
+  for (const int p : parameters) event.parameters.push_back({p});
+  return event;
+}
 
-  void Read() {
-    while (at_ < text_.size()) {
-      if (text_[at_] == '@' && Code()) continue;
-      Character(static_cast<uint8_t>(text_[at_++]));
-    }
-  }
+// The attribute as the SGR codes that give it.
+AnsiEvent AttributeSequence(const AnsiEvent& at, uint8_t attribute) {
+  std::vector<int> codes = {0};
+  if ((attribute & 0x08) != 0) codes.push_back(1);
+  if ((attribute & 0x80) != 0) codes.push_back(5);
+  codes.push_back(30 + kAnsiToPc[attribute & 0x07]);
+  codes.push_back(40 + kAnsiToPc[(attribute >> 4) & 0x07]);
+  return Sequence(at, 'm', std::move(codes));
+}
 
-  StreamCanvas& canvas() { return canvas_; }
-  int escapes() const { return escapes_; }
-  size_t first_escape() const { return first_escape_; }
-
- private:
-  // The code at `at_`, when there is one: taken, and true.
-  bool Code() {
-    const std::string_view rest = text_.substr(at_);
-    if (rest.size() >= 4 && (rest[1] == 'X' || rest[1] == 'x')) {
-      const auto background = HexDigit(static_cast<uint8_t>(rest[2]));
-      const auto foreground = HexDigit(static_cast<uint8_t>(rest[3]));
-      if (background && foreground) {
-        attribute_ = static_cast<uint8_t>(*background << 4 | *foreground);
-        at_ += 4;
-        return true;
-      }
-    }
-    if (StartsWithNoCase(rest, "@CLS@")) {
-      canvas_.Clear();
-      at_ += 5;
-      return true;
-    }
-    if (StartsWithNoCase(rest, "@POS:")) {
-      size_t end = 5;
-      int column = 0;
-      while (end < rest.size() && end < 9 && std::isdigit(static_cast<unsigned char>(rest[end]))) {
-        column = column * 10 + (rest[end++] - '0');
-      }
-      if (end > 5 && end < rest.size() && rest[end] == '@') {
-        canvas_.MoveTo(canvas_.row(), std::max(1, column) - 1);
-        at_ += end + 1;
-        return true;
-      }
-    }
-    return false;
-  }
-
-  void Character(uint8_t c) {
-    switch (c) {
-      case '\r': canvas_.CarriageReturn(); break;
-      case '\n': canvas_.LineFeed(); break;
-      case '\t': canvas_.Tab(); break;
-      case '\b': canvas_.Backspace(); break;
-      case kEscape:
-        if (escapes_++ == 0) first_escape_ = at_ - 1;
-        break;
-      default: canvas_.Draw(c, attribute_); break;
-    }
-  }
-
-  std::string_view text_;
-  StreamCanvas canvas_;
-  size_t at_ = 0;
-  uint8_t attribute_ = kBlankAttr;
-  int escapes_ = 0;
-  size_t first_escape_ = 0;
+struct Code {
+  size_t length = 0;
+  std::vector<AnsiEvent> events;
 };
+
+// The PCBoard code that starts at the @ of `at`, if one does.
+std::optional<Code> CodeAt(std::string_view text, const AnsiEvent& at) {
+  const std::string_view rest = text.substr(at.offset);
+  if (rest.size() >= 4 && (rest[1] == 'X' || rest[1] == 'x')) {
+    const auto background = HexDigit(rest[2]);
+    const auto foreground = HexDigit(rest[3]);
+    if (background && foreground) {
+      return Code{4, {AttributeSequence(at, static_cast<uint8_t>(*background << 4 | *foreground))}};
+    }
+  }
+  if (StartsWithNoCase(rest, "@CLS@")) return Code{5, {Sequence(at, 'J', {2})}};
+  if (StartsWithNoCase(rest, "@POS:")) {
+    size_t end = 5;
+    int column = 0;
+    while (end < rest.size() && end < 9 && std::isdigit(static_cast<unsigned char>(rest[end]))) {
+      column = column * 10 + (rest[end++] - '0');
+    }
+    if (end > 5 && end < rest.size() && rest[end] == '@') {
+      AnsiEvent carriage_return = at;
+      carriage_return.kind = AnsiEventKind::kControl;
+      carriage_return.character = '\r';
+      Code code{end + 1, {carriage_return}};
+      if (column > 1) code.events.push_back(Sequence(at, 'C', {column - 1}));
+      return code;
+    }
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
 DecodedPicture DecodePcBoardPicture(std::span<const uint8_t> bytes,
                                     const PictureOptions& options) {
   const SauceSplit split = SplitSauce(bytes);
-  PcBoardReader reader(
-      std::string_view(reinterpret_cast<const char*>(split.data.data()), split.data.size()),
-      ArtColumns(split, options));
-  reader.Read();
-  DecodedPicture picture = reader.canvas().TakePicture();
-  if (reader.escapes() > 0) {
-    picture.warnings.push_back(
-        "byte offset " + std::to_string(reader.first_escape()) +
-        ": an escape byte (1Bh), which PCBoard pictures do not use, was skipped, and what "
-        "follows it drawn as text" +
-        (reader.escapes() > 1 ? " (and " + std::to_string(reader.escapes() - 1) + " more)" : ""));
+  const std::string_view text(reinterpret_cast<const char*>(split.data.data()), split.data.size());
+  const int width = ArtColumns(split, options);
+  AnsiParser parser(split.data, TextEncoding::kCp437);
+  AnsiInterpreter interpreter(width, options.wrap.value_or(WrapRule::kImmediate));
+  size_t code_end = 0;  // the bytes of a code taken are not drawn
+  for (AnsiEvent event; parser.Next(event);) {
+    if (event.kind == AnsiEventKind::kPrint && event.offset < code_end) continue;
+    if (event.kind == AnsiEventKind::kPrint && event.character == '@') {
+      if (const std::optional<Code> code = CodeAt(text, event)) {
+        for (const AnsiEvent& stands_for : code->events) interpreter.Apply(stands_for);
+        code_end = event.offset + code->length;
+        continue;
+      }
+    }
+    interpreter.Apply(event);
   }
-  picture.ice_colors = options.ice_colors.value_or(split.sauce && split.sauce->IceColors());
+  DecodedPicture picture;
+  AnsiCanvas& canvas = interpreter.canvas();
+  if (canvas.cut()) WarnIfCut(width, picture);
+  for (std::string& warning : interpreter.Warnings()) picture.warnings.push_back(std::move(warning));
+  picture.ice_colors = options.ice_colors.value_or((split.sauce && split.sauce->IceColors()) ||
+                                                   interpreter.ice_requested());
+  picture.bright_background_colours = interpreter.bright_background_drawn();
+  picture.cells = std::move(canvas.cells());
   return picture;
 }
 

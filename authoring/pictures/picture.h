@@ -86,8 +86,8 @@ DecodedPicture DecodeArtworxPicture(std::span<const uint8_t> bytes,
                                     const PictureOptions& options);
 DecodedPicture DecodeIceDrawPicture(std::span<const uint8_t> bytes,
                                     const PictureOptions& options);
-// Streams of characters and codes: PCBoard (.pcb, @X colour codes),
-// TundraDraw (.tnd, 24-bit colours), Avatar (.avt).
+// Streams of characters and codes: PCBoard (.pcb, @X colour codes among
+// ANSI sequences), TundraDraw (.tnd, 24-bit colours), Avatar (.avt).
 DecodedPicture DecodePcBoardPicture(std::span<const uint8_t> bytes,
                                     const PictureOptions& options);
 DecodedPicture DecodeTundraPicture(std::span<const uint8_t> bytes, const PictureOptions& options);

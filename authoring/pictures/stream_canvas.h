@@ -1,6 +1,6 @@
 #pragma once
-// The cursor of the formats that are streams of characters and codes
-// (PCBoard, TundraDraw, Avatar), over the canvas ANSI art is drawn on
+// The cursor of the formats that are streams of characters and codes of
+// their own (TundraDraw, Avatar), over the canvas ANSI art is drawn on
 // (authoring/pictures/ansi_interpreter.h), which grows down to the lowest
 // row drawn. Characters go left to right at the art's width; one drawn in
 // the last column moves the cursor to the next line at once, as the scene's
