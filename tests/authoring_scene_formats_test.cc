@@ -295,14 +295,19 @@ std::vector<DecodeCase> AvatarCases() {
          return cells;
        }(),
        {}},
-      {"AvatarPattern", DecodeAvatarPicture, Text("\x16\x19\x02" "ab\x02"), 1,
+      // A code's bytes are its own: an attribute of 1Bh and a row of 0Ah
+      // are no escape and no line feed; ANSI sequences around them are read.
+      {"AvatarCodeBytesAndAnsi", DecodeAvatarPicture,
+       Text("\x16\x01\x1B" "a\x16\x08\x0A\x02" "b\x1b[41mc\x1b[1;1Hd"), 10,
+       {{1, 1, 'd', 0x4B}, {2, 10, 'b', 0x1B}, {3, 10, 'c', 0x4B}}, {}},
+            {"AvatarPattern", DecodeAvatarPicture, Text("\x16\x19\x02" "ab\x02"), 1,
        {{1, 1, 'a', 3}, {2, 1, 'b', 3}, {3, 1, 'a', 3}, {4, 1, 'b', 3}}, {}},
       {"AvatarSkipped", DecodeAvatarPicture,
-       Text("\x16\x09" "a\x16\x0A\x01\x01\x01\x02\x02" "b\x16\x09\x1b" "c"), 1,
-       {{1, 1, 'a', 3}, {2, 1, 'b', 3}, {3, 1, 'c', 3}},
+       Text("\x16\x09" "a\x16\x0A\x01\x01\x01\x02\x02" "b\x16\x09\x1b" "cd"), 1,
+       {{1, 1, 'a', 3}, {2, 1, 'b', 3}, {3, 1, 'd', 3}},
        {"byte offset 0: ^V ^I (insert mode) was skipped (and 1 more like it)",
         "byte offset 3: ^V ^J (scrolling an area up) was skipped",
-        "byte offset 13: an escape byte (1Bh), which Avatar pictures do not use, was skipped"}},
+        "line 1, byte 13: ESCc is not a sequence pictures use, and was skipped"}},
   };
 }
 

@@ -11,12 +11,13 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "authoring/base/tool_error.h"
 #include "authoring/pictures/colour_match.h"
 #include "authoring/pictures/picture.h"
 #include "authoring/pictures/sauce.h"
-#include "authoring/pictures/stream_canvas.h"
+#include "authoring/pictures/ansi_interpreter.h"
 #include "authoring/pictures/wide_rows.h"
 #include "platform/dac_colour.h"
 
@@ -41,7 +42,8 @@ class TundraReader {
         case kPosition: {
           const uint32_t row = Number(start);
           const uint32_t column = Number(start);
-          canvas_.MoveTo(row, column);
+          row_ = row;  // drawing there is refused past the rows a picture may have
+          column_ = static_cast<int>(std::min<int64_t>(column, canvas_.width() - 1));
           break;
         }
         case kForeground:
@@ -50,20 +52,29 @@ class TundraReader {
           const uint8_t character = Byte(start);
           if (code != kBackground) foreground_ = Colour(start);
           if (code != kForeground) background_ = Colour(start);
-          canvas_.Draw(character, Attribute());
+          Draw(character);
           break;
         }
-        default: canvas_.Draw(code, Attribute()); break;
+        default: Draw(code); break;
       }
     }
   }
 
-  StreamCanvas& canvas() { return canvas_; }
+  AnsiCanvas& canvas() { return canvas_; }
   int mapped() const { return mapped_; }
   size_t first_mapped() const { return first_mapped_; }
   bool bright_background() const { return bright_background_; }
 
  private:
+  // Left to right at the art's width: a character in the last column moves
+  // the cursor to the next line at once, as the scene's viewers do.
+  void Draw(uint8_t character) {
+    canvas_.Put(row_, column_, character, Attribute());
+    if (++column_ < canvas_.width()) return;
+    column_ = 0;
+    ++row_;
+  }
+
   uint8_t Byte(size_t code_at) {
     if (at_ >= data_.size()) {
       throw ToolError("ends inside the code at byte offset " + std::to_string(kHeaderBytes + code_at));
@@ -91,7 +102,9 @@ class TundraReader {
   }
 
   std::span<const uint8_t> data_;
-  StreamCanvas canvas_;
+  AnsiCanvas canvas_;
+  int64_t row_ = 0;
+  int column_ = 0;
   size_t at_ = 0;
   uint8_t foreground_ = 7;
   uint8_t background_ = 0;
@@ -113,7 +126,9 @@ DecodedPicture DecodeTundraPicture(std::span<const uint8_t> bytes, const Picture
   if (split.sauce && !data.empty() && data.back() == 0x1A) data = data.first(data.size() - 1);
   TundraReader reader(data, ArtColumns(split, options));
   reader.Read();
-  DecodedPicture picture = reader.canvas().TakePicture();
+  DecodedPicture picture;
+  AnsiCanvas& canvas = reader.canvas();
+  if (canvas.cut()) WarnIfCut(canvas.width(), picture);
   if (reader.mapped() > 0) {
     picture.warnings.push_back(
         "byte offset " + std::to_string(reader.first_mapped()) +
@@ -123,6 +138,7 @@ DecodedPicture DecodeTundraPicture(std::span<const uint8_t> bytes, const Picture
   }
   picture.ice_colors = options.ice_colors.value_or(true);
   picture.bright_background_colours = reader.bright_background();
+  picture.cells = std::move(canvas.cells());
   return picture;
 }
 
