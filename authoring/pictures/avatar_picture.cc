@@ -23,7 +23,7 @@
 #include "authoring/base/tool_error.h"
 #include "authoring/pictures/ansi_interpreter.h"
 #include "authoring/pictures/ansi_parser.h"
-#include "authoring/pictures/colour_match.h"
+#include "authoring/pictures/code_sequences.h"
 #include "authoring/pictures/picture.h"
 #include "authoring/pictures/sauce.h"
 #include "authoring/pictures/wide_rows.h"
@@ -83,30 +83,14 @@ class AvatarReader {
     return data_[at_++];
   }
 
-  // The interpreter given the sequence ESC [ parameters final_byte.
   void Apply(const AnsiEvent& code, uint8_t final_byte, const std::vector<int>& parameters) {
-    AnsiEvent event = code;
-    event.kind = AnsiEventKind::kCsi;
-    event.final_byte = final_byte;
-    event.parameters.clear();
-    for (const int p : parameters) event.parameters.push_back({p});
-    interpreter_.Apply(event);
+    interpreter_.Apply(SequenceAt(code, final_byte, parameters));
   }
-
   void SetAttribute(const AnsiEvent& code, uint8_t attribute) {
-    std::vector<int> sgr = {0};
-    if ((attribute & 0x08) != 0) sgr.push_back(1);
-    if ((attribute & 0x80) != 0) sgr.push_back(5);
-    sgr.push_back(30 + kAnsiToPc[attribute & 0x07]);
-    sgr.push_back(40 + kAnsiToPc[(attribute >> 4) & 0x07]);
-    Apply(code, 'm', sgr);
+    interpreter_.Apply(AttributeSequenceAt(code, attribute));
   }
-
   void Print(const AnsiEvent& code, uint8_t character) {
-    AnsiEvent event = code;
-    event.kind = AnsiEventKind::kPrint;
-    event.character = character;
-    interpreter_.Apply(event);
+    interpreter_.Apply(PrintAt(code, character));
   }
 
   void Skip(const AnsiEvent& code, int parameter_bytes, const std::string& what) {

@@ -19,7 +19,7 @@
 
 #include "authoring/pictures/ansi_interpreter.h"
 #include "authoring/pictures/ansi_parser.h"
-#include "authoring/pictures/colour_match.h"
+#include "authoring/pictures/code_sequences.h"
 #include "authoring/pictures/picture.h"
 #include "authoring/pictures/sauce.h"
 #include "authoring/pictures/wide_rows.h"
@@ -42,25 +42,6 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return true;
 }
 
-AnsiEvent Sequence(const AnsiEvent& at, uint8_t final_byte, std::vector<int> parameters) {
-  AnsiEvent event = at;
-  event.kind = AnsiEventKind::kCsi;
-  event.final_byte = final_byte;
-  event.parameters.clear();
-  for (const int p : parameters) event.parameters.push_back({p});
-  return event;
-}
-
-// The attribute as the SGR codes that give it.
-AnsiEvent AttributeSequence(const AnsiEvent& at, uint8_t attribute) {
-  std::vector<int> codes = {0};
-  if ((attribute & 0x08) != 0) codes.push_back(1);
-  if ((attribute & 0x80) != 0) codes.push_back(5);
-  codes.push_back(30 + kAnsiToPc[attribute & 0x07]);
-  codes.push_back(40 + kAnsiToPc[(attribute >> 4) & 0x07]);
-  return Sequence(at, 'm', std::move(codes));
-}
-
 struct Code {
   size_t length = 0;
   std::vector<AnsiEvent> events;
@@ -73,10 +54,10 @@ std::optional<Code> CodeAt(std::string_view text, const AnsiEvent& at) {
     const auto background = HexDigit(rest[2]);
     const auto foreground = HexDigit(rest[3]);
     if (background && foreground) {
-      return Code{4, {AttributeSequence(at, static_cast<uint8_t>(*background << 4 | *foreground))}};
+      return Code{4, {AttributeSequenceAt(at, static_cast<uint8_t>(*background << 4 | *foreground))}};
     }
   }
-  if (StartsWithNoCase(rest, "@CLS@")) return Code{5, {Sequence(at, 'J', {2})}};
+  if (StartsWithNoCase(rest, "@CLS@")) return Code{5, {SequenceAt(at, 'J', {2})}};
   if (StartsWithNoCase(rest, "@POS:")) {
     size_t end = 5;
     int column = 0;
@@ -88,7 +69,7 @@ std::optional<Code> CodeAt(std::string_view text, const AnsiEvent& at) {
       carriage_return.kind = AnsiEventKind::kControl;
       carriage_return.character = '\r';
       Code code{end + 1, {carriage_return}};
-      if (column > 1) code.events.push_back(Sequence(at, 'C', {column - 1}));
+      if (column > 1) code.events.push_back(SequenceAt(at, 'C', {column - 1}));
       return code;
     }
   }
