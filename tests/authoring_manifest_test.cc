@@ -188,7 +188,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadManifest{"unknown picture kind",
                     "[[menu]]\nname = \"m\"\nbackground = \"photo.png\"\n",
                     "show.toml:3:14: menu 'm', background: 'photo.png' is not a picture kind pack "
-                    "knows; use .bin, .ans, .txt, .asc, .nfo or .diz"},
+                    "knows; use .bin, .ans, .txt, .asc, .nfo, .diz, .xb, .adf, .idf, .pcb, .tnd or "
+                    ".avt"},
         BadManifest{"attribute for an ans picture",
                     "[[menu]]\nname = \"m\"\nbackground = { file = \"ice.ans\", attribute = 7 }\n",
                     "show.toml:3:14: menu 'm', background: 'attribute' applies only to text pictures "
@@ -200,6 +201,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadManifest{"approximate not a boolean",
                     "[[menu]]\nname = \"m\"\nbackground = { file = \"a.ans\", approximate = 1 }\n",
                     "show.toml:3:46: menu 'm', background: 'approximate' must be true or false"},
+        BadManifest{"width for an iCE Draw picture",
+                    "[[menu]]\nname = \"m\"\nbackground = { file = \"art.idf\", width = 40 }\n",
+                    "show.toml:3:14: menu 'm', background: 'width' applies only to .ans, .bin, "
+                    ".adf, .pcb, .tnd and .avt pictures"},
         BadManifest{"unknown picture key",
                     "[[menu]]\nname = \"m\"\nbackground = { file = \"bg.bin\", colour = 7 }\n",
                     "show.toml:3:33: menu 'm', background: unknown key 'colour'"},

@@ -23,6 +23,12 @@ const std::map<std::string, Target>& Targets() {
       {"check_fuzzer", fuzz::CheckTarget},            {"manifest_fuzzer", fuzz::ManifestTarget},
       {"text_picture_fuzzer", fuzz::TextPictureTarget}, {"bin_picture_fuzzer", fuzz::BinPictureTarget},
       {"render_fuzzer", fuzz::RenderTarget},
+      {"xbin_picture_fuzzer", fuzz::XBinPictureTarget},
+      {"artworx_picture_fuzzer", fuzz::ArtworxPictureTarget},
+      {"ice_draw_picture_fuzzer", fuzz::IceDrawPictureTarget},
+      {"pcboard_picture_fuzzer", fuzz::PcBoardPictureTarget},
+      {"tundra_picture_fuzzer", fuzz::TundraPictureTarget},
+      {"avatar_picture_fuzzer", fuzz::AvatarPictureTarget},
   };
   return targets;
 }

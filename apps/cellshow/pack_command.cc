@@ -69,7 +69,8 @@ Command AddPackCommand(CLI::App& root) {
   app->footer(
       "The manifest is a TOML file that names the settings, the frame, the intro and\n"
       "closing screens and the menus with their items; pictures are .bin, .ans, .txt,\n"
-      ".asc, .nfo or .diz files beside it (see cellshow-manifest(5)). Without -o the\n"
+      ".asc, .nfo, .diz, .xb, .adf, .idf, .pcb, .tnd or .avt files beside it (see\n"
+      "cellshow-manifest(5)). Without -o the\n"
       "data file goes beside the manifest, under the name its data_file key gives\n"
       "(SHOW.DAT when it gives none). The result is checked as 'cellshow check' would;\n"
       "nothing is written unless the whole pack succeeds, and never over the manifest,\n"

@@ -26,7 +26,7 @@ void AddPictureFlags(CLI::App& app, PictureFlags& flags) {
                  ".ans: immediate or deferred (default: as the file shows it was made)")
       ->check(CLI::IsMember({"immediate", "deferred"}))
       ->type_name("RULE");
-  app.add_option("--width", flags.width, ".ans and .bin: columns per line")
+  app.add_option("--width", flags.width, ".ans, .bin, .adf, .pcb, .tnd and .avt: columns per line")
       ->check(CLI::Range(1, kMaxPictureWidth))
       ->type_name("N");
   app.add_flag("--approximate", flags.approximate,

@@ -325,9 +325,10 @@ Command AddRenderCommand(CLI::App& root) {
   CLI::App* app = root.add_subcommand(
       "render", "Draw a picture, a page or a screen of the player as PNG, HTML or ANSI art");
   app->footer(
-      "FILE is a picture (.bin, .ans, .txt, .asc, .nfo, .diz), drawn whole and read as\n"
-      "view reads it (--encoding, --wrap, --width, --approximate); or, with --menu or\n"
-      "--page, a presentation: a data file, a bound program (the data file its\n"
+      "FILE is a picture (.bin, .ans, .txt, .asc, .nfo, .diz, .xb, .adf, .idf, .pcb, .tnd,\n"
+      ".avt), drawn whole and read as view reads it (--encoding, --wrap, --width,\n"
+      "--approximate); or, with --menu or --page, a presentation: a data file, a bound\n"
+      "program (the data file its\n"
       "trailer names) or a manifest (packed in memory, as cellshow play does):\n"
       "  --menu N [--item I]  the screen of menu N as the player shows it, with item I\n"
       "                       selected (the first when not given)\n"

@@ -51,8 +51,9 @@ Command AddViewCommand(CLI::App& root) {
   auto options = std::make_shared<ViewOptions>();
   CLI::App* app = root.add_subcommand("view", "Show one picture as the player would, in this terminal or a window");
   app->footer(
-      "PICTURE is any picture pack takes (.bin, .ans, .txt, .asc, .nfo, .diz). It is shown\n"
-      "as the player shows a page: the cursor keys, PgUp, PgDn, Home and End scroll a\n"
+      "PICTURE is any picture pack takes (.bin, .ans, .txt, .asc, .nfo, .diz, .xb, .adf,\n"
+      ".idf, .pcb, .tnd, .avt). It is shown as the player shows a page: the cursor\n"
+      "keys, PgUp, PgDn, Home and End scroll a\n"
       "picture longer than the screen; Esc (or Enter) leaves; B and T export it beside\n"
       "the picture. Import warnings go to standard error first. Exit status: 0 after\n"
       "Esc, 1 when the picture cannot be read, 255 after Ctrl-C.\n" +

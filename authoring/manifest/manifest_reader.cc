@@ -331,7 +331,11 @@ std::optional<PictureCells> Reader::Picture(Fields& fields, const char* key, Fit
           static_cast<uint8_t>(picture.Integer("attribute", 0, 255, kBlankAttr));
     }
     if (picture.Find("ice_colors") != nullptr) {
-      given.push_back({"ice_colors", {DecodeAnsiPicture}, ".ans pictures"});
+      given.push_back({"ice_colors",
+                       {DecodeAnsiPicture, DecodeXBinPicture, DecodeArtworxPicture,
+                        DecodeIceDrawPicture, DecodePcBoardPicture, DecodeTundraPicture,
+                        DecodeAvatarPicture},
+                       ".ans, .xb, .adf, .idf, .pcb, .tnd and .avt pictures"});
       options.ice_colors = picture.Bool("ice_colors", false);
     }
     if (const toml::node* encoding = picture.Find("encoding")) {
@@ -348,7 +352,7 @@ std::optional<PictureCells> Reader::Picture(Fields& fields, const char* key, Fit
       }
     }
     if (const toml::node* wrap = picture.Find("wrap")) {
-      given.push_back({"wrap", {DecodeAnsiPicture}, ".ans pictures"});
+      given.push_back({"wrap", {DecodeAnsiPicture, DecodePcBoardPicture}, ".ans and .pcb pictures"});
       const auto* value = wrap->as_string();
       if (value != nullptr && value->get() == "immediate") {
         options.wrap = WrapRule::kImmediate;
@@ -365,7 +369,10 @@ std::optional<PictureCells> Reader::Picture(Fields& fields, const char* key, Fit
       options.approximate = picture.Bool("approximate", false);
     }
     if (picture.Find("width") != nullptr) {
-      given.push_back({"width", {DecodeAnsiPicture, DecodeBinPicture}, ".ans and .bin pictures"});
+      given.push_back({"width",
+                       {DecodeAnsiPicture, DecodeBinPicture, DecodeArtworxPicture,
+                        DecodePcBoardPicture, DecodeTundraPicture, DecodeAvatarPicture},
+                       ".ans, .bin, .adf, .pcb, .tnd and .avt pictures"});
       options.width = picture.Integer("width", 1, kMaxPictureWidth, std::nullopt);
     }
     picture.Finish();

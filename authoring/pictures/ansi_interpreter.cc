@@ -13,8 +13,6 @@ namespace {
 
 constexpr int kTabStop = 8;
 
-// ANSI colour numbers (red first) to PC colour numbers (blue first).
-constexpr std::array<uint8_t, 8> kAnsiToPc = {0, 4, 2, 6, 1, 5, 3, 7};
 
 std::string More(int count, const char* what) {
   if (count <= 0) return "";
@@ -79,12 +77,13 @@ ExtendedColour ReadExtendedColour(const std::vector<AnsiParameter>& parameters, 
   return result;
 }
 
-// A colour code alone: it changes what comes next, not where, so a full
-// line followed by one and then a line break still leaves its empty row
-// (tools that write for terminals end every line with a reset).
+// A colour code alone (SGR, or the 24-bit ESC[0;R;G;Bt and ESC[1;R;G;Bt of
+// PabloDraw): it changes what comes next, not where, so a full line
+// followed by one and then a line break still leaves its empty row (tools
+// that write for terminals end every line with a reset).
 bool IsPenChange(const AnsiEvent& event) {
-  return event.kind == AnsiEventKind::kCsi && event.final_byte == 'm' && event.prefix == 0 &&
-         event.intermediates.empty();
+  return event.kind == AnsiEventKind::kCsi && event.prefix == 0 && event.intermediates.empty() &&
+         (event.final_byte == 'm' || (event.final_byte == 't' && event.parameters.size() == 4));
 }
 
 bool RunsOn(const AnsiEvent& event) {
@@ -334,6 +333,7 @@ void AnsiInterpreter::ControlSequence(const AnsiEvent& event) {
     case 'J': EraseInScreen(event, first); break;
     case 'K': EraseInLine(event, first); break;
     case 'm': SelectGraphicRendition(event); break;
+    case 't': TrueColour(event, first); break;
     default: Unsupported(event, first); break;
   }
 }
@@ -391,6 +391,21 @@ void AnsiInterpreter::EraseInLine(const AnsiEvent& event, int mode) {
   for (int column = from; column <= to; ++column) {
     canvas_.Put(row_, column, kBlankChar, PenAttribute());
   }
+}
+
+// ESC[0;R;G;Bt sets the background, ESC[1;R;G;Bt the foreground, to a
+// 24-bit colour: the nearest text colour, as 38;2 and 48;2 give it.
+void AnsiInterpreter::TrueColour(const AnsiEvent& event, int first) {
+  if (event.parameters.size() != 4 || (first != 0 && first != 1)) {
+    Unsupported(event, first);
+    return;
+  }
+  auto component = [&](size_t k) {
+    return static_cast<uint8_t>(std::clamp(Param(event.parameters, k, 0), 0, 255));
+  };
+  const uint8_t colour = NearestTextColour({component(1), component(2), component(3)});
+  if (colours_mapped_++ == 0) first_colour_line_ = event.line;
+  (first == 1 ? pen_.foreground : pen_.background) = colour;
 }
 
 void AnsiInterpreter::SelectGraphicRendition(const AnsiEvent& event) {

@@ -107,6 +107,7 @@ class AnsiInterpreter {
   void EraseInScreen(const AnsiEvent& event, int mode);
   void EraseInLine(const AnsiEvent& event, int mode);
   void SelectGraphicRendition(const AnsiEvent& event);
+  void TrueColour(const AnsiEvent& event, int first);
 
   AnsiCanvas canvas_;
   WrapRule wrap_;

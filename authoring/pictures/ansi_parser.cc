@@ -50,6 +50,12 @@ std::string ShownSequence(std::string_view bytes) {
 AnsiParser::AnsiParser(std::span<const uint8_t> data, TextEncoding encoding, bool approximate)
     : data_(data), encoding_(encoding), approximate_(approximate) {}
 
+void AnsiParser::SkipTo(size_t offset) {
+  LineAt(at_);
+  at_ = std::max(at_, std::min(offset, data_.size()));
+  line_counted_to_ = std::max(line_counted_to_, at_);
+}
+
 int AnsiParser::LineAt(size_t offset) {
   for (; line_counted_to_ < offset && line_counted_to_ < data_.size(); ++line_counted_to_) {
     if (data_[line_counted_to_] == '\n') ++line_;

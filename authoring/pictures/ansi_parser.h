@@ -65,6 +65,11 @@ class AnsiParser {
   // page 437 lacks (and has no stand-in for, with `approximate`).
   bool Next(AnsiEvent& event);
 
+  // Goes on from byte `offset` (forward only): for formats that take bytes
+  // of their own between the sequences, such as the parameters of a code.
+  // A line feed among the bytes skipped is a code's byte, not a new line.
+  void SkipTo(size_t offset);
+
   // After Next threw for a character code page 437 lacks: that character.
   char32_t unmapped() const { return unmapped_; }
   // The characters drawn as their stand-ins so far.

@@ -9,29 +9,19 @@
 #include "authoring/base/tool_error.h"
 #include "authoring/pictures/picture.h"
 #include "authoring/pictures/sauce.h"
+#include "authoring/pictures/wide_rows.h"
 
 namespace cellshow {
 namespace {
 
 constexpr uint8_t kEndOfFile = 0x1A;
 
-int SauceWidth(const SauceRecord& sauce) {
-  if (sauce.IsBinaryText()) return sauce.file_type * 2;
-  if (sauce.IsCharacterArt()) return sauce.width;
-  return 0;
-}
-
 }  // namespace
 
 DecodedPicture DecodeBinPicture(std::span<const uint8_t> bytes, const PictureOptions& options) {
   const SauceSplit split = SplitSauceBinary(bytes);
   std::span<const uint8_t> data = split.data;
-  int width = kScreenColumns;
-  if (split.sauce) {
-    const int sauce_width = SauceWidth(*split.sauce);
-    if (sauce_width > 0) width = std::min(sauce_width, kMaxPictureWidth);
-  }
-  if (options.width) width = *options.width;
+  const int width = ArtColumns(split, options);
   const size_t row_bytes = static_cast<size_t>(width) * 2;
   // The end-of-file byte that editors put before the record.
   if (split.sauce && data.size() % row_bytes == 1 && data.back() == kEndOfFile) {
@@ -42,26 +32,11 @@ DecodedPicture DecodeBinPicture(std::span<const uint8_t> bytes, const PictureOpt
                     " bytes of cells, which is not a whole number of " + std::to_string(row_bytes) +
                     "-byte rows (" + std::to_string(width) + " columns)");
   }
-  const size_t rows = data.size() / row_bytes;
-  if (rows > static_cast<size_t>(kMaxPictureRows)) {
-    throw ToolError("has more than " + std::to_string(kMaxPictureRows) + " rows");
-  }
+  if (width != kScreenColumns) return ScreenRowsOf(data, width);
+  CheckPictureRows(data.size() / row_bytes);
   DecodedPicture picture;
-  if (width == kScreenColumns) {
-    picture.cells.assign(data.begin(), data.end());
-    picture.cells_are_input = true;
-    return picture;
-  }
-  picture.cells = BlankRows(static_cast<int>(rows));
-  const size_t kept = std::min<size_t>(row_bytes, kRowBytes);
-  for (size_t row = 0; row < rows; ++row) {
-    std::copy_n(data.begin() + static_cast<ptrdiff_t>(row * row_bytes), kept,
-                picture.cells.begin() + static_cast<ptrdiff_t>(row * kRowBytes));
-  }
-  if (width > kScreenColumns) {
-    picture.warnings.push_back("is " + std::to_string(width) +
-                               " columns wide; the columns after 80 are cut");
-  }
+  picture.cells.assign(data.begin(), data.end());
+  picture.cells_are_input = true;
   return picture;
 }
 

@@ -8,8 +8,6 @@ namespace cellshow {
 namespace {
 
 constexpr std::array<uint8_t, 6> kCubeLevels = {0, 95, 135, 175, 215, 255};
-// ANSI colour numbers (red first) to PC colour numbers (blue first).
-constexpr std::array<uint8_t, 8> kAnsiToPc = {0, 4, 2, 6, 1, 5, 3, 7};
 
 }  // namespace
 
@@ -27,11 +25,11 @@ Rgb Palette256Colour(int index) {
   return {grey, grey, grey};
 }
 
-uint8_t NearestTextColour(Rgb colour) {
+uint8_t NearestTextColour(Rgb colour, int colours) {
   const DacPalette dac = StandardVgaPalette();
   uint8_t best = 0;
   int best_distance = std::numeric_limits<int>::max();
-  for (int c = 0; c < 16; ++c) {
+  for (int c = 0; c < colours; ++c) {
     const Rgb text = TextColourRgb(dac, c);
     const int dr = text.red - colour.red;
     const int dg = text.green - colour.green;

@@ -91,6 +91,12 @@ PictureDecoder DecoderFor(const std::filesystem::path& path) {
   if (extension == ".asc" || extension == ".nfo" || extension == ".diz") {
     return DecodeCp437TextPicture;
   }
+  if (extension == ".xb") return DecodeXBinPicture;
+  if (extension == ".adf") return DecodeArtworxPicture;
+  if (extension == ".idf") return DecodeIceDrawPicture;
+  if (extension == ".pcb") return DecodePcBoardPicture;
+  if (extension == ".tnd") return DecodeTundraPicture;
+  if (extension == ".avt") return DecodeAvatarPicture;
   return nullptr;
 }
 

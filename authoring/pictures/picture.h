@@ -1,7 +1,9 @@
 #pragma once
 // Pictures for a data file, from the files an author draws: raw screen rows
-// (.bin), ANSI art (.ans), plain UTF-8 text (.txt) and code page 437 text
-// (.asc, .nfo, .diz). Each format has one decoder behind the same signature;
+// (.bin), ANSI art (.ans), plain UTF-8 text (.txt), code page 437 text
+// (.asc, .nfo, .diz), and the formats of the art scene's other editors:
+// XBin (.xb), Artworx (.adf), iCE Draw (.idf), PCBoard (.pcb), TundraDraw
+// (.tnd) and Avatar (.avt). Each format has one decoder behind the same signature;
 // every decoder yields whole rows of 80 cells (character byte, attribute
 // byte).
 
@@ -93,8 +95,22 @@ DecodedPicture DecodeTextPicture(std::span<const uint8_t> bytes, const PictureOp
 DecodedPicture DecodeCp437TextPicture(std::span<const uint8_t> bytes,
                                       const PictureOptions& options);
 
+// Binary formats with a header: XBin (.xb), Artworx (.adf), iCE Draw (.idf).
+DecodedPicture DecodeXBinPicture(std::span<const uint8_t> bytes, const PictureOptions& options);
+DecodedPicture DecodeArtworxPicture(std::span<const uint8_t> bytes,
+                                    const PictureOptions& options);
+DecodedPicture DecodeIceDrawPicture(std::span<const uint8_t> bytes,
+                                    const PictureOptions& options);
+// Streams of characters and codes: PCBoard (.pcb, @X colour codes among
+// ANSI sequences), TundraDraw (.tnd, 24-bit colours), Avatar (.avt).
+DecodedPicture DecodePcBoardPicture(std::span<const uint8_t> bytes,
+                                    const PictureOptions& options);
+DecodedPicture DecodeTundraPicture(std::span<const uint8_t> bytes, const PictureOptions& options);
+DecodedPicture DecodeAvatarPicture(std::span<const uint8_t> bytes, const PictureOptions& options);
+
 // The kinds of picture file, for messages.
-inline constexpr const char* kPictureKinds = ".bin, .ans, .txt, .asc, .nfo or .diz";
+inline constexpr const char* kPictureKinds =
+    ".bin, .ans, .txt, .asc, .nfo, .diz, .xb, .adf, .idf, .pcb, .tnd or .avt";
 
 // The decoder for a file name's extension (case-insensitive), or null.
 PictureDecoder DecoderFor(const std::filesystem::path& path);

@@ -24,6 +24,21 @@ bool SauceRecord::SaysUtf8() const {
   return name.find("utf8") != std::string::npos;
 }
 
+int SauceRecord::Columns() const {
+  constexpr uint8_t kCharacter = 1;
+  constexpr uint8_t kXBin = 6;
+  // Character file types that are not text mode: RIP (pixels), HTML, source.
+  constexpr uint8_t kRip = 3;
+  constexpr uint8_t kHtml = 6;
+  constexpr uint8_t kSource = 7;
+  if (IsBinaryText()) return file_type * 2;
+  if (data_type == kXBin) return width;
+  if (data_type == kCharacter && file_type != kRip && file_type != kHtml && file_type != kSource) {
+    return width;
+  }
+  return 0;
+}
+
 SauceSplit SplitSauceBinary(std::span<const uint8_t> file) {
   SauceSplit split{file, std::nullopt};
   if (file.size() >= static_cast<size_t>(kSauceBytes)) {

@@ -24,6 +24,10 @@ struct SauceRecord {
   bool IsCharacterArt() const { return data_type == 1 && file_type <= 2; }
   // Binary screen rows (DataType 5 "BinaryText"): FileType is half the width.
   bool IsBinaryText() const { return data_type == 5; }
+  // The characters per line the record gives for text-mode art of any kind
+  // (binary rows, character streams such as ANSI, PCBoard, Avatar or
+  // TundraDraw, XBin), or 0 when it gives none.
+  int Columns() const;
   bool IceColors() const { return (flags & 0x01) != 0; }
   // The font name says the text is UTF-8, as editors of today write it.
   bool SaysUtf8() const;

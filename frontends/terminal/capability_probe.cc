@@ -94,6 +94,8 @@ bool KnownToDrawTrueColour(const ProbeEnvironment& environment, const ProbeAnswe
   }
   const bool st_term = environment.term == "st" || StartsWith(environment.term, "st-");
   return st_term && answers.primary_attributes() == "6";
+}
+
 // A terminal multiplexer, which takes APC strings as commands of its own.
 bool InsideMultiplexer(const ProbeEnvironment& environment) {
   return environment.term.rfind("screen", 0) == 0 || environment.term.rfind("tmux", 0) == 0;

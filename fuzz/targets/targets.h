@@ -18,5 +18,11 @@ void BinPictureTarget(const uint8_t* data, size_t size);
 void CheckTarget(const uint8_t* data, size_t size);
 void ManifestTarget(const uint8_t* data, size_t size);
 void RenderTarget(const uint8_t* data, size_t size);
+void XBinPictureTarget(const uint8_t* data, size_t size);
+void ArtworxPictureTarget(const uint8_t* data, size_t size);
+void IceDrawPictureTarget(const uint8_t* data, size_t size);
+void PcBoardPictureTarget(const uint8_t* data, size_t size);
+void TundraPictureTarget(const uint8_t* data, size_t size);
+void AvatarPictureTarget(const uint8_t* data, size_t size);
 
 }  // namespace cellshow::fuzz
