@@ -34,6 +34,7 @@ Command AddViewCommand(CLI::App& root);
 Command AddBuildCommand(CLI::App& root);
 Command AddWebCommand(CLI::App& root);
 Command AddRenderCommand(CLI::App& root);
+Command AddRecordCommand(CLI::App& root);
 
 // What pack writes, shared with build (pack_command.cc).
 std::filesystem::path BesideManifest(const std::string& manifest, const std::string& name);

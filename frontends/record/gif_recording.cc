@@ -1,0 +1,309 @@
+#include "frontends/record/gif_recording.h"
+
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <array>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "pixels/row_stretch.h"
+#include "pixels/screen_picture.h"
+#include "platform/virtual_pc.h"
+
+namespace cellshow::record {
+namespace {
+
+constexpr uint64_t kNsPerCs = 10'000'000;
+constexpr uint32_t kMaxGifDelayCs = 65'535;
+constexpr int kMaxColours = 256;
+
+uint64_t RoundedCs(uint64_t time_ns) { return (time_ns + kNsPerCs / 2) / kNsPerCs; }
+
+uint32_t Packed(const uint8_t* rgb) {
+  return uint32_t{rgb[0]} << 16 | uint32_t{rgb[1]} << 8 | uint32_t{rgb[2]};
+}
+
+int MapSize(int colours) {
+  int size = 2;
+  while (size < colours) size *= 2;
+  return size;
+}
+
+// The rectangle in which two pictures differ.
+struct Rect {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+};
+
+Rect ChangedRect(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int width,
+                 int height) {
+  const size_t stride = static_cast<size_t>(width) * 3;
+  int top = height;
+  int bottom = -1;
+  int left = width;
+  int right = -1;
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* row_a = a.data() + y * stride;
+    const uint8_t* row_b = b.data() + y * stride;
+    if (std::equal(row_a, row_a + stride, row_b)) continue;
+    top = std::min(top, y);
+    bottom = y;
+    int x = 0;
+    while (x < width && std::equal(row_a + x * 3, row_a + x * 3 + 3, row_b + x * 3)) ++x;
+    left = std::min(left, x);
+    int r = width - 1;
+    while (r > x && std::equal(row_a + r * 3, row_a + r * 3 + 3, row_b + r * 3)) --r;
+    right = std::max(right, r);
+  }
+  if (bottom < 0) return {};
+  return {left, top, right - left + 1, bottom - top + 1};
+}
+
+// The colours of one frame, in the order met.
+class FramePalette {
+ public:
+  // The index of `rgb`; the nearest colour met when the frame has more
+  // colours than a GIF palette holds (only a stretched picture's blends can).
+  uint8_t IndexOf(uint32_t rgb) {
+    if (count_ > 0 && rgb == last_rgb_) return last_index_;
+    for (int i = 0; i < count_; ++i) {
+      if (colours_[i] == rgb) return Remember(rgb, static_cast<uint8_t>(i));
+    }
+    if (count_ < limit_) {
+      colours_[count_] = rgb;
+      return Remember(rgb, static_cast<uint8_t>(count_++));
+    }
+    return Remember(rgb, Nearest(rgb));
+  }
+  void Reserve(int reserved) { limit_ = kMaxColours - reserved; }
+  int count() const { return count_; }
+  GifColorType At(int i) const {
+    return {static_cast<GifByteType>(colours_[i] >> 16), static_cast<GifByteType>(colours_[i] >> 8),
+            static_cast<GifByteType>(colours_[i])};
+  }
+
+ private:
+  uint8_t Remember(uint32_t rgb, uint8_t index) {
+    last_rgb_ = rgb;
+    last_index_ = index;
+    return index;
+  }
+  uint8_t Nearest(uint32_t rgb) const {
+    int best = 0;
+    int64_t best_distance = INT64_MAX;
+    for (int i = 0; i < count_; ++i) {
+      int64_t distance = 0;
+      for (int shift = 0; shift <= 16; shift += 8) {
+        const int64_t d = int64_t{(rgb >> shift) & 0xFF} - int64_t{(colours_[i] >> shift) & 0xFF};
+        distance += d * d;
+      }
+      if (distance < best_distance) {
+        best_distance = distance;
+        best = i;
+      }
+    }
+    return static_cast<uint8_t>(best);
+  }
+
+  std::array<uint32_t, kMaxColours> colours_{};
+  int count_ = 0;
+  int limit_ = kMaxColours;
+  uint32_t last_rgb_ = 0;
+  uint8_t last_index_ = 0;
+};
+
+}  // namespace
+
+// The giflib file, closed with its holder.
+struct GifRecording::Gif {
+  explicit Gif(ByteWriter write) : write_(std::move(write)) {
+    int error = 0;
+    file = EGifOpen(this, &Gif::Output, &error);
+    if (file == nullptr) Fail(error);
+  }
+  ~Gif() {
+    if (file != nullptr) EGifCloseFile(file, nullptr);
+  }
+  void Check(int result) const {
+    if (result != GIF_OK) Fail(file->Error);
+  }
+  void Close() {
+    int error = 0;
+    GifFileType* closing = std::exchange(file, nullptr);
+    if (EGifCloseFile(closing, &error) != GIF_OK) Fail(error);
+  }
+  [[noreturn]] static void Fail(int error) {
+    const char* text = GifErrorString(error);
+    throw std::runtime_error(std::string("cannot write the GIF: ") +
+                             (text != nullptr ? text : "giflib failed"));
+  }
+  static int Output(GifFileType* gif, const GifByteType* bytes, int count) {
+    auto* self = static_cast<Gif*>(gif->UserData);
+    self->write_(std::span<const uint8_t>(bytes, static_cast<size_t>(count)));
+    return count;
+  }
+
+  ByteWriter write_;
+  GifFileType* file = nullptr;
+};
+
+GifRecording::GifRecording(const GifStyle& style, ByteWriter write) : style_(style) {
+  const pixels::StretchRatio stretch =
+      style.aspect ? pixels::MonitorStretch(style.font_width) : pixels::StretchRatio{};
+  width_ = pixels::RowWidth(style.font_width) * style.scale;
+  height_ = static_cast<int>(
+      pixels::StretchedRows(int64_t{pixels::kScreenHeightPixels} * style.scale, stretch));
+  gif_ = std::make_unique<Gif>(std::move(write));
+  EGifSetGifVersion(gif_->file, true);
+  gif_->Check(EGifPutScreenDesc(gif_->file, width_, height_, 8, 0, nullptr));
+  // Played over and over, as pictures on a page are.
+  static constexpr GifByteType kNetscape[] = "NETSCAPE2.0";
+  static constexpr GifByteType kLoopForever[] = {1, 0, 0};
+  gif_->Check(EGifPutExtensionLeader(gif_->file, APPLICATION_EXT_FUNC_CODE));
+  gif_->Check(EGifPutExtensionBlock(gif_->file, 11, kNetscape));
+  gif_->Check(EGifPutExtensionBlock(gif_->file, 3, kLoopForever));
+  gif_->Check(EGifPutExtensionTrailer(gif_->file));
+}
+
+GifRecording::~GifRecording() = default;
+
+void GifRecording::Draw(const VirtualPc& pc, uint64_t frame, std::vector<uint8_t>& out) {
+  pixels::RenderScreen(pc.State(), static_cast<uint32_t>(frame),
+                       {style_.font_width, pixels::PixelFormat::kRgb24}, screen_);
+  const size_t row_bytes = static_cast<size_t>(width_) * 3;
+  out.resize(row_bytes * height_);
+  if (style_.scale == 1 && !style_.aspect) {
+    std::copy(screen_.pixels.begin(), screen_.pixels.end(), out.begin());
+    return;
+  }
+  const int scaled_rows = screen_.height * style_.scale;
+  scaled_.resize(row_bytes * scaled_rows);
+  for (int y = 0; y < screen_.height; ++y) {
+    uint8_t* to = scaled_.data() + static_cast<size_t>(y) * style_.scale * row_bytes;
+    const uint8_t* from = screen_.Row(y);
+    for (int x = 0; x < screen_.width; ++x) {
+      for (int copy = 0; copy < style_.scale; ++copy, to += 3) std::copy_n(from + x * 3, 3, to);
+    }
+    for (int copy = 1; copy < style_.scale; ++copy) {
+      std::copy_n(scaled_.data() + static_cast<size_t>(y) * style_.scale * row_bytes, row_bytes,
+                  scaled_.data() + (static_cast<size_t>(y) * style_.scale + copy) * row_bytes);
+    }
+  }
+  if (!style_.aspect) {
+    out.swap(scaled_);
+    return;
+  }
+  const auto taps = pixels::StretchTaps(scaled_rows, pixels::MonitorStretch(style_.font_width));
+  for (size_t row = 0; row < taps.size() && static_cast<int>(row) < height_; ++row) {
+    const pixels::StretchTap& tap = taps[row];
+    pixels::BlendRows(std::span(scaled_.data() + tap.first * row_bytes, row_bytes),
+                      std::span(scaled_.data() + tap.second * row_bytes, row_bytes), tap,
+                      std::span(out.data() + row * row_bytes, row_bytes));
+  }
+}
+
+void GifRecording::Picture(const VirtualPc& pc, uint64_t time_ns, uint64_t frame) {
+  Draw(pc, frame, next_);
+  if (have_pending_) {
+    if (next_ == pending_) return;  // a change nobody can see
+    if (time_ns > pending_ns_) WritePending(time_ns);
+  }
+  pending_.swap(next_);
+  pending_ns_ = time_ns;
+  have_pending_ = true;
+}
+
+void GifRecording::WritePending(uint64_t end_ns) {
+  const uint64_t end_cs = RoundedCs(end_ns);
+  const uint64_t delay_cs =
+      std::max<uint64_t>(end_cs > written_cs_ ? end_cs - written_cs_ : 0, kMinGifDelayCs);
+  Rect rect = have_written_ ? ChangedRect(written_, pending_, width_, height_)
+                            : Rect{0, 0, width_, height_};
+  // A picture that came back to the last one written within an instant
+  // still holds its time: one transparent pixel does.
+  if (rect.width == 0) rect = {0, 0, 1, 1};
+  const bool transparent = have_written_;
+  const size_t stride = static_cast<size_t>(width_) * 3;
+
+  FramePalette palette;
+  if (transparent) palette.Reserve(1);
+  std::vector<GifPixelType> indices(static_cast<size_t>(rect.width) * rect.height);
+  std::vector<bool> same(transparent ? indices.size() : 0);
+  for (int y = 0; y < rect.height; ++y) {
+    const size_t row = static_cast<size_t>(rect.top + y) * stride + rect.left * 3;
+    for (int x = 0; x < rect.width; ++x) {
+      const uint8_t* now = pending_.data() + row + x * 3;
+      const size_t at = static_cast<size_t>(y) * rect.width + x;
+      if (transparent && std::equal(now, now + 3, written_.data() + row + x * 3)) {
+        same[at] = true;
+        continue;
+      }
+      indices[at] = palette.IndexOf(Packed(now));
+    }
+  }
+  const int transparent_index = transparent ? palette.count() : NO_TRANSPARENT_COLOR;
+  if (transparent) {
+    for (size_t at = 0; at < indices.size(); ++at) {
+      if (same[at]) indices[at] = static_cast<GifPixelType>(transparent_index);
+    }
+  }
+  const int map_size = MapSize(palette.count() + (transparent ? 1 : 0));
+  std::vector<GifColorType> colours(static_cast<size_t>(map_size), GifColorType{0, 0, 0});
+  for (int i = 0; i < palette.count(); ++i) colours[static_cast<size_t>(i)] = palette.At(i);
+
+  const uint64_t first_cs = std::min<uint64_t>(delay_cs, kMaxGifDelayCs);
+  PutControl(first_cs, transparent_index);
+  ColorMapObject* map = GifMakeMapObject(map_size, colours.data());
+  if (map == nullptr) throw std::bad_alloc();
+  const int put = EGifPutImageDesc(gif_->file, rect.left, rect.top, rect.width, rect.height,
+                                   false, map);
+  GifFreeMapObject(map);
+  gif_->Check(put);
+  for (int y = 0; y < rect.height; ++y) {
+    gif_->Check(EGifPutLine(gif_->file, indices.data() + static_cast<size_t>(y) * rect.width,
+                            rect.width));
+  }
+  ++frames_;
+  // A GIF frame lasts at most 655.35 s: a longer still picture goes on in
+  // frames of one transparent pixel.
+  for (uint64_t left_cs = delay_cs - first_cs; left_cs > 0;) {
+    const uint64_t part_cs = std::min<uint64_t>(left_cs, kMaxGifDelayCs);
+    PutControl(part_cs, 0);
+    GifColorType two[2] = {{0, 0, 0}, {0, 0, 0}};
+    ColorMapObject* still = GifMakeMapObject(2, two);
+    if (still == nullptr) throw std::bad_alloc();
+    const int put_still = EGifPutImageDesc(gif_->file, 0, 0, 1, 1, false, still);
+    GifFreeMapObject(still);
+    gif_->Check(put_still);
+    GifPixelType nothing = 0;
+    gif_->Check(EGifPutLine(gif_->file, &nothing, 1));
+    ++frames_;
+    left_cs -= part_cs;
+  }
+  written_cs_ += delay_cs;
+  written_.swap(pending_);
+  have_written_ = true;
+  have_pending_ = false;
+}
+
+void GifRecording::PutControl(uint64_t delay_cs, int transparent_index) {
+  GraphicsControlBlock control{};
+  control.DisposalMode = DISPOSE_DO_NOT;
+  control.UserInputFlag = false;
+  control.DelayTime = static_cast<int>(delay_cs);
+  control.TransparentColor = transparent_index;
+  GifByteType extension[4];
+  EGifGCBToExtension(&control, extension);
+  gif_->Check(EGifPutExtension(gif_->file, GRAPHICS_EXT_FUNC_CODE, 4, extension));
+}
+
+void GifRecording::End(uint64_t time_ns) {
+  if (have_pending_) WritePending(time_ns);
+  gif_->Close();
+}
+
+}  // namespace cellshow::record
