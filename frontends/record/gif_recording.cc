@@ -151,7 +151,8 @@ struct GifRecording::Gif {
   GifFileType* file = nullptr;
 };
 
-GifRecording::GifRecording(const GifStyle& style, ByteWriter write) : style_(style) {
+GifRecording::GifRecording(const GifStyle& style, ByteWriter write)
+    : style_(style), renderer_({style.font_width, pixels::PixelFormat::kRgb24}) {
   const pixels::StretchRatio stretch =
       style.aspect ? pixels::MonitorStretch(style.font_width) : pixels::StretchRatio{};
   width_ = pixels::RowWidth(style.font_width) * style.scale;
@@ -172,20 +173,20 @@ GifRecording::GifRecording(const GifStyle& style, ByteWriter write) : style_(sty
 GifRecording::~GifRecording() = default;
 
 void GifRecording::Draw(const VirtualPc& pc, uint64_t frame, std::vector<uint8_t>& out) {
-  pixels::RenderScreen(pc.State(), static_cast<uint32_t>(frame),
-                       {style_.font_width, pixels::PixelFormat::kRgb24}, screen_);
+  renderer_.Update(pc.State(), static_cast<uint32_t>(frame));
+  const pixels::Picture& screen = renderer_.picture();
   const size_t row_bytes = static_cast<size_t>(width_) * 3;
   out.resize(row_bytes * height_);
   if (style_.scale == 1 && !style_.aspect) {
-    std::copy(screen_.pixels.begin(), screen_.pixels.end(), out.begin());
+    std::copy(screen.pixels.begin(), screen.pixels.end(), out.begin());
     return;
   }
-  const int scaled_rows = screen_.height * style_.scale;
+  const int scaled_rows = screen.height * style_.scale;
   scaled_.resize(row_bytes * scaled_rows);
-  for (int y = 0; y < screen_.height; ++y) {
+  for (int y = 0; y < screen.height; ++y) {
     uint8_t* to = scaled_.data() + static_cast<size_t>(y) * style_.scale * row_bytes;
-    const uint8_t* from = screen_.Row(y);
-    for (int x = 0; x < screen_.width; ++x) {
+    const uint8_t* from = screen.Row(y);
+    for (int x = 0; x < screen.width; ++x) {
       for (int copy = 0; copy < style_.scale; ++copy, to += 3) std::copy_n(from + x * 3, 3, to);
     }
     for (int copy = 1; copy < style_.scale; ++copy) {
@@ -229,31 +230,30 @@ void GifRecording::WritePending(uint64_t end_ns) {
   const bool transparent = have_written_;
   const size_t stride = static_cast<size_t>(width_) * 3;
 
+  // Index 0 is the transparent one, where the picture stays as it was.
   FramePalette palette;
-  if (transparent) palette.Reserve(1);
+  const int first_index = transparent ? 1 : 0;
+  palette.Reserve(first_index);
   std::vector<GifPixelType> indices(static_cast<size_t>(rect.width) * rect.height);
-  std::vector<bool> same(transparent ? indices.size() : 0);
+  GifPixelType* to = indices.data();
   for (int y = 0; y < rect.height; ++y) {
     const size_t row = static_cast<size_t>(rect.top + y) * stride + rect.left * 3;
-    for (int x = 0; x < rect.width; ++x) {
-      const uint8_t* now = pending_.data() + row + x * 3;
-      const size_t at = static_cast<size_t>(y) * rect.width + x;
-      if (transparent && std::equal(now, now + 3, written_.data() + row + x * 3)) {
-        same[at] = true;
-        continue;
+    const uint8_t* now = pending_.data() + row;
+    const uint8_t* was = written_.data() + row;
+    for (int x = 0; x < rect.width; ++x, now += 3, was += 3, ++to) {
+      if (transparent && now[0] == was[0] && now[1] == was[1] && now[2] == was[2]) {
+        *to = 0;
+      } else {
+        *to = static_cast<GifPixelType>(palette.IndexOf(Packed(now)) + first_index);
       }
-      indices[at] = palette.IndexOf(Packed(now));
     }
   }
-  const int transparent_index = transparent ? palette.count() : NO_TRANSPARENT_COLOR;
-  if (transparent) {
-    for (size_t at = 0; at < indices.size(); ++at) {
-      if (same[at]) indices[at] = static_cast<GifPixelType>(transparent_index);
-    }
-  }
-  const int map_size = MapSize(palette.count() + (transparent ? 1 : 0));
+  const int transparent_index = transparent ? 0 : NO_TRANSPARENT_COLOR;
+  const int map_size = MapSize(palette.count() + first_index);
   std::vector<GifColorType> colours(static_cast<size_t>(map_size), GifColorType{0, 0, 0});
-  for (int i = 0; i < palette.count(); ++i) colours[static_cast<size_t>(i)] = palette.At(i);
+  for (int i = 0; i < palette.count(); ++i) {
+    colours[static_cast<size_t>(i + first_index)] = palette.At(i);
+  }
 
   const uint64_t first_cs = std::min<uint64_t>(delay_cs, kMaxGifDelayCs);
   PutControl(first_cs, transparent_index);

@@ -21,6 +21,7 @@
 
 #include "frontends/record/record_frontend.h"
 #include "pixels/picture.h"
+#include "pixels/screen_picture.h"
 #include "pixels/text_cells.h"
 
 namespace cellshow::record {
@@ -60,7 +61,8 @@ class GifRecording final : public PictureSink {
   int width_ = 0;
   int height_ = 0;
   std::unique_ptr<Gif> gif_;
-  pixels::Picture screen_;
+  // The VGA's picture, redrawn where the look of cells changed.
+  pixels::ScreenRenderer renderer_;
   std::vector<uint8_t> scaled_;
   std::vector<uint8_t> pending_;   // the picture not yet written, shown from pending_ns_
   uint64_t pending_ns_ = 0;
