@@ -81,13 +81,6 @@ std::vector<record::KeyStep> KeysOf(const RecordOptions& options) {
   }
 }
 
-std::optional<PlayFileKind> KindOf(const std::string& kind) {
-  if (kind == "data") return PlayFileKind::kDataFile;
-  if (kind == "program") return PlayFileKind::kProgram;
-  if (kind == "manifest") return PlayFileKind::kManifest;
-  return std::nullopt;
-}
-
 terminal::ColourMode ColourModeOf(const std::string& colours) {
   if (colours == "true") return terminal::ColourMode::kTrueColour;
   if (colours == "16") return terminal::ColourMode::kTerminalPalette;
@@ -164,7 +157,7 @@ int Run(const RecordOptions& options) {
     throw ToolError("the output " + Quoted(options.output) + " is the input itself");
   }
   std::vector<record::KeyStep> keys = KeysOf(options);
-  const PlayTarget target = ExaminePlayFile(options.file, KindOf(options.kind));
+  const PlayTarget target = ExaminePlayFile(options.file, PlayFileKindNamed(options.kind));
   if (!options.quiet) {
     for (const std::string& warning : target.warnings) PrintLines(stderr, "", warning);
   }
@@ -264,13 +257,7 @@ Command AddRecordCommand(CLI::App& root) {
       "terminal in the --colours mode, for asciinema play and the asciinema player.\n"
       "Exit status: 0 written (whatever status the presentation ended with), 1 a\n"
       "problem (nothing is written), 2 a wrong command line.");
-  app->add_option("FILE", options->file, "the manifest, data file or program file to play")
-      ->required()
-      ->type_name("");
-  app->add_option("--as", options->kind,
-                  "take FILE as a 'data' file, a 'program' or a 'manifest' instead of going by "
-                  "its name and first bytes")
-      ->check(CLI::IsMember({"data", "program", "manifest"}));
+  AddPlayFileOptions(*app, options->file, options->kind);
   CLI::Option* keys =
       app->add_option("-k,--keys", options->keys, "the keys to type, as a script (see below)")
           ->type_name("KEYS");
