@@ -143,12 +143,16 @@ struct GifRecording::Gif {
   }
   static int Output(GifFileType* gif, const GifByteType* bytes, int count) {
     auto* self = static_cast<Gif*>(gif->UserData);
-    self->write_(std::span<const uint8_t>(bytes, static_cast<size_t>(count)));
+    const std::span<const uint8_t> written(bytes, static_cast<size_t>(count));
+    self->write_(written);
+    if (self->capture != nullptr) self->capture->insert(self->capture->end(), written.begin(), written.end());
     return count;
   }
 
   ByteWriter write_;
   GifFileType* file = nullptr;
+  // Where the bytes written also go, while set.
+  std::vector<uint8_t>* capture = nullptr;
 };
 
 GifRecording::GifRecording(const GifStyle& style, ByteWriter write)
@@ -213,6 +217,9 @@ void GifRecording::Picture(const VirtualPc& pc, uint64_t time_ns, uint64_t frame
     if (next_ == pending_) return;  // a change nobody can see
     if (time_ns > pending_ns_) WritePending(time_ns);
   }
+  pending_new_colours_ = !have_dac_ || pc.State().dac != dac_;
+  dac_ = pc.State().dac;
+  have_dac_ = true;
   pending_.swap(next_);
   pending_ns_ = time_ns;
   have_pending_ = true;
@@ -222,26 +229,34 @@ void GifRecording::WritePending(uint64_t end_ns) {
   const uint64_t end_cs = RoundedCs(end_ns);
   const uint64_t delay_cs =
       std::max<uint64_t>(end_cs > written_cs_ ? end_cs - written_cs_ : 0, kMinGifDelayCs);
-  Rect rect = have_written_ ? ChangedRect(written_, pending_, width_, height_)
-                            : Rect{0, 0, width_, height_};
+  // New colours repaint the whole picture: see below.
+  Rect rect = have_written_ && !pending_new_colours_
+                  ? ChangedRect(written_, pending_, width_, height_)
+                  : Rect{0, 0, width_, height_};
   // A picture that came back to the last one written within an instant
   // still holds its time: one transparent pixel does.
   if (rect.width == 0) rect = {0, 0, 1, 1};
+  // In a frame of new colours (a step of a fade) only what stays black is
+  // transparent, so that a fade's steps have the same pixels each, in
+  // palettes of their own, and are compressed once (below).
   const bool transparent = have_written_;
+  const bool black_only = pending_new_colours_;
   const size_t stride = static_cast<size_t>(width_) * 3;
 
   // Index 0 is the transparent one, where the picture stays as it was.
   FramePalette palette;
   const int first_index = transparent ? 1 : 0;
   palette.Reserve(first_index);
-  std::vector<GifPixelType> indices(static_cast<size_t>(rect.width) * rect.height);
+  std::vector<GifPixelType>& indices = indices_;
+  indices.resize(static_cast<size_t>(rect.width) * rect.height);
   GifPixelType* to = indices.data();
   for (int y = 0; y < rect.height; ++y) {
     const size_t row = static_cast<size_t>(rect.top + y) * stride + rect.left * 3;
     const uint8_t* now = pending_.data() + row;
     const uint8_t* was = written_.data() + row;
     for (int x = 0; x < rect.width; ++x, now += 3, was += 3, ++to) {
-      if (transparent && now[0] == was[0] && now[1] == was[1] && now[2] == was[2]) {
+      if (transparent && now[0] == was[0] && now[1] == was[1] && now[2] == was[2] &&
+          (!black_only || (now[0] | now[1] | now[2]) == 0)) {
         *to = 0;
       } else {
         *to = static_cast<GifPixelType>(palette.IndexOf(Packed(now)) + first_index);
@@ -263,9 +278,24 @@ void GifRecording::WritePending(uint64_t end_ns) {
                                    false, map);
   GifFreeMapObject(map);
   gif_->Check(put);
-  for (int y = 0; y < rect.height; ++y) {
-    gif_->Check(EGifPutLine(gif_->file, indices.data() + static_cast<size_t>(y) * rect.width,
-                            rect.width));
+  const std::array<int, 5> shape{rect.left, rect.top, rect.width, rect.height, map_size};
+  if (!last_code_.empty() && shape == last_shape_ && indices == last_indices_) {
+    // The pixels of the frame before in other colours: its compressed
+    // data again, block by block, as giflib wrote it.
+    for (size_t at = 0; at < last_code_.size() && last_code_[at] != 0; at += last_code_[at] + 1u) {
+      gif_->Check(EGifPutCodeNext(gif_->file, last_code_.data() + at));
+    }
+    gif_->Check(EGifPutCodeNext(gif_->file, nullptr));
+  } else {
+    last_code_.clear();
+    gif_->capture = &last_code_;
+    for (int y = 0; y < rect.height; ++y) {
+      gif_->Check(EGifPutLine(gif_->file, indices.data() + static_cast<size_t>(y) * rect.width,
+                              rect.width));
+    }
+    gif_->capture = nullptr;
+    last_shape_ = shape;
+    last_indices_.swap(indices_);
   }
   ++frames_;
   // A GIF frame lasts at most 655.35 s: a longer still picture goes on in

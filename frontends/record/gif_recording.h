@@ -15,6 +15,7 @@
 // second thus play at 50 a second, every step kept, and the whole recording
 // lasts as long as the run.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "pixels/picture.h"
 #include "pixels/screen_picture.h"
 #include "pixels/text_cells.h"
+#include "platform/pc_state.h"
 
 namespace cellshow::record {
 
@@ -67,9 +69,19 @@ class GifRecording final : public PictureSink {
   std::vector<uint8_t> pending_;   // the picture not yet written, shown from pending_ns_
   uint64_t pending_ns_ = 0;
   bool have_pending_ = false;
+  // The pending picture's colours are not the last picture's.
+  bool pending_new_colours_ = false;
+  DacPalette dac_{};
+  bool have_dac_ = false;
   std::vector<uint8_t> written_;   // what the GIF shows after its last frame
   bool have_written_ = false;
   std::vector<uint8_t> next_;
+  std::vector<uint8_t> indices_;
+  // The last frame compressed: where it was, its palette's size, its
+  // pixels and giflib's compressed data of them.
+  std::array<int, 5> last_shape_{};
+  std::vector<uint8_t> last_indices_;
+  std::vector<uint8_t> last_code_;
   uint64_t written_cs_ = 0;
   uint64_t frames_ = 0;
 };
