@@ -133,6 +133,10 @@ class Progress final : public record::PictureSink {
   bool shown_ = false;
 };
 
+std::string Count(uint64_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
 bool SameFile(const std::string& a, const std::string& b) {
   std::error_code error;
   return std::filesystem::equivalent(a, b, error) && !error;
@@ -206,10 +210,10 @@ int Run(const RecordOptions& options) {
     const uint64_t end_ns = frontend.NowNs();
     std::string figures;
     if (gif) {
-      figures = std::to_string(gif->frames()) + " frames (" + std::to_string(gif->width()) +
+      figures = Count(gif->frames(), "frame", "frames") + " (" + std::to_string(gif->width()) +
                 " x " + std::to_string(gif->height()) + ")";
     } else {
-      figures = std::to_string(cast->events()) + " events (80 x 25)";
+      figures = Count(cast->events(), "event", "events") + " (80 x 25)";
     }
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.2f s", static_cast<double>(end_ns) / 1e9);
@@ -217,7 +221,7 @@ int Run(const RecordOptions& options) {
                figures + ", " + seconds + ", " + std::to_string(out.size()) + " bytes; " +
                    EndText(frontend.ended()) + " (exit status " +
                    std::to_string(outcome.status) + "), " +
-                   std::to_string(frontend.keys_typed()) + " keys typed");
+                   Count(frontend.keys_typed(), "key", "keys") + " typed");
   }
   return kStatusOk;
 }
