@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "pixels/blink.h"
 #include "pixels/row_stretch.h"
 #include "pixels/screen_picture.h"
 #include "platform/virtual_pc.h"
@@ -32,12 +33,7 @@ int MapSize(int colours) {
 }
 
 // The rectangle in which two pictures differ.
-struct Rect {
-  int left = 0;
-  int top = 0;
-  int width = 0;
-  int height = 0;
-};
+using Rect = GifRecording::Rect;
 
 Rect ChangedRect(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int width,
                  int height) {
@@ -220,6 +216,8 @@ void GifRecording::Picture(const VirtualPc& pc, uint64_t time_ns, uint64_t frame
   pending_new_colours_ = !have_dac_ || pc.State().dac != dac_;
   dac_ = pc.State().dac;
   have_dac_ = true;
+  pending_state_ = pc.State();
+  pending_frame_ = frame;
   pending_.swap(next_);
   pending_ns_ = time_ns;
   have_pending_ = true;
@@ -243,6 +241,10 @@ void GifRecording::WritePending(uint64_t end_ns) {
   const bool black_only = pending_new_colours_;
   const size_t stride = static_cast<size_t>(width_) * 3;
 
+  if (const std::optional<std::vector<GifColorType>> recoloured = Recoloured(rect)) {
+    WriteImage(delay_cs, rect, *recoloured, last_transparent_);
+    return;
+  }
   // Index 0 is the transparent one, where the picture stays as it was.
   FramePalette palette;
   const int first_index = transparent ? 1 : 0;
@@ -263,15 +265,23 @@ void GifRecording::WritePending(uint64_t end_ns) {
       }
     }
   }
-  const int transparent_index = transparent ? 0 : NO_TRANSPARENT_COLOR;
   const int map_size = MapSize(palette.count() + first_index);
   std::vector<GifColorType> colours(static_cast<size_t>(map_size), GifColorType{0, 0, 0});
   for (int i = 0; i < palette.count(); ++i) {
     colours[static_cast<size_t>(i + first_index)] = palette.At(i);
   }
 
+  last_colour_count_ = palette.count() + first_index;
+  last_black_only_ = black_only;
+  WriteImage(delay_cs, rect, colours, transparent);
+}
+
+void GifRecording::WriteImage(uint64_t delay_cs, const Rect& rect,
+                              const std::vector<GifColorType>& colours, bool transparent) {
+  const std::vector<GifPixelType>& indices = indices_;
   const uint64_t first_cs = std::min<uint64_t>(delay_cs, kMaxGifDelayCs);
-  PutControl(first_cs, transparent_index);
+  PutControl(first_cs, transparent ? 0 : NO_TRANSPARENT_COLOR);
+  const int map_size = static_cast<int>(colours.size());
   ColorMapObject* map = GifMakeMapObject(map_size, colours.data());
   if (map == nullptr) throw std::bad_alloc();
   const int put = EGifPutImageDesc(gif_->file, rect.left, rect.top, rect.width, rect.height,
@@ -290,13 +300,17 @@ void GifRecording::WritePending(uint64_t end_ns) {
     last_code_.clear();
     gif_->capture = &last_code_;
     for (int y = 0; y < rect.height; ++y) {
-      gif_->Check(EGifPutLine(gif_->file, indices.data() + static_cast<size_t>(y) * rect.width,
+      gif_->Check(EGifPutLine(gif_->file, indices_.data() + static_cast<size_t>(y) * rect.width,
                               rect.width));
     }
     gif_->capture = nullptr;
     last_shape_ = shape;
     last_indices_.swap(indices_);
   }
+  last_colours_ = colours;
+  last_transparent_ = transparent;
+  written_state_ = pending_state_;
+  written_frame_ = pending_frame_;
   ++frames_;
   // A GIF frame lasts at most 655.35 s: a longer still picture goes on in
   // frames of one transparent pixel.
@@ -318,6 +332,63 @@ void GifRecording::WritePending(uint64_t end_ns) {
   written_.swap(pending_);
   have_written_ = true;
   have_pending_ = false;
+}
+
+
+// A step of a fade: the picture written last in other colours. Each colour
+// of the last frame's palette is some text colours' (pixels/text_cells.h);
+// when those all take one new colour, the frame is the last one's pixels in
+// the palette of the new colours, and nothing needs to be looked at again.
+std::optional<std::vector<GifColorType>> GifRecording::Recoloured(const Rect& rect) {
+  // Where the last frame was transparent, what was there before must
+  // have been black, as in a step of a fade.
+  if (style_.aspect || !have_written_ || !pending_new_colours_ || last_code_.empty() ||
+      (last_transparent_ && !last_black_only_)) {
+    return std::nullopt;
+  }
+  if (last_shape_[0] != rect.left || last_shape_[1] != rect.top ||
+      last_shape_[2] != rect.width || last_shape_[3] != rect.height) {
+    return std::nullopt;
+  }
+  PcState same_colours = pending_state_;
+  same_colours.dac = written_state_.dac;
+  const auto now = static_cast<uint32_t>(pending_frame_);
+  const auto was = static_cast<uint32_t>(written_frame_);
+  if (same_colours != written_state_ ||
+      pixels::CursorShownInFrame(now) != pixels::CursorShownInFrame(was) ||
+      pixels::BlinkingCharactersShownInFrame(now) != pixels::BlinkingCharactersShownInFrame(was)) {
+    return std::nullopt;
+  }
+  const pixels::TextColours old_colours = pixels::TextColoursOf(written_state_.dac);
+  const pixels::TextColours new_colours = pixels::TextColoursOf(pending_state_.dac);
+  auto recolour = [&](const GifColorType& entry) -> std::optional<GifColorType> {
+    std::optional<Rgb> found;
+    for (size_t i = 0; i < old_colours.size(); ++i) {
+      const Rgb& old = old_colours[i];
+      if (old.red != entry.Red || old.green != entry.Green || old.blue != entry.Blue) continue;
+      if (found && !(*found == new_colours[i])) return std::nullopt;
+      found = new_colours[i];
+    }
+    if (!found) return std::nullopt;
+    return GifColorType{found->red, found->green, found->blue};
+  };
+  // Every colour of the palette but the transparent one and the filling up
+  // to a power of two is on the picture.
+  std::vector<GifColorType> colours = last_colours_;
+  for (int k = last_transparent_ ? 1 : 0; k < last_colour_count_; ++k) {
+    const GifColorType& entry = colours[static_cast<size_t>(k)];
+    const std::optional<GifColorType> changed = recolour(entry);
+    if (!changed) return std::nullopt;
+    colours[static_cast<size_t>(k)] = *changed;
+  }
+  // What stayed black in the last frame stays so.
+  if (last_transparent_) {
+    for (size_t i = 0; i < old_colours.size(); ++i) {
+      if (old_colours[i] == Rgb{} && !(new_colours[i] == Rgb{})) return std::nullopt;
+    }
+  }
+  indices_ = last_indices_;
+  return colours;
 }
 
 void GifRecording::PutControl(uint64_t delay_cs, int transparent_index) {

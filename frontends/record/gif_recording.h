@@ -17,8 +17,11 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <memory>
 #include <vector>
+
+#include <gif_lib.h>
 
 #include "frontends/record/record_frontend.h"
 #include "pixels/picture.h"
@@ -53,11 +56,23 @@ class GifRecording final : public PictureSink {
   // The sum of the frames' delays, in hundredths of a second.
   uint64_t duration_cs() const { return written_cs_; }
 
+ public:
+  // Where a frame lies on the picture.
+  struct Rect {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+  };
+
  private:
   struct Gif;
   void Draw(const VirtualPc& pc, uint64_t frame, std::vector<uint8_t>& out);
   void WritePending(uint64_t end_ns);
   void PutControl(uint64_t delay_cs, int transparent_index);
+  void WriteImage(uint64_t delay_cs, const Rect& rect, const std::vector<GifColorType>& colours,
+                  bool transparent);
+  std::optional<std::vector<GifColorType>> Recoloured(const Rect& rect);
 
   GifStyle style_;
   int width_ = 0;
@@ -82,6 +97,16 @@ class GifRecording final : public PictureSink {
   std::array<int, 5> last_shape_{};
   std::vector<uint8_t> last_indices_;
   std::vector<uint8_t> last_code_;
+  // Its palette, the colours in it (the rest fill it up to a power of
+  // two), whether index 0 was transparent, and the state it showed.
+  std::vector<GifColorType> last_colours_;
+  int last_colour_count_ = 0;
+  bool last_transparent_ = false;
+  bool last_black_only_ = false;  // and only what stayed black was
+  PcState pending_state_;
+  uint64_t pending_frame_ = 0;
+  PcState written_state_;
+  uint64_t written_frame_ = 0;
   uint64_t written_cs_ = 0;
   uint64_t frames_ = 0;
 };
