@@ -5,7 +5,11 @@
 // draws a screen. Each frame stores only the rectangle that changed, with
 // the pixels inside it that did not change transparent, and a palette of
 // its own (the 16 colours of the moment, a fade's levels in each of its
-// frames).
+// frames). A frame of new colours (a step of a fade) covers the whole
+// picture, with only what stays black transparent, so that the steps of a
+// fade have the same pixels: a step whose colours follow from the last
+// frame's is written as that frame's compressed pixels again, in its own
+// palette.
 //
 // GIF times are in hundredths of a second, and browsers show a frame that
 // asks for less than two as if it asked for ten. So no frame is shorter
