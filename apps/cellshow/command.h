@@ -6,10 +6,12 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace cellshow {
 struct PackResult;
+enum class PlayFileKind;
 }
 
 namespace cellshow::tool {
@@ -34,6 +36,12 @@ Command AddViewCommand(CLI::App& root);
 Command AddBuildCommand(CLI::App& root);
 Command AddWebCommand(CLI::App& root);
 Command AddRenderCommand(CLI::App& root);
+Command AddRecordCommand(CLI::App& root);
+
+// FILE and --as, as cellshow play takes them, shared with record
+// (play_command.cc); the kind --as names, none to go by the file.
+void AddPlayFileOptions(CLI::App& app, std::string& file, std::string& kind);
+std::optional<PlayFileKind> PlayFileKindNamed(const std::string& kind);
 
 // What pack writes, shared with build (pack_command.cc).
 std::filesystem::path BesideManifest(const std::string& manifest, const std::string& name);

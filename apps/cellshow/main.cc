@@ -73,6 +73,7 @@ int main(int argc, char** argv) {
       cellshow::tool::AddCheckCommand(root),
       cellshow::tool::AddBindCommand(root),
       cellshow::tool::AddRenderCommand(root),
+      cellshow::tool::AddRecordCommand(root),
       cellshow::tool::AddWebCommand(root),
   };
   try {

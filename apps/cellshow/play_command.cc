@@ -167,6 +167,23 @@ int PlayWatching(const std::string& manifest, PlayTarget target, ChosenFrontend&
 
 }  // namespace
 
+void AddPlayFileOptions(CLI::App& app, std::string& file, std::string& kind) {
+  app.add_option("FILE", file, "the manifest, data file or program file to play")
+      ->required()
+      ->type_name("");
+  app.add_option("--as", kind,
+                 "take FILE as a 'data' file, a 'program' or a 'manifest' instead of going by "
+                 "its name and first bytes")
+      ->check(CLI::IsMember({"data", "program", "manifest"}));
+}
+
+std::optional<PlayFileKind> PlayFileKindNamed(const std::string& kind) {
+  if (kind == "data") return PlayFileKind::kDataFile;
+  if (kind == "program") return PlayFileKind::kProgram;
+  if (kind == "manifest") return PlayFileKind::kManifest;
+  return std::nullopt;
+}
+
 Command AddPlayCommand(CLI::App& root) {
   auto options = std::make_shared<PlayOptions>();
   CLI::App* app = root.add_subcommand("play", "Play a presentation in this terminal or a window");
@@ -182,23 +199,14 @@ Command AddPlayCommand(CLI::App& root) {
       "after a file error, 70 after a fault of the program itself; 1 when FILE cannot\n"
       "be played.\n" +
       std::string(kFrontendHelp));
-  app->add_option("FILE", options->file, "the manifest, data file or program file to play")
-      ->required()
-      ->type_name("");
-  app->add_option("--as", options->kind,
-                  "take FILE as a 'data' file, a 'program' or a 'manifest' instead of going by "
-                  "its name and first bytes")
-      ->check(CLI::IsMember({"data", "program", "manifest"}));
+  AddPlayFileOptions(*app, options->file, options->kind);
   app->add_flag("-w,--watch", options->watch,
                 "with a manifest: repack and restart at the same menu and item whenever the "
                 "manifest or a picture it names changes");
   AddWindowFlag(*app, options->window);
   AddGraphicsFlag(*app, options->graphics);
   return {app, [options] {
-            std::optional<PlayFileKind> kind;
-            if (options->kind == "data") kind = PlayFileKind::kDataFile;
-            if (options->kind == "program") kind = PlayFileKind::kProgram;
-            if (options->kind == "manifest") kind = PlayFileKind::kManifest;
+            const std::optional<PlayFileKind> kind = PlayFileKindNamed(options->kind);
             // Every problem with FILE is told before the terminal is taken over.
             const PlayTarget target = ExaminePlayFile(options->file, kind);
             if (options->watch && target.kind != PlayFileKind::kManifest) {
