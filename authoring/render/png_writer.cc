@@ -60,11 +60,13 @@ bool StartImage(png_structp png, png_infop info, int width, int height,
                indexed ? 4 : 8, indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (indexed) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
-  // Pictures of text cells are long runs of two colours: the Sub filter and a
-  // quick compression level make files nearly as small as the slow settings,
-  // in a fraction of the time.
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-  png_set_compression_level(png, 3);
+  // Rows of palette indices repeat whole glyph rows a few rows up: left
+  // unfiltered, zlib's default level finds them (the Sub filter hides them
+  // and makes the file half as large again). RGB rows of a stretched picture
+  // blend colours: there the Sub filter and a quick level do best for the
+  // time. The levels were chosen on a 10,000-row page (bench/render_bench).
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, indexed ? PNG_FILTER_NONE : PNG_FILTER_SUB);
+  png_set_compression_level(png, indexed ? 6 : 3);
   png_write_info(png, info);
   return true;
 }
