@@ -135,9 +135,28 @@ bool SameBytes(const DataFileImage& image, const ReadOnlyFile& original) {
   return true;
 }
 
-// `read_original` reads the model of the original file again: it is not
-// held while the manifest is packed, and is needed only when the bytes
-// differ.
+// The round trip on the model. The manifest reads back as the model it was
+// written from: every value as it stands, every picture file read back as
+// pack reads it before it was kept (unpack_pictures.h). So when that model
+// lays out as the very bytes of the original, which check finds nothing
+// wrong with and whose pictures pack takes, the manifest packs back to those
+// bytes, and is not read again. `report` holds the findings and the
+// pictures too large for pack.
+bool PacksToTheSameBytes(const PresentationModel& model, const ReadOnlyFile& original,
+                         const UnpackReport& report) {
+  if (report.findings != 0 || !report.oversized.empty()) return false;
+  try {
+    return SameBytes(LayOutDataFile(model), original);
+  } catch (const ToolError&) {
+    return false;  // the manifest, read again, will say why
+  }
+}
+
+// The round trip through the manifest's text, read again as pack reads it:
+// for a file that does not come back byte for byte, the verdict and the
+// notes in the manifest's own words. `read_original` reads the model of the
+// original file again: it is not held while the manifest is packed, and is
+// needed only when the bytes differ.
 void CompareRoundTrip(const std::filesystem::path& manifest,
                       const std::shared_ptr<const ReadOnlyFile>& original,
                       const RecordReader& read_original, UnpackReport& report) {
@@ -298,6 +317,10 @@ UnpackReport UnpackDataFile(const std::filesystem::path& data_file,
     report.findings = CheckDataFile(file->size(), read).size();
     report.notes = std::move(read_result.notes);
     WriteUnpacked(read_result.model, data_file.filename().string(), directory, format, report);
+    if (PacksToTheSameBytes(read_result.model, *file, report)) {
+      report.round_trip = RoundTrip::kSameBytes;
+      return report;
+    }
   }
   // The model is gone while the manifest is packed again.
   CompareRoundTrip(directory / kUnpackedManifestName, file, read, report);

@@ -238,6 +238,54 @@ TEST(RoundTrip, ComparisonSeesADifferenceThatShows) {
   EXPECT_EQ(differences[2], "menu 2: the parent menu differs");
 }
 
+// The verdict is given on the model when the model lays out as the very
+// bytes of the file, and by reading the manifest again otherwise: either way
+// it is what packing the written manifest gives. Small changes to a file
+// laid out as pack lays it out, each with the verdict the manifest earns.
+TEST(RoundTrip, VerdictIsWhatPackingTheWrittenManifestGives) {
+  const std::vector<uint8_t> packed =
+      LayOutDataFile(ReadDataFile(fixtures::SmallPresentation()).model).Bytes();
+  struct Case {
+    const char* what;
+    size_t at;  // the byte changed (none when past the end)
+    uint8_t value;
+    RoundTrip verdict;
+    const char* note;  // in the first note, when there are notes
+  };
+  const Case cases[] = {
+      {"as pack lays it out", packed.size(), 0, RoundTrip::kSameBytes, ""},
+      {"the reserved first byte set", 0, 0x5A, RoundTrip::kPlaysSame, ""},
+      {"a byte past the end of a label",
+       fixtures::Menu1Item(2) + ItemRecord::Offsets::kLabelNormal + 35, 'z', RoundTrip::kPlaysSame,
+       ""},
+      {"a label in column 0", fixtures::Menu1Item(3) + ItemRecord::Offsets::kLabelCol, 0,
+       RoundTrip::kDoesNotPack, "item 3: 'column' must be a whole number from 1 to 80, not 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> file = packed;
+    if (c.at < file.size()) {
+      ASSERT_NE(file[c.at], c.value);
+      file[c.at] = c.value;
+    }
+    ScratchDir dir;
+    WriteFile(dir / "SHOW.DAT", file);
+    const UnpackReport report = UnpackDataFile(dir / "SHOW.DAT", dir / "out");
+    EXPECT_EQ(report.round_trip, c.verdict);
+    if (c.verdict == RoundTrip::kDoesNotPack) {
+      EXPECT_THROW(Repack(dir / "out"), ToolError);
+      ASSERT_FALSE(report.round_trip_notes.empty());
+      EXPECT_NE(report.round_trip_notes[0].find(c.note), std::string::npos)
+          << report.round_trip_notes[0];
+      continue;
+    }
+    const std::vector<uint8_t> repacked = Repack(dir / "out");
+    EXPECT_EQ(repacked == file, c.verdict == RoundTrip::kSameBytes);
+    EXPECT_TRUE(report.round_trip_notes.empty());
+    EXPECT_TRUE(PlayDifferences(ReadDataFile(file).model, ReadDataFile(repacked).model).empty());
+  }
+}
+
 TEST(Unpack, NeedsANewOrEmptyDirectory) {
   ScratchDir dir;
   WriteFile(dir / "SHOW.DAT", fixtures::SmallPresentation());

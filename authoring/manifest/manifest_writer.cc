@@ -4,7 +4,6 @@
 #include <map>
 
 #include "platform/cp437.h"
-#include "platform/utf8.h"
 #include "presentation/records.h"
 
 namespace cellshow {
@@ -27,8 +26,11 @@ class Writer {
                     const std::string& kinds);
 
  private:
-  void Line(const std::string& text) { files_.manifest += text + "\n"; }
-  void Key(const std::string& key, const std::string& value) { Line(key + " = " + value); }
+  void Line(const std::string& text) { files_.manifest.append(text).push_back('\n'); }
+  // Appended in place: the largest presentation's manifest has a million keys.
+  void Key(const std::string& key, const std::string& value) {
+    files_.manifest.append(key).append(" = ").append(value).push_back('\n');
+  }
   void Key(const std::string& key, int value) { Key(key, std::to_string(value)); }
   // The value that names the picture; its file is made at its first use.
   // Pictures with no rows share the null identity, and one empty file: a
@@ -162,7 +164,9 @@ ManifestFiles Writer::Run(const PresentationModel& model, const std::string& giv
 }  // namespace
 
 std::string TomlString(const std::string& bytes) {
-  std::string out = "\"";
+  std::string out;
+  out.reserve(bytes.size() + 2);
+  out += '"';
   for (const char byte : bytes) {
     const char32_t c = Cp437ToUnicode(static_cast<uint8_t>(byte), Cp437Blanks::kOwnCharacters);
     if (c == '"' || c == '\\') {
@@ -173,10 +177,11 @@ std::string TomlString(const std::string& bytes) {
       std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(c));
       out += escape;
     } else {
-      AppendUtf8(out, c);
+      out += Cp437GlyphUtf8(static_cast<uint8_t>(byte), Cp437Blanks::kOwnCharacters);
     }
   }
-  return out + "\"";
+  out += '"';
+  return out;
 }
 
 ManifestPicture BinPicture(const std::string& stem) {
