@@ -286,6 +286,42 @@ TEST(RoundTrip, VerdictIsWhatPackingTheWrittenManifestGives) {
   }
 }
 
+// The model check above rests on the manifest reading back as the model it
+// was written from: every byte in every text (labels, titles, the bar's
+// pieces) through the written manifest, read as pack reads it, back to the
+// very same file.
+TEST(RoundTrip, EveryByteOfEveryTextReadsBackFromTheManifest) {
+  PresentationModel model = ReadDataFile(fixtures::SmallPresentation()).model;
+  std::string every_byte;
+  for (int b = 0; b < 256; ++b) every_byte += static_cast<char>(b);
+  const auto piece = [&](size_t at, size_t length) {
+    return every_byte.substr(at % 256, std::min(length, 256 - at % 256));
+  };
+  ItemModel quit = model.menus[0].items.back();
+  quit.action = static_cast<uint8_t>(ItemAction::kQuit);
+  quit.page = {};
+  for (size_t at = 0; at < 256; at += kLabelCapacity) {
+    ItemModel item = quit;
+    item.label_normal = piece(at, kLabelCapacity);
+    item.label_selected = piece(at + 128, kLabelCapacity);
+    item.row = static_cast<uint8_t>(model.menus[0].items.size() + 1);
+    model.menus[0].items.push_back(item);
+  }
+  ItemModel& page = model.menus[0].items[0];
+  ASSERT_EQ(page.action, static_cast<uint8_t>(ItemAction::kShowPage));
+  page.page.title1 = piece(200, kLabelCapacity);
+  page.page.title2 = piece(250, kLabelCapacity);
+  ASSERT_TRUE(model.frame && model.frame->bar);
+  model.frame->bar->filled = piece(0, kBarPieceCapacity);
+  model.frame->bar->empty = piece(250, kBarPieceCapacity);
+  const std::vector<uint8_t> file = LayOutDataFile(model).Bytes();
+  ScratchDir dir;
+  WriteFile(dir / "SHOW.DAT", file);
+  const UnpackReport report = UnpackDataFile(dir / "SHOW.DAT", dir / "out");
+  EXPECT_EQ(report.round_trip, RoundTrip::kSameBytes);
+  EXPECT_EQ(Repack(dir / "out"), file);
+}
+
 TEST(Unpack, NeedsANewOrEmptyDirectory) {
   ScratchDir dir;
   WriteFile(dir / "SHOW.DAT", fixtures::SmallPresentation());

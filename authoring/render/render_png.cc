@@ -1,7 +1,7 @@
 // The PNG of a subject: each text row drawn into a band of 16 pixel rows,
 // widened and repeated by the scale, stretched to the monitor's 4:3 when
-// asked (pixels/row_stretch.h, as the window stretches), and handed to
-// libpng before the next row is read.
+// asked (pixels/row_stretch.h, as the window stretches), and handed to the
+// PNG writer before the next row is read.
 
 #include <algorithm>
 #include <optional>
