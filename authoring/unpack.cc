@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <set>
 
 #include "authoring/base/buffered_reader.h"
@@ -140,11 +141,8 @@ bool SameBytes(const DataFileImage& image, const ReadOnlyFile& original) {
 // pack reads it before it was kept (unpack_pictures.h). So when that model
 // lays out as the very bytes of the original, which check finds nothing
 // wrong with and whose pictures pack takes, the manifest packs back to those
-// bytes, and is not read again. `report` holds the findings and the
-// pictures too large for pack.
-bool PacksToTheSameBytes(const PresentationModel& model, const ReadOnlyFile& original,
-                         const UnpackReport& report) {
-  if (report.findings != 0 || !report.oversized.empty()) return false;
+// bytes, and is not read again. This is the layout's part.
+bool LaysOutAsTheOriginal(const PresentationModel& model, const ReadOnlyFile& original) {
   try {
     return SameBytes(LayOutDataFile(model), original);
   } catch (const ToolError&) {
@@ -316,8 +314,13 @@ UnpackReport UnpackDataFile(const std::filesystem::path& data_file,
     }
     report.findings = CheckDataFile(file->size(), read).size();
     report.notes = std::move(read_result.notes);
+    // Laid out while the files are written: both only read the model and
+    // the file (by pread).
+    std::future<bool> same_bytes = std::async(std::launch::async, [&read_result, &file] {
+      return LaysOutAsTheOriginal(read_result.model, *file);
+    });
     WriteUnpacked(read_result.model, data_file.filename().string(), directory, format, report);
-    if (PacksToTheSameBytes(read_result.model, *file, report)) {
+    if (same_bytes.get() && report.findings == 0 && report.oversized.empty()) {
       report.round_trip = RoundTrip::kSameBytes;
       return report;
     }
