@@ -236,9 +236,10 @@ int main() {
           const std::string n = std::to_string(our_files.size());
           our_files.push_back(dir / ("ours-" + n + ".png"));
           their_files.push_back(dir / ("theirs-" + n + ".png"));
-          ours.push_back({tool, "render", file.string(), "-o", our_files.back().string(), "--quiet"});
-          theirs.push_back({ansilove, "-q", "-b", "9", "-c", "80", "-o", their_files.back().string(),
-                            file.string()});
+          ours.push_back(
+              {tool, "render", file.string(), "-o", our_files.back().string(), "--quiet"});
+          theirs.push_back({ansilove, "-q", "-b", "9", "-c", "80", "-o",
+                            their_files.back().string(), file.string()});
         }
         const Run a = Measure(ours);
         const Run b = Measure(theirs);

@@ -156,20 +156,20 @@ void DrawIndexRow(std::span<const uint8_t> cells, Bit7 bit7, uint8_t* out, size_
     const bool given = cell * 2 + 1 < cells.size();
     codes[cell] = given ? cells[cell * 2] : 0;
     glyphs[cell] = &Glyph(codes[cell]);
-    const CellColourIndices colours = ColourIndicesOfAttribute(given ? cells[cell * 2 + 1] : 0, bit7);
+    const CellColourIndices colours =
+        ColourIndicesOfAttribute(given ? cells[cell * 2 + 1] : 0, bit7);
     backgrounds[cell] = NibblesOf<kCellWidth>(colours.background);
     differences[cell] = NibblesOf<kCellWidth>(colours.foreground ^ colours.background);
   }
   const auto nibbles = [&](size_t cell, int line) {
-    const uint64_t mask =
-        kNibbleMasks[NineColumnRow(*glyphs[cell], codes[cell], line)] >> kShift;
+    const uint64_t mask = kNibbleMasks[NineColumnRow(*glyphs[cell], codes[cell], line)] >> kShift;
     return backgrounds[cell] ^ (differences[cell] & mask);
   };
   for (int line = 0; line < kCellHeight; ++line) {
     uint8_t* p = out + static_cast<size_t>(line) * stride;
     if constexpr (kCellWidth == 9) {
       for (size_t cell = 0; cell < kCells; cell += 2, p += 9) {
-        const uint64_t left = nibbles(cell, line);   // 36 bits
+        const uint64_t left = nibbles(cell, line);  // 36 bits
         const uint64_t right = nibbles(cell + 1, line);
         StoreHighFirst(p, left << 28 | right >> 8);
         p[8] = static_cast<uint8_t>(right);

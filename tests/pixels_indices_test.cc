@@ -93,7 +93,8 @@ TEST(IndexedRow, NamesTheColourOfEveryPixelDrawnInColour) {
 TEST(IndexedRow, CursorLinesEqualTheCursorDrawnInColour) {
   std::vector<uint8_t> row;
   for (int cell = 0; cell < kScreenColumns; ++cell) {
-    row.insert(row.end(), {static_cast<uint8_t>(0xB0 + cell % 40), static_cast<uint8_t>(0x1E + cell)});
+    row.insert(row.end(),
+               {static_cast<uint8_t>(0xB0 + cell % 40), static_cast<uint8_t>(0x1E + cell)});
   }
   const TextColours colours = Numbered();
   struct Case {
@@ -103,8 +104,8 @@ TEST(IndexedRow, CursorLinesEqualTheCursorDrawnInColour) {
     uint8_t colour;
   };
   // A cell at an even and at an odd pixel, the last, one line and all.
-  const Case cases[] = {{0, 13, 14, 15}, {1, 0, 15, 4}, {2, 8, 15, 0}, {39, 5, 5, 9},
-                        {78, 0, 1, 7}, {79, 13, 14, 12}};
+  const Case cases[] = {{0, 13, 14, 15}, {1, 0, 15, 4}, {2, 8, 15, 0},
+                        {39, 5, 5, 9},   {78, 0, 1, 7}, {79, 13, 14, 12}};
   for (const FontWidth width : kWidths) {
     for (const Case& c : cases) {
       Drawn d = DrawBoth(row, width, Bit7::kBlinkShown, colours);

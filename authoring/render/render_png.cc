@@ -124,7 +124,10 @@ void WidenRgb(const uint8_t* line, int width, int scale, std::vector<uint8_t>& w
 class BandWriter {
  public:
   BandWriter(RowStretcher& stretcher, int width, int scale, bool indexed, size_t out_bytes)
-      : stretcher_(stretcher), width_(width), scale_(scale), indexed_(indexed),
+      : stretcher_(stretcher),
+        width_(width),
+        scale_(scale),
+        indexed_(indexed),
         line_out_(out_bytes) {}
 
   void Put(const uint8_t* band, size_t stride) {
@@ -189,8 +192,8 @@ void RenderPng(RenderSubject& subject, const RenderStyle& style, ByteSink& out) 
         pixels::DrawTextRowIndices(row_cells, style.font_width, bit7, band.data(), stride);
         if (cursor) {
           pixels::FillCellLineIndices(cursor->lines.first_line, cursor->lines.last_line,
-                                      cursor->colour, style.font_width, cursor->column,
-                                      band.data(), stride);
+                                      cursor->colour, style.font_width, cursor->column, band.data(),
+                                      stride);
         }
       } else {
         pixels::DrawTextRow(row_cells, colours, cell_style, band.data(), stride);

@@ -24,7 +24,7 @@ constexpr size_t kMostWorkers = 4;
 // for the last piece as the end of the deflate stream; and the checksum of
 // its bytes, to be joined to those before.
 ZlibPieces::Deflated ZlibPieces::DeflatePiece(int level, const std::vector<uint8_t>& input,
-                                  const std::vector<uint8_t>& dictionary, bool last) {
+                                              const std::vector<uint8_t>& dictionary, bool last) {
   z_stream stream{};
   if (deflateInit2(&stream, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
     throw std::bad_alloc();
@@ -33,9 +33,8 @@ ZlibPieces::Deflated ZlibPieces::DeflatePiece(int level, const std::vector<uint8
     z_stream* stream;
     ~End() { deflateEnd(stream); }
   } end{&stream};
-  if (!dictionary.empty() &&
-      deflateSetDictionary(&stream, dictionary.data(), static_cast<uInt>(dictionary.size())) !=
-          Z_OK) {
+  if (!dictionary.empty() && deflateSetDictionary(&stream, dictionary.data(),
+                                                  static_cast<uInt>(dictionary.size())) != Z_OK) {
     throw std::logic_error("ZlibPieces: the dictionary was refused");
   }
   // Grown as it fills: pictures of text compress to a small part of their
@@ -48,7 +47,9 @@ ZlibPieces::Deflated ZlibPieces::DeflatePiece(int level, const std::vector<uint8
     stream.next_out = out.data() + stream.total_out;
     stream.avail_out = static_cast<uInt>(out.size() - stream.total_out);
     const int result = deflate(&stream, flush);
-    if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) {
+    // (Z_BUF_ERROR: no progress, which only room to write can undo.)
+    if ((result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) ||
+        (result == Z_BUF_ERROR && last && stream.avail_out != 0)) {
       throw std::logic_error("ZlibPieces: deflate failed");
     }
     // Done when the stream ended, or for a sync flush when room was left.
@@ -56,7 +57,8 @@ ZlibPieces::Deflated ZlibPieces::DeflatePiece(int level, const std::vector<uint8
     out.resize(out.size() * 2);
   }
   out.resize(stream.total_out);
-  const auto adler = static_cast<uint32_t>(input.empty() ? 1 : adler32_z(1, input.data(), input.size()));
+  const auto adler =
+      static_cast<uint32_t>(input.empty() ? 1 : adler32_z(1, input.data(), input.size()));
   return {std::move(out), adler, input.size()};
 }
 
@@ -86,8 +88,9 @@ void ZlibPieces::Write(std::span<const uint8_t> bytes) {
 void ZlibPieces::Finish() {
   StartPiece(true);
   while (!running_.empty()) OutputOldest();
-  const uint8_t trailer[4] = {static_cast<uint8_t>(adler_ >> 24), static_cast<uint8_t>(adler_ >> 16),
-                              static_cast<uint8_t>(adler_ >> 8), static_cast<uint8_t>(adler_)};
+  const uint8_t trailer[4] = {static_cast<uint8_t>(adler_ >> 24),
+                              static_cast<uint8_t>(adler_ >> 16), static_cast<uint8_t>(adler_ >> 8),
+                              static_cast<uint8_t>(adler_)};
   output_(trailer);
 }
 
@@ -97,11 +100,10 @@ void ZlibPieces::StartPiece(bool last) {
   // Every piece but the last is whole, longer than the window.
   const size_t keep = std::min(piece_.size(), kWindowBytes);
   dictionary_.assign(piece_.end() - static_cast<std::ptrdiff_t>(keep), piece_.end());
-  running_.push_back(std::async(std::launch::async,
-                                [level = level_, input = std::move(piece_),
-                                 dictionary = std::move(dictionary), last] {
-                                  return DeflatePiece(level, input, dictionary, last);
-                                }));
+  running_.push_back(std::async(std::launch::async, [level = level_, input = std::move(piece_),
+                                                     dictionary = std::move(dictionary), last] {
+    return DeflatePiece(level, input, dictionary, last);
+  }));
   piece_ = {};
   piece_.reserve(kPieceBytes);
 }
@@ -109,7 +111,8 @@ void ZlibPieces::StartPiece(bool last) {
 void ZlibPieces::OutputOldest() {
   const Deflated piece = running_.front().get();
   running_.pop_front();
-  adler_ = static_cast<uint32_t>(adler32_combine(adler_, piece.adler, static_cast<z_off_t>(piece.input_bytes)));
+  adler_ = static_cast<uint32_t>(
+      adler32_combine(adler_, piece.adler, static_cast<z_off_t>(piece.input_bytes)));
   if (!header_written_) {
     // Deflate with a 32 KB window; the level's class in FLEVEL; the check
     // bits make the two bytes a multiple of 31.
