@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <set>
 
 #include "authoring/base/buffered_reader.h"
@@ -135,9 +136,25 @@ bool SameBytes(const DataFileImage& image, const ReadOnlyFile& original) {
   return true;
 }
 
-// `read_original` reads the model of the original file again: it is not
-// held while the manifest is packed, and is needed only when the bytes
-// differ.
+// The round trip on the model. The manifest reads back as the model it was
+// written from: every value as it stands, every picture file read back as
+// pack reads it before it was kept (unpack_pictures.h). So when that model
+// lays out as the very bytes of the original, which check finds nothing
+// wrong with and whose pictures pack takes, the manifest packs back to those
+// bytes, and is not read again. This is the layout's part.
+bool LaysOutAsTheOriginal(const PresentationModel& model, const ReadOnlyFile& original) {
+  try {
+    return SameBytes(LayOutDataFile(model), original);
+  } catch (const ToolError&) {
+    return false;  // the manifest, read again, will say why
+  }
+}
+
+// The round trip through the manifest's text, read again as pack reads it:
+// for a file that does not come back byte for byte, the verdict and the
+// notes in the manifest's own words. `read_original` reads the model of the
+// original file again: it is not held while the manifest is packed, and is
+// needed only when the bytes differ.
 void CompareRoundTrip(const std::filesystem::path& manifest,
                       const std::shared_ptr<const ReadOnlyFile>& original,
                       const RecordReader& read_original, UnpackReport& report) {
@@ -297,7 +314,16 @@ UnpackReport UnpackDataFile(const std::filesystem::path& data_file,
     }
     report.findings = CheckDataFile(file->size(), read).size();
     report.notes = std::move(read_result.notes);
+    // Laid out while the files are written: both only read the model and
+    // the file (by pread).
+    std::future<bool> same_bytes = std::async(std::launch::async, [&read_result, &file] {
+      return LaysOutAsTheOriginal(read_result.model, *file);
+    });
     WriteUnpacked(read_result.model, data_file.filename().string(), directory, format, report);
+    if (same_bytes.get() && report.findings == 0 && report.oversized.empty()) {
+      report.round_trip = RoundTrip::kSameBytes;
+      return report;
+    }
   }
   // The model is gone while the manifest is packed again.
   CompareRoundTrip(directory / kUnpackedManifestName, file, read, report);

@@ -36,8 +36,9 @@ struct UnpackReport {
 
 // Writes the directory `directory`, which must not exist yet or be empty.
 // Everything goes into a temporary directory beside it first, so a failure
-// leaves nothing behind. Then packs the manifest again in memory to tell
-// how close the round trip comes.
+// leaves nothing behind. Then tells how close the round trip comes: on the
+// model when it lays out as the very same bytes, else by packing the
+// manifest again in memory.
 UnpackReport UnpackDataFile(const std::filesystem::path& data_file,
                             const std::filesystem::path& directory,
                             PictureFormat format = PictureFormat::kBin);

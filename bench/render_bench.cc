@@ -1,8 +1,9 @@
 // cellshow render as a user runs it, timed from outside: a 10,000-row page
 // of a data file as PNG, HTML and ANSI art (wall time and peak memory, the
 // median of several runs); the same .bin pictures drawn by cellshow render
-// and by ansilove, in the same run, as a ratio; and one page of 625,000 rows
-// (100 MB), which must take no more memory than a short one.
+// and by ansilove, in the same run, as a ratio, with the bytes of both
+// PNGs; and one page of 625,000 rows (100 MB), which must take no more
+// memory than a short one.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -217,8 +218,8 @@ int main() {
       WriteFile(dir / "page.bin", PageOf(demo_pictures, 10'000));
       std::printf("\nBeside ansilove -b 9 -c 80, the same .bin files to PNG (median of %d runs)\n",
                   kRuns);
-      std::printf("  %-44s %10s %10s %8s %10s %10s\n", "", "cellshow", "ansilove", "ratio",
-                  "memory", "ansilove");
+      std::printf("  %-44s %10s %10s %8s %10s %10s %12s %12s\n", "", "cellshow", "ansilove",
+                  "ratio", "memory", "ansilove", "PNG bytes", "ansilove");
       struct Set {
         std::string name;
         std::vector<fs::path> files;
@@ -230,15 +231,25 @@ int main() {
       };
       for (const Set& set : sets) {
         std::vector<std::vector<std::string>> ours, theirs;
+        std::vector<fs::path> our_files, their_files;
         for (const fs::path& file : set.files) {
-          ours.push_back({tool, "render", file.string(), "-o", (dir / "ours.png").string(), "--quiet"});
-          theirs.push_back({ansilove, "-q", "-b", "9", "-c", "80", "-o", (dir / "theirs.png").string(),
-                            file.string()});
+          const std::string n = std::to_string(our_files.size());
+          our_files.push_back(dir / ("ours-" + n + ".png"));
+          their_files.push_back(dir / ("theirs-" + n + ".png"));
+          ours.push_back(
+              {tool, "render", file.string(), "-o", our_files.back().string(), "--quiet"});
+          theirs.push_back({ansilove, "-q", "-b", "9", "-c", "80", "-o",
+                            their_files.back().string(), file.string()});
         }
         const Run a = Measure(ours);
         const Run b = Measure(theirs);
-        std::printf("  %-44s %7.1f ms %7.1f ms %8.2f %10s %10s\n", set.name.c_str(), a.ms, b.ms,
-                    a.ms / b.ms, Mb(a.peak_kb).c_str(), Mb(b.peak_kb).c_str());
+        // The PNGs' sizes, all the set's files together.
+        uintmax_t our_bytes = 0, their_bytes = 0;
+        for (const fs::path& file : our_files) our_bytes += fs::file_size(file);
+        for (const fs::path& file : their_files) their_bytes += fs::file_size(file);
+        std::printf("  %-44s %7.1f ms %7.1f ms %8.2f %10s %10s %12ju %12ju\n", set.name.c_str(),
+                    a.ms, b.ms, a.ms / b.ms, Mb(a.peak_kb).c_str(), Mb(b.peak_kb).c_str(),
+                    our_bytes, their_bytes);
       }
     }
 

@@ -1,5 +1,6 @@
 #include "pixels/text_cells.h"
 
+#include <bit>
 #include <cstring>
 
 #include "pixels/vga_font.h"
@@ -101,6 +102,86 @@ void DrawGlyph3(uint8_t character, const PixelBytes& foreground, const PixelByte
   }
 }
 
+// For each 9-column glyph row (bit 8 the leftmost pixel), a nibble per
+// pixel, all ones where it is lit: the leftmost pixel in the highest of 36
+// bits, the 9th column in the lowest nibble.
+using NibbleMasks = std::array<uint64_t, 512>;
+
+constexpr NibbleMasks MakeNibbleMasks() {
+  NibbleMasks masks{};
+  for (int bits = 0; bits < 512; ++bits) {
+    for (int x = 0; x < 9; ++x) {
+      if (((bits >> (8 - x)) & 1) != 0) {
+        masks[static_cast<size_t>(bits)] |= uint64_t{0xF} << (4 * (8 - x));
+      }
+    }
+  }
+  return masks;
+}
+
+constexpr NibbleMasks kNibbleMasks = MakeNibbleMasks();
+
+// One colour number in each of the nibbles of a cell's pixels.
+template <int kCellWidth>
+constexpr uint64_t NibblesOf(uint8_t index) {
+  constexpr uint64_t kOnes = kCellWidth == 9 ? 0x111111111u : 0x11111111u;
+  return index * kOnes;
+}
+
+// Whole bytes in the order a PNG holds them, the highest first.
+template <typename T>
+void StoreHighFirst(uint8_t* out, T value) {
+  if constexpr (std::endian::native == std::endian::little) {
+    if constexpr (sizeof(T) == 8) {
+      value = __builtin_bswap64(value);
+    } else {
+      value = __builtin_bswap32(value);
+    }
+  }
+  std::memcpy(out, &value, sizeof value);
+}
+
+// A row of cells as nibbles: each cell's pixels chosen from its two colours
+// with masks. 9-pixel cells are drawn in pairs, 18 pixels to 9 whole bytes.
+template <int kCellWidth>
+void DrawIndexRow(std::span<const uint8_t> cells, Bit7 bit7, uint8_t* out, size_t stride) {
+  constexpr size_t kCells = kScreenColumns;
+  constexpr int kShift = 4 * (9 - kCellWidth);  // an 8-pixel cell drops the 9th column
+  std::array<const GlyphRows*, kCells> glyphs{};
+  std::array<uint8_t, kCells> codes{};
+  std::array<uint64_t, kCells> backgrounds{};
+  std::array<uint64_t, kCells> differences{};
+  for (size_t cell = 0; cell < kCells; ++cell) {
+    // Cells past the end of a short row are drawn blank.
+    const bool given = cell * 2 + 1 < cells.size();
+    codes[cell] = given ? cells[cell * 2] : 0;
+    glyphs[cell] = &Glyph(codes[cell]);
+    const CellColourIndices colours =
+        ColourIndicesOfAttribute(given ? cells[cell * 2 + 1] : 0, bit7);
+    backgrounds[cell] = NibblesOf<kCellWidth>(colours.background);
+    differences[cell] = NibblesOf<kCellWidth>(colours.foreground ^ colours.background);
+  }
+  const auto nibbles = [&](size_t cell, int line) {
+    const uint64_t mask = kNibbleMasks[NineColumnRow(*glyphs[cell], codes[cell], line)] >> kShift;
+    return backgrounds[cell] ^ (differences[cell] & mask);
+  };
+  for (int line = 0; line < kCellHeight; ++line) {
+    uint8_t* p = out + static_cast<size_t>(line) * stride;
+    if constexpr (kCellWidth == 9) {
+      for (size_t cell = 0; cell < kCells; cell += 2, p += 9) {
+        const uint64_t left = nibbles(cell, line);  // 36 bits
+        const uint64_t right = nibbles(cell + 1, line);
+        StoreHighFirst(p, left << 28 | right >> 8);
+        p[8] = static_cast<uint8_t>(right);
+      }
+    } else {
+      for (size_t cell = 0; cell < kCells; ++cell, p += 4) {
+        StoreHighFirst(p, static_cast<uint32_t>(nibbles(cell, line)));
+      }
+    }
+  }
+}
+
 void DrawGlyphInStyle(uint8_t character, const CellStyle& style, const PixelBytes& foreground,
                       const PixelBytes& background, uint8_t* out, size_t stride) {
   const bool nine = style.font_width == FontWidth::kNine;
@@ -119,11 +200,16 @@ TextColours TextColoursOf(const DacPalette& dac) {
   return colours;
 }
 
-CellColours ColoursOfAttribute(uint8_t attribute, const TextColours& colours, Bit7 bit7) {
+CellColourIndices ColourIndicesOfAttribute(uint8_t attribute, Bit7 bit7) {
   const int background = bit7 == Bit7::kBrightBackground ? attribute >> 4 : (attribute >> 4) & 7;
   const bool vanished = bit7 == Bit7::kBlinkHidden && (attribute & 0x80) != 0;
   const int foreground = vanished ? background : attribute & 0x0F;
-  return {colours[static_cast<size_t>(foreground)], colours[static_cast<size_t>(background)]};
+  return {static_cast<uint8_t>(foreground), static_cast<uint8_t>(background)};
+}
+
+CellColours ColoursOfAttribute(uint8_t attribute, const TextColours& colours, Bit7 bit7) {
+  const CellColourIndices indices = ColourIndicesOfAttribute(attribute, bit7);
+  return {colours[indices.foreground], colours[indices.background]};
 }
 
 void DrawCell(uint8_t character, uint8_t attribute, const TextColours& colours,
@@ -155,6 +241,15 @@ void DrawTextRow(std::span<const uint8_t> cells, const TextColours& colours,
   }
 }
 
+void DrawTextRowIndices(std::span<const uint8_t> cells, FontWidth font_width, Bit7 bit7,
+                        uint8_t* out, size_t stride) {
+  if (font_width == FontWidth::kNine) {
+    DrawIndexRow<9>(cells, bit7, out, stride);
+  } else {
+    DrawIndexRow<8>(cells, bit7, out, stride);
+  }
+}
+
 void FillCellLines(int first_line, int last_line, const Rgb& colour, const CellStyle& style,
                    uint8_t* out, size_t stride) {
   const PixelBytes pixel = ToPixel(colour);
@@ -164,6 +259,19 @@ void FillCellLines(int first_line, int last_line, const Rgb& colour, const CellS
     for (int x = 0; x < CellWidth(style.font_width); ++x) {
       std::memcpy(p, &pixel.packed, static_cast<size_t>(bytes_per_pixel));
       p += bytes_per_pixel;
+    }
+  }
+}
+
+void FillCellLineIndices(int first_line, int last_line, uint8_t index, FontWidth font_width,
+                         int column, uint8_t* out, size_t stride) {
+  const int first_x = column * CellWidth(font_width);
+  for (int line = first_line; line <= last_line; ++line) {
+    uint8_t* p = out + static_cast<size_t>(line) * stride;
+    for (int x = first_x; x < first_x + CellWidth(font_width); ++x) {
+      uint8_t& pair = p[x / 2];
+      pair = x % 2 == 0 ? static_cast<uint8_t>((pair & 0x0F) | index << 4)
+                        : static_cast<uint8_t>((pair & 0xF0) | (index & 0x0F));
     }
   }
 }

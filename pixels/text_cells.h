@@ -42,6 +42,13 @@ struct CellStyle {
   Bit7 bit7 = Bit7::kBlinkShown;
 };
 
+// The text colour numbers (0-15) of an attribute's two colours.
+struct CellColourIndices {
+  uint8_t foreground = 0;
+  uint8_t background = 0;
+};
+CellColourIndices ColourIndicesOfAttribute(uint8_t attribute, Bit7 bit7);
+
 struct CellColours {
   Rgb foreground;
   Rgb background;
@@ -58,9 +65,22 @@ void DrawCell(uint8_t character, uint8_t attribute, const TextColours& colours,
 void DrawTextRow(std::span<const uint8_t> cells, const TextColours& colours,
                  const CellStyle& style, uint8_t* out, size_t stride);
 
+// The same row as text colour numbers rather than colours: 4 bits a pixel,
+// two pixels a byte, the left one in the high half (the rows of a PNG of
+// the 16 text colours, drawn with no colour looked up or packed afterwards).
+// A row of 720 pixels is 360 bytes.
+void DrawTextRowIndices(std::span<const uint8_t> cells, FontWidth font_width, Bit7 bit7,
+                        uint8_t* out, size_t stride);
+// The bytes of a row of `pixels` such indices.
+constexpr size_t IndexRowBytes(int pixels) { return (static_cast<size_t>(pixels) + 1) / 2; }
+
 // Fills scan lines first_line to last_line of a cell with `colour` across its
 // whole width (the text cursor).
 void FillCellLines(int first_line, int last_line, const Rgb& colour, const CellStyle& style,
                    uint8_t* out, size_t stride);
+// The same in a row drawn as indices: the cell in `column` (0-79) of the
+// row at `out`.
+void FillCellLineIndices(int first_line, int last_line, uint8_t index, FontWidth font_width,
+                         int column, uint8_t* out, size_t stride);
 
 }  // namespace cellshow::pixels

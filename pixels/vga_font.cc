@@ -56,10 +56,6 @@ constexpr std::array<GlyphRows, kGlyphCount> kFont = BuildCp437Font();
 
 const GlyphRows& Glyph(uint8_t code) { return kFont[code]; }
 
-uint16_t NineColumnRow(uint8_t code, int row) {
-  const uint8_t bits = kFont[code][static_cast<size_t>(row)];
-  const uint16_t ninth = RepeatsEighthColumn(code) ? (bits & 1) : 0;
-  return static_cast<uint16_t>((bits << 1) | ninth);
-}
+uint16_t NineColumnRow(uint8_t code, int row) { return NineColumnRow(kFont[code], code, row); }
 
 }  // namespace cellshow::pixels

@@ -7,6 +7,7 @@
 // that lines join across cells) and is background for every other code.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace cellshow::pixels {
@@ -24,5 +25,11 @@ constexpr bool RepeatsEighthColumn(uint8_t code) { return code >= 0xC0 && code <
 // Row `row` of `code` as a 9-pixel cell: bit 8 is the leftmost pixel, bit 0
 // the 9th column. An 8-pixel cell is this shifted right by one.
 uint16_t NineColumnRow(uint8_t code, int row);
+// The same from the glyph of `code`, for loops that look it up once.
+constexpr uint16_t NineColumnRow(const GlyphRows& glyph, uint8_t code, int row) {
+  const uint8_t bits = glyph[static_cast<size_t>(row)];
+  const uint16_t ninth = RepeatsEighthColumn(code) ? (bits & 1) : 0;
+  return static_cast<uint16_t>((bits << 1) | ninth);
+}
 
 }  // namespace cellshow::pixels

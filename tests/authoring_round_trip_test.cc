@@ -266,6 +266,90 @@ TEST(RoundTrip, ComparisonSeesADifferenceThatShows) {
   EXPECT_EQ(differences[2], "menu 2: the parent menu differs");
 }
 
+// The verdict is given on the model when the model lays out as the very
+// bytes of the file, and by reading the manifest again otherwise: either way
+// it is what packing the written manifest gives. Small changes to a file
+// laid out as pack lays it out, each with the verdict the manifest earns.
+TEST(RoundTrip, VerdictIsWhatPackingTheWrittenManifestGives) {
+  const std::vector<uint8_t> packed =
+      LayOutDataFile(ReadDataFile(fixtures::SmallPresentation()).model).Bytes();
+  struct Case {
+    const char* what;
+    size_t at;  // the byte changed (none when past the end)
+    uint8_t value;
+    RoundTrip verdict;
+    const char* note;  // in the first note, when there are notes
+  };
+  const Case cases[] = {
+      {"as pack lays it out", packed.size(), 0, RoundTrip::kSameBytes, ""},
+      {"the reserved first byte set", 0, 0x5A, RoundTrip::kPlaysSame, ""},
+      {"a byte past the end of a label",
+       fixtures::Menu1Item(2) + ItemRecord::Offsets::kLabelNormal + 35, 'z', RoundTrip::kPlaysSame,
+       ""},
+      {"a label in column 0", fixtures::Menu1Item(3) + ItemRecord::Offsets::kLabelCol, 0,
+       RoundTrip::kDoesNotPack, "item 3: 'column' must be a whole number from 1 to 80, not 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> file = packed;
+    if (c.at < file.size()) {
+      ASSERT_NE(file[c.at], c.value);
+      file[c.at] = c.value;
+    }
+    ScratchDir dir;
+    WriteFile(dir / "SHOW.DAT", file);
+    const UnpackReport report = UnpackDataFile(dir / "SHOW.DAT", dir / "out");
+    EXPECT_EQ(report.round_trip, c.verdict);
+    if (c.verdict == RoundTrip::kDoesNotPack) {
+      EXPECT_THROW(Repack(dir / "out"), ToolError);
+      ASSERT_FALSE(report.round_trip_notes.empty());
+      EXPECT_NE(report.round_trip_notes[0].find(c.note), std::string::npos)
+          << report.round_trip_notes[0];
+      continue;
+    }
+    const std::vector<uint8_t> repacked = Repack(dir / "out");
+    EXPECT_EQ(repacked == file, c.verdict == RoundTrip::kSameBytes);
+    EXPECT_TRUE(report.round_trip_notes.empty());
+    EXPECT_TRUE(PlayDifferences(ReadDataFile(file).model, ReadDataFile(repacked).model).empty());
+  }
+}
+
+// The model check above rests on the manifest reading back as the model it
+// was written from: every byte in every text (labels, titles, the bar's
+// pieces) through the written manifest, read as pack reads it, back to the
+// very same file.
+TEST(RoundTrip, EveryByteOfEveryTextReadsBackFromTheManifest) {
+  PresentationModel model = ReadDataFile(fixtures::SmallPresentation()).model;
+  std::string every_byte;
+  for (int b = 0; b < 256; ++b) every_byte += static_cast<char>(b);
+  const auto piece = [&](size_t at, size_t length) {
+    return every_byte.substr(at % 256, std::min(length, 256 - at % 256));
+  };
+  ItemModel quit = model.menus[0].items.back();
+  quit.action = static_cast<uint8_t>(ItemAction::kQuit);
+  quit.page = {};
+  for (size_t at = 0; at < 256; at += kLabelCapacity) {
+    ItemModel item = quit;
+    item.label_normal = piece(at, kLabelCapacity);
+    item.label_selected = piece(at + 128, kLabelCapacity);
+    item.row = static_cast<uint8_t>(model.menus[0].items.size() + 1);
+    model.menus[0].items.push_back(item);
+  }
+  ItemModel& page = model.menus[0].items[0];
+  ASSERT_EQ(page.action, static_cast<uint8_t>(ItemAction::kShowPage));
+  page.page.title1 = piece(200, kLabelCapacity);
+  page.page.title2 = piece(250, kLabelCapacity);
+  ASSERT_TRUE(model.frame && model.frame->bar);
+  model.frame->bar->filled = piece(0, kBarPieceCapacity);
+  model.frame->bar->empty = piece(250, kBarPieceCapacity);
+  const std::vector<uint8_t> file = LayOutDataFile(model).Bytes();
+  ScratchDir dir;
+  WriteFile(dir / "SHOW.DAT", file);
+  const UnpackReport report = UnpackDataFile(dir / "SHOW.DAT", dir / "out");
+  EXPECT_EQ(report.round_trip, RoundTrip::kSameBytes);
+  EXPECT_EQ(Repack(dir / "out"), file);
+}
+
 TEST(Unpack, NeedsANewOrEmptyDirectory) {
   ScratchDir dir;
   WriteFile(dir / "SHOW.DAT", fixtures::SmallPresentation());

@@ -1,12 +1,13 @@
 #include "authoring/manifest/manifest_writer.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstdio>
 #include <map>
 #include <string_view>
 
 #include "platform/cp437.h"
-#include "platform/utf8.h"
 #include "presentation/records.h"
 
 namespace cellshow {
@@ -21,6 +22,53 @@ std::string MenuName(int number) { return "menu-" + std::to_string(number); }
 
 const char* Bool(bool value) { return value ? "true" : "false"; }
 
+// Each byte's part of a TOML basic string: its character as UTF-8, or an
+// escape for the quote, the backslash and control characters.
+using TomlTokens = std::array<std::string, 256>;
+
+const TomlTokens& Tokens() {
+  static const TomlTokens tokens = [] {
+    TomlTokens made;
+    for (int byte = 0; byte < 256; ++byte) {
+      const auto b = static_cast<uint8_t>(byte);
+      const char32_t c = Cp437ToUnicode(b, Cp437Blanks::kOwnCharacters);
+      std::string& token = made[b];
+      if (c == '"' || c == '\\') {
+        token = {'\\', static_cast<char>(c)};
+      } else if (c < 0x20 || c == 0x7F) {
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(c));
+        token = escape;
+      } else {
+        token = Cp437GlyphUtf8(b, Cp437Blanks::kOwnCharacters);
+      }
+    }
+    return made;
+  }();
+  return tokens;
+}
+
+// Printable ASCII other than the quote and the backslash stands for itself:
+// runs of it, most of any label, are copied whole.
+constexpr bool StandsForItself(uint8_t byte) {
+  return byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\';
+}
+
+void AppendTomlString(std::string& out, std::string_view bytes) {
+  const TomlTokens& tokens = Tokens();
+  out += '"';
+  size_t run = 0;  // where the run of bytes that stand for themselves began
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const auto byte = static_cast<uint8_t>(bytes[i]);
+    if (StandsForItself(byte)) continue;
+    out.append(bytes.substr(run, i - run));
+    out += tokens[byte];
+    run = i + 1;
+  }
+  out.append(bytes.substr(run));
+  out += '"';
+}
+
 class Writer {
  public:
   explicit Writer(const PictureFileMaker& make_file) : make_file_(make_file) {}
@@ -29,9 +77,21 @@ class Writer {
                     const std::string& kinds);
 
  private:
-  void Line(const std::string& text) { files_.manifest += text + "\n"; }
-  void Key(const std::string& key, const std::string& value) { Line(key + " = " + value); }
-  void Key(const std::string& key, int value) { Key(key, std::to_string(value)); }
+  // Appended in place: the largest presentation's manifest has a million keys.
+  void Line(std::string_view text) { files_.manifest.append(text).push_back('\n'); }
+  void Key(std::string_view key, std::string_view value) {
+    files_.manifest.append(key).append(" = ").append(value).push_back('\n');
+  }
+  void Key(std::string_view key, int value) {
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    Key(key, std::string_view(digits, static_cast<size_t>(end - digits)));
+  }
+  void TextKey(std::string_view key, const std::string& bytes) {
+    files_.manifest.append(key).append(" = ");
+    AppendTomlString(files_.manifest, bytes);
+    files_.manifest.push_back('\n');
+  }
   // The value that names the picture; its file is made at its first use.
   // Pictures with no rows share the null identity, and one empty file: a
   // small data file whose thousands of items name an empty range (or one
@@ -59,8 +119,8 @@ class Writer {
 void Writer::Screen(const ScreenModel& screen, const std::string& picture_key,
                     const std::string& stem, const std::string& place) {
   Key(picture_key, Picture(stem, screen.picture, place));
-  Key("title1", TomlString(screen.title1));
-  Key("title2", TomlString(screen.title2));
+  TextKey("title1", screen.title1);
+  TextKey("title2", screen.title2);
   Key("framed", Bool(screen.framed));
   Key("scroll_in", Bool(screen.scroll_in));
   Key("fade_on_close", Bool(screen.fade_on_close));
@@ -108,8 +168,8 @@ void Writer::Menu(const MenuModel& menu, int number, int menu_count) {
     const ItemModel& item = menu.items[j];
     Line("");
     Line("[[menu.item]]");
-    Key("label", TomlString(item.label_normal));
-    Key("selected_label", TomlString(item.label_selected));
+    TextKey("label", item.label_normal);
+    TextKey("selected_label", item.label_selected);
     Key("column", item.column);
     Key("row", item.row);
     if (item.action < std::size(kActionNames)) {
@@ -148,6 +208,11 @@ ManifestFiles Writer::Run(const PresentationModel& model, const std::string& giv
   for (char& c : source) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
   }
+  // Room for the whole text at once: the largest presentation's is 22 MB,
+  // copied again and again if the string grew by doubling.
+  size_t items = 0;
+  for (const MenuModel& menu : model.menus) items += menu.items.size();
+  files_.manifest.reserve(4096 + model.menus.size() * 256 + items * 640);
   Line("# Unpacked from " + source + " by 'cellshow unpack'. Pictures are the " + kinds);
   Line("# beside this manifest (a .bin holds 160 bytes a row, a character and an attribute");
   Line("# per cell).");
@@ -180,21 +245,10 @@ ManifestFiles Writer::Run(const PresentationModel& model, const std::string& giv
 }  // namespace
 
 std::string TomlString(const std::string& bytes) {
-  std::string out = "\"";
-  for (const char byte : bytes) {
-    const char32_t c = Cp437ToUnicode(static_cast<uint8_t>(byte), Cp437Blanks::kOwnCharacters);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20 || c == 0x7F) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(c));
-      out += escape;
-    } else {
-      AppendUtf8(out, c);
-    }
-  }
-  return out + "\"";
+  std::string out;
+  out.reserve(bytes.size() + 2);
+  AppendTomlString(out, bytes);
+  return out;
 }
 
 ManifestPicture BinPicture(const std::string& stem) {

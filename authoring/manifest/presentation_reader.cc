@@ -196,6 +196,7 @@ void Reader::ReadMenus() {
       menu.background = ScreenPicture(menu_place + " background", record.BackStart(),
                                       record.BackEnd());
     }
+    menu.items.reserve(record.ItemCount());
     for (int j = 1; j <= record.ItemCount(); ++j) {
       if (size_ - at < static_cast<size_t>(kItemRecordBytes)) {
         throw ToolError("the file ends inside the record of menu " + std::to_string(i) +

@@ -1,109 +1,81 @@
 #include "authoring/render/png_writer.h"
 
-#include <png.h>
+#include <zlib.h>
 
-#include <csetjmp>
+#include <array>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "authoring/base/tool_error.h"
+#include "authoring/render/zlib_pieces.h"
 
 namespace cellshow {
 namespace {
 
-// libpng reports errors by a long jump back to the call that failed; nothing
-// with a destructor lies between the two. Writes never throw through libpng:
-// a failed write is kept and raised once libpng has returned.
-struct WriteTarget {
-  ByteSink* file = nullptr;
-  std::string failure;
-};
+constexpr std::array<uint8_t, 8> kSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
-void WriteData(png_structp png, png_bytep data, size_t length) {
-  auto* target = static_cast<WriteTarget*>(png_get_io_ptr(png));
-  if (!target->failure.empty()) return;
-  try {
-    target->file->Write(std::span<const uint8_t>(data, length));
-  } catch (const std::exception& error) {
-    target->failure = error.what();
-  }
+void Put32(std::vector<uint8_t>& out, uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
 }
 
-void FlushData(png_structp) {}
-
-void Warn(png_structp, png_const_charp) {}
-
-[[noreturn]] void Fail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-
-}  // namespace
-
-struct PngWriter::Library {
-  png_structp png = nullptr;
-  png_infop info = nullptr;
-  WriteTarget target;
-
-  ~Library() { png_destroy_write_struct(&png, &info); }
-
-  void RaiseWriteFailure() const {
-    if (!target.failure.empty()) throw ToolError(target.failure);
-  }
-};
-
-namespace {
-
-bool StartImage(png_structp png, png_infop info, int width, int height,
-                const std::vector<png_color>& palette) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  const bool indexed = !palette.empty();
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
-               indexed ? 4 : 8, indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (indexed) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
-  // Pictures of text cells are long runs of two colours: the Sub filter and a
-  // quick compression level make files nearly as small as the slow settings,
-  // in a fraction of the time.
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-  png_set_compression_level(png, 3);
-  png_write_info(png, info);
-  return true;
-}
-
-bool PutRow(png_structp png, const uint8_t* row) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  png_write_row(png, row);
-  return true;
-}
-
-bool EndImage(png_structp png, png_infop info) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  png_write_end(png, info);
-  return true;
+// One chunk: its length, type, data and the CRC of type and data.
+void WriteChunk(ByteSink& out, std::string_view type, std::span<const uint8_t> data) {
+  std::vector<uint8_t> head;
+  Put32(head, static_cast<uint32_t>(data.size()));
+  head.insert(head.end(), type.begin(), type.end());
+  uLong crc = crc32(0, head.data() + 4, 4);
+  // (Never with no bytes: a null buffer asks zlib for the starting value.)
+  if (!data.empty()) crc = crc32_z(crc, data.data(), data.size());
+  out.Write(head);
+  out.Write(data);
+  std::vector<uint8_t> tail;
+  Put32(tail, static_cast<uint32_t>(crc));
+  out.Write(tail);
 }
 
 }  // namespace
+
+struct PngWriter::Stream {
+  // Each piece of the zlib stream that comes out is an IDAT chunk.
+  explicit Stream(ByteSink& out, int level)
+      : pixels(level, [&out](std::span<const uint8_t> bytes) {
+          if (!bytes.empty()) WriteChunk(out, "IDAT", bytes);
+        }) {}
+  ZlibPieces pixels;
+  std::vector<uint8_t> row;  // the filter byte, then the row as filtered
+};
 
 PngWriter::PngWriter(ByteSink& out, int width, int height, const std::vector<Rgb>& palette)
-    : png_(std::make_unique<Library>()), width_(width), height_(height),
-      indexed_(!palette.empty()) {
+    : out_(out), width_(width), height_(height), indexed_(!palette.empty()) {
   if (palette.size() > 16) throw std::logic_error("PngWriter: a palette of more than 16 colours");
   if (width < 1 || height < 1 || width > kMaxPngSide / 3) {
     throw ToolError("a picture of " + std::to_string(width) + " x " + std::to_string(height) +
                     " pixels cannot be written as PNG");
   }
-  png_->target.file = &out;
-  png_->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, Warn);
-  if (png_->png != nullptr) png_->info = png_create_info_struct(png_->png);
-  if (png_->png == nullptr || png_->info == nullptr) throw std::bad_alloc();
-  png_set_write_fn(png_->png, &png_->target, WriteData, FlushData);
-  // Tall pages are the point: lift libpng's default limit on the height.
-  png_set_user_limits(png_->png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
-  std::vector<png_color> entries;
-  for (const Rgb& c : palette) entries.push_back(png_color{c.red, c.green, c.blue});
-  if (!StartImage(png_->png, png_->info, width, height, entries)) {
-    throw ToolError("cannot start the PNG");
+  out.Write(kSignature);
+  std::vector<uint8_t> header;
+  Put32(header, static_cast<uint32_t>(width));
+  Put32(header, static_cast<uint32_t>(height));
+  // Bit depth and colour type: 4-bit palette indices, or 8-bit RGB; then
+  // deflate, the five filters and no interlace.
+  header.insert(header.end(), {static_cast<uint8_t>(indexed_ ? 4 : 8),
+                               static_cast<uint8_t>(indexed_ ? 3 : 2), 0, 0, 0});
+  WriteChunk(out, "IHDR", header);
+  if (indexed_) {
+    std::vector<uint8_t> entries;
+    for (const Rgb& c : palette) entries.insert(entries.end(), {c.red, c.green, c.blue});
+    WriteChunk(out, "PLTE", entries);
   }
-  png_->RaiseWriteFailure();
+  // Rows of palette indices repeat whole glyph rows a few rows up: left
+  // unfiltered, zlib's default level finds them (the Sub filter hides them
+  // and makes the file half as large again). RGB rows of a stretched picture
+  // blend colours: there the Sub filter and a quick level do best for the
+  // time. The levels were chosen on a 10,000-row page (bench/render_bench).
+  stream_ = std::make_unique<Stream>(out, indexed_ ? 6 : 3);
+  stream_->row.resize(RowBytes() + 1);
+  stream_->row[0] = indexed_ ? 0 : 1;  // filter None or Sub
 }
 
 PngWriter::~PngWriter() = default;
@@ -117,14 +89,22 @@ void PngWriter::WriteRow(std::span<const uint8_t> row) {
     throw std::logic_error("PngWriter: a row of the wrong size, or one too many");
   }
   ++rows_written_;
-  if (!PutRow(png_->png, row.data())) throw ToolError("cannot write the PNG");
-  png_->RaiseWriteFailure();
+  uint8_t* filtered = stream_->row.data() + 1;
+  if (indexed_) {
+    std::copy(row.begin(), row.end(), filtered);
+  } else {
+    // Sub: each byte less the same byte of the pixel to its left.
+    for (size_t i = 0; i < row.size(); ++i) {
+      filtered[i] = static_cast<uint8_t>(row[i] - (i >= 3 ? row[i - 3] : 0));
+    }
+  }
+  stream_->pixels.Write(stream_->row);
 }
 
 void PngWriter::Finish() {
   if (rows_written_ != height_) throw std::logic_error("PngWriter: rows missing at the end");
-  if (!EndImage(png_->png, png_->info)) throw ToolError("cannot finish the PNG");
-  png_->RaiseWriteFailure();
+  stream_->pixels.Finish();
+  WriteChunk(out_, "IEND", {});
 }
 
 }  // namespace cellshow

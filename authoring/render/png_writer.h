@@ -1,6 +1,7 @@
 #pragma once
-// PNG files written a row at a time through libpng, into a ByteSink: a
-// picture of any height is never held whole in memory.
+// PNG files written a row at a time into a ByteSink: a picture of any height
+// is never held whole in memory. The rows' zlib stream is deflated in pieces
+// on worker threads (zlib_pieces.h), each piece an IDAT chunk.
 
 #include <cstdint>
 #include <memory>
@@ -34,8 +35,9 @@ class PngWriter {
   void Finish();
 
  private:
-  struct Library;
-  std::unique_ptr<Library> png_;
+  struct Stream;
+  ByteSink& out_;
+  std::unique_ptr<Stream> stream_;
   int width_ = 0;
   int height_ = 0;
   int rows_written_ = 0;

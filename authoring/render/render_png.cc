@@ -1,9 +1,10 @@
 // The PNG of a subject: each text row drawn into a band of 16 pixel rows,
 // widened and repeated by the scale, stretched to the monitor's 4:3 when
-// asked (pixels/row_stretch.h, as the window stretches), and handed to
-// libpng before the next row is read.
+// asked (pixels/row_stretch.h, as the window stretches), and handed to the
+// PNG writer before the next row is read.
 
 #include <algorithm>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -11,13 +12,10 @@
 #include "authoring/render/png_writer.h"
 #include "authoring/render/render.h"
 #include "pixels/cursor_shape.h"
-#include "pixels/picture.h"
 #include "pixels/row_stretch.h"
 
 namespace cellshow {
 namespace {
-
-using pixels::FontWidth;
 
 constexpr int64_t kRowsPerRead = 256;
 
@@ -65,20 +63,22 @@ class RowStretcher {
   std::vector<uint8_t> row_;
 };
 
-void DrawCursor(const RenderSubject& subject, const pixels::TextColours& colours,
-                const pixels::CellStyle& cell_style, int64_t row, const uint8_t* cells,
-                pixels::Picture& band) {
-  if (!subject.cursor || subject.cursor->row - 1 != row) return;
+// The cursor takes the foreground colour of the cell it is on; nullopt
+// when the subject's cursor is not on this row.
+struct CursorInRow {
+  int column = 0;  // 0-79
+  pixels::CursorLines lines;
+  uint8_t colour = 0;
+};
+
+std::optional<CursorInRow> CursorOnRow(const RenderSubject& subject, int64_t row,
+                                       const uint8_t* cells) {
+  if (!subject.cursor || subject.cursor->row - 1 != row) return std::nullopt;
   const int column = subject.cursor->column;
-  if (column < 1 || column > kScreenColumns) return;
+  if (column < 1 || column > kScreenColumns) return std::nullopt;
   const auto lines = pixels::CursorLinesOfShape(subject.cursor->shape);
-  if (!lines) return;
-  // The cursor takes the foreground colour of the cell it is on.
-  const Rgb colour = colours[cells[(column - 1) * 2 + 1] & 0x0F];
-  uint8_t* at = band.Row(0) + static_cast<size_t>(column - 1) *
-                                  pixels::CellWidth(cell_style.font_width) * 3;
-  pixels::FillCellLines(lines->first_line, lines->last_line, colour, cell_style, at,
-                        band.Stride());
+  if (!lines) return std::nullopt;
+  return CursorInRow{column - 1, *lines, static_cast<uint8_t>(cells[(column - 1) * 2 + 1] & 0x0F)};
 }
 
 }  // namespace
@@ -96,22 +96,15 @@ PixelSize PngSize(int64_t rows, const RenderStyle& style) {
 
 namespace {
 
-// Without the stretch a picture has at most the 16 text colours: it is
-// drawn with colour c as (c, 0, 0), so the red byte of each pixel is its
-// palette index, and written 4 bits a pixel.
-pixels::TextColours IndexColours() {
-  pixels::TextColours colours;
-  for (size_t c = 0; c < colours.size(); ++c) colours[c] = Rgb{static_cast<uint8_t>(c), 0, 0};
-  return colours;
-}
-
-void PackIndices(const uint8_t* line, int width, int scale, std::vector<uint8_t>& packed) {
-  std::fill(packed.begin(), packed.end(), 0);
+// Widens a row of indices (two a byte) by the scale.
+void WidenIndices(const uint8_t* line, int width, int scale, std::vector<uint8_t>& wide) {
+  std::fill(wide.begin(), wide.end(), 0);
   size_t x_out = 0;
   for (int x = 0; x < width; ++x) {
-    const uint8_t index = line[x * 3];
+    const uint8_t pair = line[x / 2];
+    const uint8_t index = x % 2 == 0 ? pair >> 4 : pair & 0x0F;
     for (int copy = 0; copy < scale; ++copy, ++x_out) {
-      packed[x_out / 2] |= static_cast<uint8_t>(x_out % 2 == 0 ? index << 4 : index);
+      wide[x_out / 2] |= static_cast<uint8_t>(x_out % 2 == 0 ? index << 4 : index);
     }
   }
 }
@@ -126,6 +119,41 @@ void WidenRgb(const uint8_t* line, int width, int scale, std::vector<uint8_t>& w
   }
 }
 
+// The 16 pixel rows of one text row at a time, each widened and repeated
+// by the scale and stretched when asked.
+class BandWriter {
+ public:
+  BandWriter(RowStretcher& stretcher, int width, int scale, bool indexed, size_t out_bytes)
+      : stretcher_(stretcher),
+        width_(width),
+        scale_(scale),
+        indexed_(indexed),
+        line_out_(out_bytes) {}
+
+  void Put(const uint8_t* band, size_t stride) {
+    for (int line = 0; line < pixels::kCellHeight; ++line) {
+      const uint8_t* row = band + static_cast<size_t>(line) * stride;
+      std::span<const uint8_t> out(row, line_out_.size());
+      if (scale_ != 1 || !indexed_) {
+        if (indexed_) {
+          WidenIndices(row, width_, scale_, line_out_);
+        } else {
+          WidenRgb(row, width_, scale_, line_out_);
+        }
+        out = line_out_;
+      }
+      for (int copy = 0; copy < scale_; ++copy) stretcher_.Put(out);
+    }
+  }
+
+ private:
+  RowStretcher& stretcher_;
+  int width_;
+  int scale_;
+  bool indexed_;
+  std::vector<uint8_t> line_out_;
+};
+
 }  // namespace
 
 void RenderPng(RenderSubject& subject, const RenderStyle& style, ByteSink& out) {
@@ -136,38 +164,48 @@ void RenderPng(RenderSubject& subject, const RenderStyle& style, ByteSink& out) 
     throw ToolError("the picture would be " + std::to_string(size.height) +
                     " pixels high, more than PNG can hold; try a smaller --scale");
   }
-  const pixels::TextColours true_colours = pixels::TextColoursOf(subject.dac);
+  const pixels::TextColours colours = pixels::TextColoursOf(subject.dac);
+  // Without the stretch a picture has at most the 16 text colours: it is
+  // drawn as their numbers, 4 bits a pixel, straight into the PNG's rows.
+  // The stretch blends rows into colours between them: RGB.
   const bool indexed = !style.aspect;
   const std::vector<Rgb> palette =
-      indexed ? std::vector<Rgb>(true_colours.begin(), true_colours.end()) : std::vector<Rgb>{};
+      indexed ? std::vector<Rgb>(colours.begin(), colours.end()) : std::vector<Rgb>{};
   PngWriter png(out, static_cast<int>(size.width), static_cast<int>(size.height), palette);
   RowStretcher stretcher(png, png.RowBytes(), rows * pixels::kCellHeight * style.scale,
                          StretchOf(style));
 
-  const pixels::TextColours colours = indexed ? IndexColours() : true_colours;
-  const pixels::CellStyle cell_style{style.font_width, pixels::PixelFormat::kRgb24,
-                                     Bit7For(subject, style)};
+  const pixels::Bit7 bit7 = Bit7For(subject, style);
+  const pixels::CellStyle cell_style{style.font_width, pixels::PixelFormat::kRgb24, bit7};
   const int width = pixels::RowWidth(style.font_width);
-  pixels::Picture band;
-  band.Resize(width, pixels::kCellHeight, pixels::PixelFormat::kRgb24);
+  const size_t stride = indexed ? pixels::IndexRowBytes(width) : static_cast<size_t>(width) * 3;
+  std::vector<uint8_t> band(stride * pixels::kCellHeight);
+  BandWriter bands(stretcher, width, style.scale, indexed, png.RowBytes());
   std::vector<uint8_t> cells(static_cast<size_t>(kRowsPerRead) * kRowBytes);
-  std::vector<uint8_t> line_out(png.RowBytes());
   for (int64_t first = 0; first < rows; first += kRowsPerRead) {
     const int64_t count = std::min(kRowsPerRead, rows - first);
     subject.rows->Read(first, count, cells.data());
     for (int64_t r = 0; r < count; ++r) {
-      const uint8_t* row_cells = cells.data() + r * kRowBytes;
-      pixels::DrawTextRow(std::span(row_cells, kRowBytes), colours, cell_style, band.Row(0),
-                          band.Stride());
-      DrawCursor(subject, colours, cell_style, first + r, row_cells, band);
-      for (int line = 0; line < pixels::kCellHeight; ++line) {
-        if (indexed) {
-          PackIndices(band.Row(line), width, style.scale, line_out);
-        } else {
-          WidenRgb(band.Row(line), width, style.scale, line_out);
+      const std::span<const uint8_t> row_cells(cells.data() + r * kRowBytes, kRowBytes);
+      const std::optional<CursorInRow> cursor = CursorOnRow(subject, first + r, row_cells.data());
+      if (indexed) {
+        pixels::DrawTextRowIndices(row_cells, style.font_width, bit7, band.data(), stride);
+        if (cursor) {
+          pixels::FillCellLineIndices(cursor->lines.first_line, cursor->lines.last_line,
+                                      cursor->colour, style.font_width, cursor->column, band.data(),
+                                      stride);
         }
-        for (int copy = 0; copy < style.scale; ++copy) stretcher.Put(line_out);
+      } else {
+        pixels::DrawTextRow(row_cells, colours, cell_style, band.data(), stride);
+        if (cursor) {
+          pixels::FillCellLines(cursor->lines.first_line, cursor->lines.last_line,
+                                colours[cursor->colour], cell_style,
+                                band.data() + static_cast<size_t>(cursor->column) *
+                                                  pixels::CellWidth(style.font_width) * 3,
+                                stride);
+        }
       }
+      bands.Put(band.data(), stride);
     }
   }
   png.Finish();
