@@ -176,6 +176,7 @@ class FakePage final : public web::PageHost {
             uint32_t /*frame*/) override {
     std::lock_guard lock(mutex_);
     if (!blocks.empty()) ++draws_;
+    if (draws_ == 1 && first_draw_ns_ == 0) first_draw_ns_ = MonotonicNowNs();
     last_blocks_.assign(blocks.begin(), blocks.end());
   }
   uint32_t TakeKey() override {
@@ -215,6 +216,11 @@ class FakePage final : public web::PageHost {
     std::lock_guard lock(mutex_);
     return first_row_;
   }
+  // When the first picture was drawn (0: not yet).
+  uint64_t FirstDrawNs() {
+    std::lock_guard lock(mutex_);
+    return first_draw_ns_;
+  }
   std::vector<pixels::CellBlock> LastBlocks() {
     std::lock_guard lock(mutex_);
     return last_blocks_;
@@ -225,6 +231,7 @@ class FakePage final : public web::PageHost {
   std::condition_variable changed_;
   std::deque<uint32_t> keys_;
   int draws_ = 0;
+  uint64_t first_draw_ns_ = 0;
   std::vector<pixels::CellBlock> last_blocks_;
   std::string first_row_;
 };
@@ -256,6 +263,23 @@ TEST(PagePortTest, TheScreensTextReachesThePageWithItsPicture) {
   pc.WaitRetrace();
   EXPECT_GT(page.TakeDraws(), 0);
   EXPECT_EQ(page.FirstRow(), "Hello");
+}
+
+// The first picture goes up when the first retrace wait starts, not a frame
+// later when it ends; the wait itself lasts as long as ever.
+TEST(PagePortTest, TheFirstPictureIsShownWhenTheFirstRetraceWaitStarts) {
+  FakePage page;
+  web::PagePort port(page);
+  testing_support::CoreFrontend frontend(port, web::PageWaitPolicy());
+  VirtualPc pc(frontend);
+  pc.Text()[0] = 'A';
+  const uint64_t start_ns = MonotonicNowNs();
+  pc.WaitRetrace();
+  const uint64_t end_ns = MonotonicNowNs();
+  ASSERT_EQ(page.TakeDraws(), 1);
+  // The clock starts with the core: its first retrace is a frame away.
+  EXPECT_GE(end_ns - start_ns, 10'000'000U);
+  EXPECT_GE(end_ns - page.FirstDrawNs(), 10'000'000U);
 }
 
 // A blink phase hands the page the blinking cells alone, not their rows, and

@@ -64,6 +64,20 @@
     return Math.ceil(ms);
   }
 
+  const kWasmFile = 'cellshow-player.wasm';
+
+  // The module's instance from the module the page began to compile as it
+  // loaded (`cellshow web`'s page does, in its head: window.cellshowPlayerWasm,
+  // null where that failed), or else, as where a server does not call the
+  // file application/wasm, from its bytes fetched from `address`.
+  async function Instantiate(early, imports, address) {
+    const compiled = await Promise.resolve(early).catch(() => null);
+    if (compiled) return WebAssembly.instantiate(compiled, imports);
+    const response = await fetch(address, {credentials: 'same-origin'});
+    if (!response.ok) throw new Error(`${kWasmFile}: ${response.status} ${response.statusText}`);
+    return (await WebAssembly.instantiate(await response.arrayBuffer(), imports)).instance;
+  }
+
   // The player's status for a run stopped with Ctrl-Break: no fault of the file.
   const kCtrlBreakStatus = 255;
 
@@ -422,15 +436,26 @@
     }
 
     LoadModule() {
-      const options = {
-        cellshowHost: this.Host(),
-        locateFile: (file) => new URL(file, here).href,
-        print: () => {},
-        printErr: (text) => console.warn('cellshow:', text),
-      };
-      const inline = InlineWasm();
-      if (inline) options.wasmBinary = inline;
-      return factory(options);
+      return new Promise((resolve, reject) => {
+        const options = {
+          cellshowHost: this.Host(),
+          locateFile: (file) => new URL(file, here).href,
+          print: () => {},
+          printErr: (text) => console.warn('cellshow:', text),
+        };
+        const inline = InlineWasm();
+        const early = window.cellshowPlayerWasm;
+        if (inline) {
+          options.wasmBinary = inline;
+        } else if (early) {
+          options.instantiateWasm = (imports, receive) => {
+            Instantiate(early, imports, options.locateFile(kWasmFile))
+                .then((instance) => receive(instance), reject);
+            return {};
+          };
+        }
+        factory(options).then(resolve, reject);
+      });
     }
 
     async LoadData() {

@@ -281,6 +281,27 @@ def main():
         suite.web_page(blink_data, "blink")
         both("a blink phase draws only the blinking cells, and its picture is exact", blink_phases)
 
+        def early_compile():
+            # The page's own compile, begun in its head, is the module the
+            # player runs: the module is fetched once.
+            suite.open_page(browser, base + "sample/index.html")
+            fetched = browser.evaluate(
+                "performance.getEntriesByType('resource').filter("
+                "e => e.name.endsWith('/cellshow-player.wasm')).length")
+            if fetched != 1:
+                raise Failure("the module was fetched %s times, not once" % fetched)
+            # Without it, or where it failed, the player compiles the bytes.
+            for name, early in (("early-none", "undefined"), ("early-null", "Promise.resolve(null)"),
+                                ("early-failed", "Promise.reject(new Error('no'))")):
+                with open(os.path.join(site, name + ".html"), "w") as page:
+                    page.write('<!DOCTYPE html><meta charset="utf-8"><title>Early</title>'
+                               '<script>window.cellshowPlayerWasm = %s;</script>'
+                               '<cellshow-player src="SAMPLE.DAT"></cellshow-player>'
+                               '<script src="cellshow-player.js"></script>' % early)
+                suite.open_page(browser, base + "sample/%s.html" % name)
+
+        suite.check("the module compiled as the page loads, or else from its bytes", early_compile)
+
         def report_alert():
             folder = os.path.join(work, "broken")
             os.makedirs(folder, exist_ok=True)
