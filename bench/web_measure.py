@@ -11,7 +11,9 @@
   preview picture from its PNG onto a canvas, the floor to compare with;
 - the tab's processor time while the player waits at a menu (its renderer
   processes and the GPU process, from /proc, over 10 s), and chromium's own
-  count of the page's task time over the same span;
+  count of the page's task time over the same span, beside a page that only
+  changes one cell of a canvas at a blink phase's pace, the floor for a
+  blinking screen;
 - frame pacing: the intervals between the canvas's updates while the demo's
   tour scrolls in and while a palette fades.
 The build needs CELLSHOW_WEB_PLAYER=ON (scripts/test's build has it).
@@ -42,6 +44,25 @@ image.decode().then(() => {
   document.querySelector('canvas').getContext('2d').drawImage(image, 0, 0);
   window.firstDrawTime = performance.now();
 });
+</script>"""
+
+
+# A page that changes one cell of a canvas as often as a blink phase turns
+# (every 16 frames of 70.086 Hz): what any picture changing at that pace
+# costs the browser at the least, its frames, whatever draws them.
+BLINK_FLOOR_PAGE = """<!DOCTYPE html><meta charset="utf-8"><title>Blink floor</title>
+<style>body { margin: 0; background: #000; }</style>
+<canvas width="720" height="400"></canvas><script>
+const context = document.querySelector('canvas').getContext('2d', {alpha: false});
+const cell = new ImageData(9, 16);
+window.drawCount = 0;
+function Phase() {
+  cell.data.fill(window.drawCount % 2 ? 0 : 255);
+  context.putImageData(cell, 27, 32);
+  ++window.drawCount;
+  setTimeout(Phase, 16 * 1000 / 70.086);
+}
+Phase();
 </script>"""
 
 
@@ -118,19 +139,20 @@ def describe(values):
         statistics.median(values), pick(0.05), pick(0.95), len(values))
 
 
-def idle_figures(browser, what):
-    """The tab's processor time over 10 s while the player waits."""
+def idle_figures(browser, what, draws="%s.drawCount" % PLAYER):
+    """The tab's processor time over 10 s while the player waits (`draws`:
+    the count of canvas updates)."""
     print("== waiting at %s, 10 s" % what)
     browser.call("Performance.enable")
     time.sleep(1)
     pid = browser.process.pid
     cpu_before = {kind: cpu_seconds(pid, kind) for kind in ("renderer", "gpu-process")}
     task_before = task_seconds(browser)
-    draws_before = browser.evaluate("%s.drawCount" % PLAYER)
+    draws_before = browser.evaluate(draws)
     time.sleep(10)
     cpu_after = {kind: cpu_seconds(pid, kind) for kind in ("renderer", "gpu-process")}
     task_after = task_seconds(browser)
-    draws_after = browser.evaluate("%s.drawCount" % PLAYER)
+    draws_after = browser.evaluate(draws)
     for kind in ("renderer", "gpu-process"):
         used = cpu_after[kind] - cpu_before[kind]
         print("  %s processes: %.3f s of processor time in 10 s (%.2f %%)" % (kind, used, used * 10))
@@ -157,8 +179,6 @@ def main():
     else:
         folder = suite.web_page(demo, "demo")
         single = suite.web_page(demo, "single", single_file=True)
-    with open(os.path.join(folder, "png.html"), "w") as page:
-        page.write(PNG_PAGE)
     print("== size of the page (bytes, before compression)")
     total = 0
     for name in sorted(os.listdir(folder)):
@@ -167,6 +187,11 @@ def main():
         print("  %-22s %8d" % (name, size))
     print("  %-22s %8d" % ("all of it", total))
     print("  %-22s %8d" % ("--single-file page", os.path.getsize(single)))
+    # The pages to compare with, beside the player's (not counted in its size).
+    with open(os.path.join(folder, "png.html"), "w") as page:
+        page.write(PNG_PAGE)
+    with open(os.path.join(folder, "blink-floor.html"), "w") as page:
+        page.write(BLINK_FLOOR_PAGE)
 
     server, base = serve(work)
     browser = Browser()
@@ -232,6 +257,10 @@ def main():
                                  % PLAYER)
                 suite.wait_idle(browser)
             idle_figures(browser, what)
+        browser.open(base + "demo/blink-floor.html")
+        browser.wait_for("window.drawCount > 2")
+        idle_figures(browser, "a page that changes one cell at the blink's pace (the floor)",
+                     "window.drawCount")
     finally:
         browser.close()
         server.shutdown()

@@ -48,6 +48,56 @@ void DrawScreen(const PcState& state, const TextColours& colours, const CellStyl
   if (cursor) DrawCursor(state, colours, style, *cursor, out);
 }
 
+// Collects each row's runs of redrawn cells into blocks: a run with the
+// same columns as a block that reached the row above makes that block one
+// row longer; any other run starts a block.
+class BlockCollector {
+ public:
+  BlockCollector(std::vector<CellBlock>& blocks, std::vector<size_t>& above,
+                 std::vector<size_t>& reaching)
+      : blocks_(blocks), above_(above), reaching_(reaching) {
+    blocks_.clear();
+    above_.clear();
+    reaching_.clear();
+  }
+
+  void StartRow(int row) {
+    above_.swap(reaching_);
+    reaching_.clear();
+    row_ = row;
+    run_start_ = -1;
+  }
+
+  // The cell at `column` of this row was redrawn.
+  void Redrawn(int column) {
+    if (run_start_ < 0) run_start_ = column;
+  }
+
+  // The run, if any, ends before `column`.
+  void EndRun(int column) {
+    if (run_start_ < 0) return;
+    const int first = run_start_;
+    run_start_ = -1;
+    for (const size_t index : above_) {
+      CellBlock& block = blocks_[index];
+      if (block.first_column == first && block.end_column == column) {
+        block.end_row = row_ + 1;
+        reaching_.push_back(index);
+        return;
+      }
+    }
+    reaching_.push_back(blocks_.size());
+    blocks_.push_back(CellBlock{first, column, row_, row_ + 1});
+  }
+
+ private:
+  std::vector<CellBlock>& blocks_;
+  std::vector<size_t>& above_;     // the blocks that reach the row above
+  std::vector<size_t>& reaching_;  // the blocks that reach this row
+  int row_ = 0;
+  int run_start_ = -1;
+};
+
 }  // namespace
 
 void RenderScreen(const PcState& state, uint32_t frame, const ScreenOptions& options,
@@ -80,11 +130,13 @@ ChangedRows ScreenRenderer::Update(const PcState& state, uint32_t frame) {
   const std::optional<CursorCell> old_cursor = cursor_;
   bit7_ = style.bit7;
   cursor_ = cursor;
+  BlockCollector collector(blocks_, blocks_above_, blocks_reaching_);
   if (!drawn_ || colours != colours_ || bright_changed) {
     colours_ = colours;
     text_ = state.text;
     drawn_ = true;
     DrawScreen(state, colours_, style, cursor, picture_);
+    blocks_.push_back(CellBlock{0, kScreenColumns, 0, kScreenRows});
     return ChangedRows{0, kScreenRows};
   }
   auto on = [](const std::optional<CursorCell>& c, int column, int row) {
@@ -93,6 +145,7 @@ ChangedRows ScreenRenderer::Update(const PcState& state, uint32_t frame) {
   ChangedRows changed{kScreenRows, 0};
   bool cursor_cell_redrawn = false;
   for (int row = 0; row < kScreenRows; ++row) {
+    collector.StartRow(row);
     for (int column = 0; column < kScreenColumns; ++column) {
       const size_t offset = CellOffset(column, row);
       const uint8_t character = state.text[offset];
@@ -101,13 +154,18 @@ ChangedRows ScreenRenderer::Update(const PcState& state, uint32_t frame) {
       const bool blinks = blink_flipped && (attribute & 0x80) != 0;
       const bool cursor_here =
           cursor_moved && (on(cursor, column, row) || on(old_cursor, column, row));
-      if (!bytes_changed && !blinks && !cursor_here) continue;
+      if (!bytes_changed && !blinks && !cursor_here) {
+        collector.EndRun(column);
+        continue;
+      }
+      collector.Redrawn(column);
       DrawCell(character, attribute, colours_, style,
                CellPixels(picture_, options_.font_width, column, row), picture_.Stride());
       changed.first = std::min(changed.first, row);
       changed.end = std::max(changed.end, row + 1);
       if (on(cursor, column, row)) cursor_cell_redrawn = true;
     }
+    collector.EndRun(kScreenColumns);
   }
   text_ = state.text;
   if (cursor_cell_redrawn) DrawCursor(state, colours_, style, *cursor, picture_);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "pixels/cursor_shape.h"
 #include "pixels/picture.h"
@@ -45,6 +46,16 @@ struct ChangedRows {
   friend bool operator==(const ChangedRows&, const ChangedRows&) = default;
 };
 
+// A block of cells: columns first_column to end_column - 1 of rows
+// first_row to end_row - 1 (0-based).
+struct CellBlock {
+  int first_column = 0;
+  int end_column = 0;
+  int first_row = 0;
+  int end_row = 0;
+  friend bool operator==(const CellBlock&, const CellBlock&) = default;
+};
+
 // The same picture, kept between frames: each update redraws only the cells
 // whose look changed (their bytes, their blink phase, the cursor on or off
 // them), and the whole screen when the colours or the meaning of bit 7 did.
@@ -55,6 +66,11 @@ class ScreenRenderer {
   // Brings the picture to `state` in `frame`; returns the rows redrawn.
   ChangedRows Update(const PcState& state, uint32_t frame);
   const Picture& picture() const { return picture_; }
+  // The cells the last update redrew, in blocks: each row's runs of
+  // neighbouring cells, a run joined to the block above it when that spans
+  // the same columns (a blink phase of scattered cells is those cells, a
+  // changed line one block, the whole screen one block).
+  const std::vector<CellBlock>& changed_blocks() const { return blocks_; }
 
  private:
   ScreenOptions options_;
@@ -64,6 +80,10 @@ class ScreenRenderer {
   TextColours colours_{};
   Bit7 bit7_ = Bit7::kBlinkShown;
   std::optional<CursorCell> cursor_;  // as last drawn
+  std::vector<CellBlock> blocks_;
+  // Kept for their room between updates: the blocks reaching a row.
+  std::vector<size_t> blocks_above_;
+  std::vector<size_t> blocks_reaching_;
 };
 
 }  // namespace cellshow::pixels

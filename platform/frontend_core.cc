@@ -118,6 +118,9 @@ void FrontendCore::WaitForKey(VirtualPc& pc) {
 
 void FrontendCore::WaitRetrace(VirtualPc& pc) {
   idle_ = false;
+  // Nothing is on the screen yet: the machine's first picture goes up now,
+  // not a frame later, when the retrace it waits for begins.
+  if (!shown_) Present(pc);
   CatchUp(policy_.max_lag_ns);
   player_ns_ = clock_.NextRetrace(player_ns_);
   WaitUntil(pc, player_ns_, /*until_key=*/false);

@@ -16,6 +16,8 @@
 //   lag limit (none: every wait is timed from now). A timer that fires late
 //   then makes the next wait shorter; time lost beyond the limit (a tab in
 //   the background, a key wait) is not made up.
+// - A retrace wait shows the machine when the retrace begins; the first
+//   picture of all goes up when the wait starts, as nothing is shown yet.
 // - A key test shows the machine, takes the keys that arrived and, when
 //   there is none, waits up to the port's short key-test wait. One that
 //   follows a key test or a release with nothing in between (nothing new

@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -171,9 +172,12 @@ class WindowRig final : public Rig {
 // script keeps them, waits on the host's clock.
 class FakePage final : public web::PageHost {
  public:
-  void Draw(const pixels::Picture& /*picture*/, int y0, int y1, uint32_t /*frame*/) override {
+  void Draw(const pixels::Picture& /*picture*/, std::span<const pixels::CellBlock> blocks,
+            uint32_t /*frame*/) override {
     std::lock_guard lock(mutex_);
-    if (y1 > y0) ++draws_;
+    if (!blocks.empty()) ++draws_;
+    if (draws_ == 1 && first_draw_ns_ == 0) first_draw_ns_ = MonotonicNowNs();
+    last_blocks_.assign(blocks.begin(), blocks.end());
   }
   uint32_t TakeKey() override {
     std::lock_guard lock(mutex_);
@@ -212,12 +216,23 @@ class FakePage final : public web::PageHost {
     std::lock_guard lock(mutex_);
     return first_row_;
   }
+  // When the first picture was drawn (0: not yet).
+  uint64_t FirstDrawNs() {
+    std::lock_guard lock(mutex_);
+    return first_draw_ns_;
+  }
+  std::vector<pixels::CellBlock> LastBlocks() {
+    std::lock_guard lock(mutex_);
+    return last_blocks_;
+  }
 
  private:
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<uint32_t> keys_;
   int draws_ = 0;
+  uint64_t first_draw_ns_ = 0;
+  std::vector<pixels::CellBlock> last_blocks_;
   std::string first_row_;
 };
 
@@ -248,6 +263,47 @@ TEST(PagePortTest, TheScreensTextReachesThePageWithItsPicture) {
   pc.WaitRetrace();
   EXPECT_GT(page.TakeDraws(), 0);
   EXPECT_EQ(page.FirstRow(), "Hello");
+}
+
+// The first picture goes up when the first retrace wait starts, not a frame
+// later when it ends; the wait itself lasts as long as ever.
+TEST(PagePortTest, TheFirstPictureIsShownWhenTheFirstRetraceWaitStarts) {
+  FakePage page;
+  web::PagePort port(page);
+  testing_support::CoreFrontend frontend(port, web::PageWaitPolicy());
+  VirtualPc pc(frontend);
+  pc.Text()[0] = 'A';
+  const uint64_t start_ns = MonotonicNowNs();
+  pc.WaitRetrace();
+  const uint64_t end_ns = MonotonicNowNs();
+  ASSERT_EQ(page.TakeDraws(), 1);
+  // The clock starts with the core: its first retrace is a frame away.
+  EXPECT_GE(end_ns - start_ns, 10'000'000U);
+  EXPECT_GE(end_ns - page.FirstDrawNs(), 10'000'000U);
+}
+
+// A blink phase hands the page the blinking cells alone, not their rows, and
+// nothing is drawn before it while the player waits.
+TEST(PagePortTest, ABlinkPhaseDrawsOnlyTheBlinkingCells) {
+  FakePage page;
+  web::PagePort port(page);
+  testing_support::CoreFrontend frontend(port, web::PageWaitPolicy());
+  VirtualPc pc(frontend);
+  pc.SetCursorShape(0x2607);  // no cursor
+  for (const int column : {5, 60}) {
+    const auto offset = static_cast<size_t>(PcState::Offset(column, 3));
+    pc.Text()[offset] = '*';
+    pc.Text()[offset + 1] = 0x8E;  // blinking yellow
+  }
+  pc.WaitRetrace();
+  ASSERT_EQ(page.TakeDraws(), 1);
+  EXPECT_EQ(page.LastBlocks(), (std::vector<pixels::CellBlock>{{0, 80, 0, 25}}));
+  // Waiting for a key with none coming: the player sleeps until the phase
+  // turns (228 ms), then draws the two cells.
+  const uint64_t start_ns = MonotonicNowNs();
+  for (int polls = 0; polls < 10 && page.TakeDraws() == 0; ++polls) ASSERT_FALSE(pc.KeyWaiting());
+  EXPECT_GT(MonotonicNowNs() - start_ns, 150'000'000U);
+  EXPECT_EQ(page.LastBlocks(), (std::vector<pixels::CellBlock>{{4, 5, 2, 3}, {59, 60, 2, 3}}));
 }
 
 struct RigKind {

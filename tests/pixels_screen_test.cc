@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "pixels/blink.h"
 #include "pixels/cursor_shape.h"
@@ -199,6 +202,36 @@ TEST(ScreenPicture, ColoursComeFromTheDac) {
   for (size_t i = 0; i < faded.pixels.size(); ++i) ASSERT_EQ(faded.pixels[i], 0);
 }
 
+// Every pixel that differs lies in exactly one block, and no block reaches
+// past the screen or is empty.
+void ExpectBlocksCoverChanges(const std::vector<CellBlock>& blocks, const Picture& before,
+                              const Picture& after, const ScreenOptions& options, int step) {
+  std::vector<int> cover(static_cast<size_t>(kScreenColumns * kScreenRows), 0);
+  for (const CellBlock& block : blocks) {
+    ASSERT_TRUE(block.first_column >= 0 && block.first_column < block.end_column &&
+                block.end_column <= kScreenColumns && block.first_row >= 0 &&
+                block.first_row < block.end_row && block.end_row <= kScreenRows)
+        << "step " << step;
+    for (int row = block.first_row; row < block.end_row; ++row) {
+      for (int column = block.first_column; column < block.end_column; ++column) {
+        ++cover[static_cast<size_t>(row * kScreenColumns + column)];
+      }
+    }
+  }
+  const int cell_width = CellWidth(options.font_width);
+  const int pixel_bytes = BytesPerPixel(options.format);
+  for (int y = 0; y < kScreenHeightPixels; ++y) {
+    for (int x = 0; x < after.width; ++x) {
+      const size_t at = static_cast<size_t>(x * pixel_bytes);
+      const bool differs = !std::equal(after.Row(y) + at, after.Row(y) + at + pixel_bytes,
+                                       before.Row(y) + at);
+      const int count = cover[static_cast<size_t>(y / kCellHeight * kScreenColumns + x / cell_width)];
+      ASSERT_LE(count, 1) << "step " << step << " cell of pixel (" << x << ", " << y << ")";
+      ASSERT_TRUE(!differs || count == 1) << "step " << step << " pixel (" << x << ", " << y << ")";
+    }
+  }
+}
+
 // Random changes, one after another: after each the kept picture must equal
 // the picture drawn from nothing, and the rows it reports must cover every
 // pixel row that changed.
@@ -245,6 +278,7 @@ TEST(ScreenRenderer, UpdatesEqualWholePictures) {
           ASSERT_TRUE(!row_changed || (text_row >= changed.first && text_row < changed.end))
               << "step " << step << " pixel row " << y;
         }
+        ExpectBlocksCoverChanges(renderer.changed_blocks(), before, whole, options, step);
       }
       before = whole;
     }
@@ -273,6 +307,57 @@ TEST(ScreenRenderer, RedrawsOnlyWhatChanged) {
   // A DAC change repaints everything.
   state.dac[1] = 5;
   EXPECT_EQ(renderer.Update(state, 25), (ChangedRows{0, 25}));
+  EXPECT_EQ(renderer.changed_blocks(), (std::vector<CellBlock>{{0, 80, 0, 25}}));
+  EXPECT_TRUE(renderer.Update(state, 26).empty());
+  EXPECT_TRUE(renderer.changed_blocks().empty());
+}
+
+// The blocks a redraw reports, for cells changed in the given places
+// (1-based column and row, as PcState::Offset takes them).
+struct BlockCase {
+  const char* what;
+  std::vector<std::pair<int, int>> cells;
+  std::vector<CellBlock> blocks;
+};
+
+TEST(ScreenRenderer, ReportsTheRedrawnCellsAsBlocks) {
+  const std::vector<BlockCase> cases = {
+      {"scattered cells, each its own", {{1, 1}, {40, 1}, {80, 25}, {3, 12}},
+       {{0, 1, 0, 1}, {39, 40, 0, 1}, {2, 3, 11, 12}, {79, 80, 24, 25}}},
+      {"a run in a row", {{5, 3}, {6, 3}, {7, 3}}, {{4, 7, 2, 3}}},
+      {"a column of runs with the same columns, one block",
+       {{10, 4}, {11, 4}, {10, 5}, {11, 5}, {10, 6}, {11, 6}}, {{9, 11, 3, 6}}},
+      {"runs of other columns below, blocks of their own",
+       {{10, 4}, {11, 4}, {10, 5}, {10, 6}, {11, 6}},
+       {{9, 11, 3, 4}, {9, 10, 4, 5}, {9, 11, 5, 6}}},
+      {"two runs in a row, each joining its own above",
+       {{1, 8}, {5, 8}, {6, 8}, {1, 9}, {5, 9}, {6, 9}}, {{0, 1, 7, 9}, {4, 6, 7, 9}}},
+      {"rows apart, not joined", {{2, 2}, {2, 4}}, {{1, 2, 1, 2}, {1, 2, 3, 4}}},
+  };
+  for (const BlockCase& test : cases) {
+    ScreenRenderer renderer;
+    PcState state;
+    renderer.Update(state, 0);
+    for (const auto& [column, row] : test.cells) {
+      state.text[static_cast<size_t>(PcState::Offset(column, row))] = 'x';
+    }
+    renderer.Update(state, 0);
+    EXPECT_EQ(renderer.changed_blocks(), test.blocks) << test.what;
+  }
+}
+
+// A blink phase redraws the blinking cells and nothing else.
+TEST(ScreenRenderer, ABlinkPhaseIsTheBlinkingCells) {
+  ScreenRenderer renderer;
+  PcState state;
+  state.cursor_shape = 0x2607;  // no cursor
+  for (const auto& [column, row] : {std::pair{7, 2}, std::pair{30, 2}, std::pair{31, 2}}) {
+    state.text[static_cast<size_t>(PcState::Offset(column, row))] = '*';
+    state.text[static_cast<size_t>(PcState::Offset(column, row)) + 1] = 0x8E;
+  }
+  renderer.Update(state, 0);
+  EXPECT_EQ(renderer.Update(state, 16), (ChangedRows{1, 2}));
+  EXPECT_EQ(renderer.changed_blocks(), (std::vector<CellBlock>{{6, 7, 1, 2}, {29, 31, 1, 2}}));
 }
 
 }  // namespace

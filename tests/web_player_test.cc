@@ -242,6 +242,12 @@ TEST(WebPageTest, FolderPageNamesItsFilesAndItsPreview) {
                       "</cellshow-player>"),
             std::string::npos);
   EXPECT_NE(page.find("<script src=\"cellshow-player.js\"></script>"), std::string::npos);
+  // The module is compiled as it arrives, from the head, before the script runs.
+  const size_t compile = page.find(
+      "<script>window.cellshowPlayerWasm = WebAssembly.compileStreaming("
+      "fetch(\"cellshow-player.wasm\")).catch(() => null);</script>");
+  ASSERT_NE(compile, std::string::npos) << page;
+  EXPECT_LT(compile, page.find("</head>"));
   EXPECT_NE(page.find("<meta property=\"og:image\" content=\"preview.png\">"), std::string::npos);
   const std::string served = Text(FolderPage({"Show", "SHOW.DAT", "https://example.org/show/index.html"}));
   EXPECT_NE(served.find("content=\"https://example.org/show/preview.png\""), std::string::npos);

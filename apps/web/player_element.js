@@ -42,6 +42,42 @@
     return holder ? Base64Bytes(holder.textContent) : null;
   }
 
+  // Changed rectangles an animation frame draws one by one; more are drawn
+  // as the rows they span.
+  const kMaxRects = 256;
+
+  // The rows that `rects` span, whole, as one rectangle.
+  function RowsOf(rects) {
+    let top = kHeight;
+    let bottom = 0;
+    for (const [, y, , height] of rects) {
+      top = Math.min(top, y);
+      bottom = Math.max(bottom, y + height);
+    }
+    return [0, top, kWidth, bottom - top];
+  }
+
+  // A timer's delay: the browser drops the fraction of a millisecond, and a
+  // timer that fired before the player's deadline would only wake it to set
+  // another for what is left.
+  function WholeMs(ms) {
+    return Math.ceil(ms);
+  }
+
+  const kWasmFile = 'cellshow-player.wasm';
+
+  // The module's instance from the module the page began to compile as it
+  // loaded (`cellshow web`'s page does, in its head: window.cellshowPlayerWasm,
+  // null where that failed), or else, as where a server does not call the
+  // file application/wasm, from its bytes fetched from `address`.
+  async function Instantiate(early, imports, address) {
+    const compiled = await Promise.resolve(early).catch(() => null);
+    if (compiled) return WebAssembly.instantiate(compiled, imports);
+    const response = await fetch(address, {credentials: 'same-origin'});
+    if (!response.ok) throw new Error(`${kWasmFile}: ${response.status} ${response.statusText}`);
+    return (await WebAssembly.instantiate(await response.arrayBuffer(), imports)).instance;
+  }
+
   // The player's status for a run stopped with Ctrl-Break: no fault of the file.
   const kCtrlBreakStatus = 255;
 
@@ -300,12 +336,13 @@
       // What tests and measurements read: the draws, when and of which frame.
       this.drawCount = 0;
       this.lastDrawFrame = 0;
+      this.lastDrawRects = [];  // x, y, width, height of each rectangle drawn last
       this.firstDrawTime = null;
       this.drawTimes = [];     // animation frames that drew
       this.presentTimes = [];  // pictures the player presented
       this.exitStatus = null;
       this.waiting = false;  // the player waits for a key
-      this.pending = null;  // rows to draw on the next animation frame
+      this.pending = null;  // rectangles to draw on the next animation frame
       this.keys = [];
       this.wake = null;
       this.screen.addEventListener('keydown', (event) => this.OnKey(event));
@@ -399,15 +436,26 @@
     }
 
     LoadModule() {
-      const options = {
-        cellshowHost: this.Host(),
-        locateFile: (file) => new URL(file, here).href,
-        print: () => {},
-        printErr: (text) => console.warn('cellshow:', text),
-      };
-      const inline = InlineWasm();
-      if (inline) options.wasmBinary = inline;
-      return factory(options);
+      return new Promise((resolve, reject) => {
+        const options = {
+          cellshowHost: this.Host(),
+          locateFile: (file) => new URL(file, here).href,
+          print: () => {},
+          printErr: (text) => console.warn('cellshow:', text),
+        };
+        const inline = InlineWasm();
+        const early = window.cellshowPlayerWasm;
+        if (inline) {
+          options.wasmBinary = inline;
+        } else if (early) {
+          options.instantiateWasm = (imports, receive) => {
+            Instantiate(early, imports, options.locateFile(kWasmFile))
+                .then((instance) => receive(instance), reject);
+            return {};
+          };
+        }
+        factory(options).then(resolve, reject);
+      });
     }
 
     async LoadData() {
@@ -548,35 +596,46 @@
       if (wake) wake();
     }
 
-    Draw(pointer, width, height, y0, y1, frame) {
+    // `rects`: x, y, width and height of each changed rectangle, in pixels.
+    Draw(pointer, width, height, rects, frame) {
       this.presentTimes.push(performance.now());
       if (this.presentTimes.length > 2000) this.presentTimes.splice(0, 1000);
-      // The first picture goes up at once, in the preview's place: a wait
-      // for the next animation frame would only keep the visitor waiting.
-      if (this.firstDrawTime === null && !this.pending) {
-        this.pending = {y0, y1, pointer, frame};
-        this.DrawPending(performance.now());
-        return;
-      }
+      const first = this.firstDrawTime === null && !this.pending;
       if (!this.pending) {
-        this.pending = {y0, y1};
-        requestAnimationFrame((time) => this.DrawPending(time));
-      } else {
-        this.pending.y0 = Math.min(this.pending.y0, y0);
-        this.pending.y1 = Math.max(this.pending.y1, y1);
+        this.pending = {rects: []};
+        // The first picture goes up at once, in the preview's place: a wait
+        // for the next animation frame would only keep the visitor waiting.
+        if (!first) requestAnimationFrame((time) => this.DrawPending(time));
       }
-      this.pending.pointer = pointer;
-      this.pending.frame = frame;
+      const pending = this.pending;
+      pending.pointer = pointer;
+      pending.frame = frame;
+      for (let i = 0; i < rects.length; i += 4) pending.rects.push(rects.subarray(i, i + 4));
+      // Many small pieces cost more than their rows drawn whole.
+      if (pending.rects.length > kMaxRects) pending.rects = [RowsOf(pending.rects)];
+      if (first) this.DrawPending(performance.now());
     }
 
+    // Only the rectangles that changed go to the canvas, straight from the
+    // player's picture (the image over its memory is made again only when
+    // that memory moves or grows): a blink phase draws the blinking cells,
+    // and the page repaints no more than them.
     DrawPending(time) {
-      const {pointer, y0, y1, frame} = this.pending;
+      // Drawn already, at the end of a run.
+      if (!this.pending) return;
+      const {pointer, rects, frame} = this.pending;
       this.pending = null;
-      const stride = kWidth * 4;
-      const rows = new Uint8ClampedArray(this.module.HEAPU8.buffer, pointer + y0 * stride,
-                                         (y1 - y0) * stride);
-      this.context.putImageData(new ImageData(rows.slice(), kWidth, y1 - y0), 0, y0);
+      const buffer = this.module.HEAPU8.buffer;
+      if (!this.picture || this.picture.data.buffer !== buffer || this.picturePointer !== pointer) {
+        this.picture = new ImageData(
+            new Uint8ClampedArray(buffer, pointer, kWidth * kHeight * 4), kWidth, kHeight);
+        this.picturePointer = pointer;
+      }
+      for (const [x, y, width, height] of rects) {
+        this.context.putImageData(this.picture, 0, 0, x, y, width, height);
+      }
       this.lastDrawFrame = frame;
+      this.lastDrawRects = rects.map((rect) => [...rect]);
       ++this.drawCount;
       if (this.firstDrawTime === null) {
         this.firstDrawTime = performance.now();
@@ -627,8 +686,8 @@
     // What the WebAssembly side calls (frontends/web/browser/web_frontend.cc).
     Host() {
       return {
-        draw: (pointer, width, height, y0, y1, frame) =>
-            this.Draw(pointer, width, height, y0, y1, frame),
+        draw: (pointer, width, height, rects, frame) =>
+            this.Draw(pointer, width, height, rects, frame),
         takeKey: () => {
           if (!this.keys.length) return 0;
           ++this.keysTaken;
@@ -652,10 +711,10 @@
               this.wake = null;
               this.waiting = false;
               resolve();
-            }, timeout);
+            }, WholeMs(timeout));
           }
         }),
-        sleep: (ms) => new Promise((resolve) => setTimeout(resolve, ms)),
+        sleep: (ms) => new Promise((resolve) => setTimeout(resolve, WholeMs(ms))),
         download: (name, bytes) => this.Download(name, bytes),
         ended: (status, report) => this.Ended(status, report),
       };

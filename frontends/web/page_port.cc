@@ -25,11 +25,12 @@ PagePort::PagePort(PageHost& host)
 void PagePort::Show(const VirtualPc& pc, uint64_t frame) {
   // The blink phases repeat every 32 frames, so the frame number may wrap.
   const auto wrapped = static_cast<uint32_t>(frame);
+  renderer_.Update(pc.State(), wrapped);
+  const std::vector<pixels::CellBlock>& blocks = renderer_.changed_blocks();
+  if (!blocks.empty()) host_.Draw(renderer_.picture(), blocks, wrapped);
+  // The text after the picture: the page's copy of it is no reason for the
+  // picture to wait.
   if (const auto text = text_watch_.Update(pc.State().text)) host_.Text(*text);
-  const pixels::ChangedRows rows = renderer_.Update(pc.State(), wrapped);
-  if (rows.empty()) return;
-  host_.Draw(renderer_.picture(), rows.first * pixels::kCellHeight, rows.end * pixels::kCellHeight,
-             wrapped);
 }
 
 void PagePort::TakeKeys(ArrivedKeys& arrived) {

@@ -1,7 +1,7 @@
 #pragma once
 // The browser page as a port of the front-end core (platform/
-// frontend_core.h): a state is shown by drawing the rows whose look changed
-// in that frame and handing them to the page; input is waited for by
+// frontend_core.h): a state is shown by drawing the cells whose look changed
+// in that frame and handing the page those blocks of cells; input is waited for by
 // suspending the player until a key event or the deadline. An idle player
 // sleeps only until something on the screen next blinks, since the page
 // draws only what it is given. The page's own side is a `PageHost`: the
@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "frontends/web/screen_text.h"
 #include "pixels/screen_picture.h"
@@ -19,8 +20,10 @@ namespace cellshow::web {
 class PageHost {
  public:
   virtual ~PageHost() = default;
-  // Rows y0 to y1 - 1 of `picture` have changed, in retrace frame `frame`.
-  virtual void Draw(const pixels::Picture& picture, int y0, int y1, uint32_t frame) = 0;
+  // The cells of `blocks` (never none) have changed in `picture`, in
+  // retrace frame `frame`: only they need drawing again.
+  virtual void Draw(const pixels::Picture& picture, std::span<const pixels::CellBlock> blocks,
+                    uint32_t frame) = 0;
   // The screen's text changed: its rows, and where a highlight went, for
   // the page's screen-reader copy of the screen.
   virtual void Text(const ScreenText& text) = 0;

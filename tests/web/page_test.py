@@ -2,8 +2,9 @@
 """The player element as a visitor of a page meets it, in Debian's chromium
 and, for what both browsers can be asked, in firefox-esr:
 which keys it takes and which stay the browser's, where the focus goes, what
-a screen reader reads (chromium's accessibility tree), the touch keys on a
-phone, the end of a run, a folder page opened from disk and the preview
+a screen reader reads (chromium's accessibility tree), what a blink phase
+draws and that its picture stays exact, the touch keys on a phone, the end of
+a run, a folder page opened from disk and the preview
 picture before the player runs. Ends with "N passed, N failed".
 
   page_test.py --build BUILD_DIR
@@ -12,6 +13,7 @@ picture before the player runs. Ends with "N passed, N failed".
 import argparse
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 
@@ -48,6 +50,31 @@ SCREEN = "%s.shadowRoot.querySelector('.screen')"
 
 TOUCH_LABELS = ["\u2190", "\u2191", "\u2193", "\u2192", "PgUp", "PgDn", "Home", "End", "Enter",
                 "Esc", "B", "T"]
+
+
+# A menu over a picture with blinking stars in a few rows, the stars two
+# cells apart or side by side: [column, row] of each, 0-based.
+BLINK_STARS = [(3, 2), (20, 2), (21, 2), (20, 3), (21, 3), (70, 20)]
+# What a blink phase of them draws: x, y, width and height of each block of
+# neighbouring stars, in pixels.
+BLINK_RECTS = [[27, 32, 9, 16], [180, 32, 18, 32], [630, 320, 9, 16]]
+
+
+def blinking_stars(suite, folder):
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "stars.ans"), "w") as art:
+        for row in range(25):
+            line = "".join("\x1b[5;33m*\x1b[0m" if (col, row) in BLINK_STARS else " "
+                           for col in range(80))
+            art.write(line.rstrip() + ("\r\n" if row < 24 else ""))
+    with open(os.path.join(folder, "show.toml"), "w") as manifest:
+        manifest.write('[[menu]]\nname = "main"\nbackground = "stars.ans"\n'
+                       '[[menu.item]]\nlabel = "|07 Quit "\nselected_label = "|15|B4 Quit "\n'
+                       'column = 36\nrow = 12\naction = "quit"\n')
+    data = os.path.join(folder, "BLINK.DAT")
+    subprocess.run([suite.tool, "pack", "--quiet", os.path.join(folder, "show.toml"), "-o", data],
+                   check=True)
+    return data
 
 
 def key_json(key):
@@ -234,6 +261,46 @@ def main():
 
         suite.check("a screen reader: the player, a menu, the selection, a page's rows",
                     screen_reader)
+
+        def blink_phases(browser):
+            # Each phase draws the blinking cells alone; the canvas must
+            # still be the native player's picture of that frame.
+            suite.open_page(browser, base + "blink/index.html")
+            suite.wait_idle(browser)
+            for phase in range(2):
+                frame = browser.evaluate("%s.lastDrawFrame" % PLAYER)
+                browser.wait_for("%s.lastDrawFrame !== %d" % (PLAYER, frame), timeout=5,
+                                 what="a blink phase drawn")
+                rects = browser.evaluate("%s.lastDrawRects" % PLAYER)
+                if rects != BLINK_RECTS:
+                    raise Failure("a blink phase drew %r, not the blinking cells %r"
+                                  % (rects, BLINK_RECTS))
+                suite.compare_now(browser, blink_data, [], "blink-phase-%d" % phase)
+
+        blink_data = blinking_stars(suite, os.path.join(work, "blink-source"))
+        suite.web_page(blink_data, "blink")
+        both("a blink phase draws only the blinking cells, and its picture is exact", blink_phases)
+
+        def early_compile():
+            # The page's own compile, begun in its head, is the module the
+            # player runs: the module is fetched once.
+            suite.open_page(browser, base + "sample/index.html")
+            fetched = browser.evaluate(
+                "performance.getEntriesByType('resource').filter("
+                "e => e.name.endsWith('/cellshow-player.wasm')).length")
+            if fetched != 1:
+                raise Failure("the module was fetched %s times, not once" % fetched)
+            # Without it, or where it failed, the player compiles the bytes.
+            for name, early in (("early-none", "undefined"), ("early-null", "Promise.resolve(null)"),
+                                ("early-failed", "Promise.reject(new Error('no'))")):
+                with open(os.path.join(site, name + ".html"), "w") as page:
+                    page.write('<!DOCTYPE html><meta charset="utf-8"><title>Early</title>'
+                               '<script>window.cellshowPlayerWasm = %s;</script>'
+                               '<cellshow-player src="SAMPLE.DAT"></cellshow-player>'
+                               '<script src="cellshow-player.js"></script>' % early)
+                suite.open_page(browser, base + "sample/%s.html" % name)
+
+        suite.check("the module compiled as the page loads, or else from its bytes", early_compile)
 
         def report_alert():
             folder = os.path.join(work, "broken")

@@ -3,16 +3,18 @@
 #include <emscripten.h>
 
 #include "platform/host_time.h"
+#include "platform/pc_state.h"
 
 namespace cellshow::web {
 namespace {
 
 // The page's side of the front end: Module.cellshowHost (player_element.js).
 
-// The rows y0 to y1 - 1 of the picture at `pixels` (RGBA, `width` wide) have
+// The rectangles of the picture at `pixels` (RGBA, `width` wide) listed at
+// `rects`, `count` of them, each x, y, width and height in pixels, have
 // changed; the page draws them on its next animation frame.
-EM_JS(void, HostDraw, (const uint8_t* pixels, int width, int height, int y0, int y1, uint32_t frame), {
-  Module.cellshowHost.draw(pixels, width, height, y0, y1, frame);
+EM_JS(void, HostDraw, (const uint8_t* pixels, int width, int height, const int32_t* rects, int count, uint32_t frame), {
+  Module.cellshowHost.draw(pixels, width, height, HEAP32.slice(rects >> 2, (rects >> 2) + 4 * count), frame);
 });
 
 // The screen's rows as text, '\n' between them, and where the highlight
@@ -36,8 +38,17 @@ constexpr double kNsPerMs = 1e6;
 
 }  // namespace
 
-void BrowserPageHost::Draw(const pixels::Picture& picture, int y0, int y1, uint32_t frame) {
-  HostDraw(picture.pixels.data(), picture.width, picture.height, y0, y1, frame);
+void BrowserPageHost::Draw(const pixels::Picture& picture,
+                           std::span<const pixels::CellBlock> blocks, uint32_t frame) {
+  const int cell_width = picture.width / kScreenColumns;
+  rects_.clear();
+  for (const pixels::CellBlock& block : blocks) {
+    rects_.insert(rects_.end(), {block.first_column * cell_width, block.first_row * pixels::kCellHeight,
+                                 (block.end_column - block.first_column) * cell_width,
+                                 (block.end_row - block.first_row) * pixels::kCellHeight});
+  }
+  HostDraw(picture.pixels.data(), picture.width, picture.height, rects_.data(),
+           static_cast<int>(blocks.size()), frame);
 }
 
 uint32_t BrowserPageHost::TakeKey() { return HostTakeKey(); }

@@ -8,10 +8,12 @@
 // core's (platform/frontend_core.h) over the page's port (../page_port.h).
 //
 // The page's script (apps/web/player_element.js) is the other half: it keeps
-// the keys that arrive, draws the changed rows on the next animation frame,
+// the keys that arrive, draws the changed blocks on the next animation frame,
 // and offers the player's exports as downloads.
 
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "frontends/web/page_port.h"
 #include "platform/frontend.h"
@@ -22,12 +24,16 @@ namespace cellshow::web {
 // The page's side, through Module.cellshowHost.
 class BrowserPageHost final : public PageHost {
  public:
-  void Draw(const pixels::Picture& picture, int y0, int y1, uint32_t frame) override;
+  void Draw(const pixels::Picture& picture, std::span<const pixels::CellBlock> blocks,
+            uint32_t frame) override;
   void Text(const ScreenText& text) override;
   uint32_t TakeKey() override;
   void WaitForKey(std::optional<uint64_t> timeout_ns) override;
   void Sleep(uint64_t ns) override;
   uint64_t NowNs() override;
+
+ private:
+  std::vector<int32_t> rects_;  // the blocks of a draw, in pixels, for the page
 };
 
 class WebFrontend final : public Frontend {
