@@ -28,6 +28,8 @@
 #include "platform/host_time.h"
 #include "platform/os_wait.h"
 #include "platform/virtual_pc.h"
+#include "pixels/look_change.h"
+#include "pixels/screen_picture.h"
 
 namespace cellshow {
 namespace terminal {
@@ -165,48 +167,24 @@ class Frontend final : public TerminalFrontend, private FrontendPort {
 
   uint64_t NowNs() override { return MonotonicNowNs(); }
 
-  // The frame does not matter: the terminal blinks by itself.
-  void Show(const VirtualPc& pc, uint64_t /*frame*/) override {
-    if (finished_) return;
-    TakeJobControl(pc);
-    if (signals_->TakeResize()) {
-      // The terminal may have reflowed or dropped what it showed.
-      TakeWindowSize(/*clear=*/true);
-    }
-    std::string out;
-    if (too_small_) {
-      if (notice_shown_) return;
-      out = SizeNoticeFrame(window_.columns, window_.rows);
-      // The notice is ASCII: in the line-drawing set its small letters
-      // would be lines.
-      if (shown_.line_drawing_set) {
-        out.insert(0, kAsciiSet);
-        shown_.line_drawing_set = false;
-      }
-      if (caps_.synchronized_output) {
-        out.insert(0, kBeginSynchronized);
-        out += kEndSynchronized;
-      }
-      shown_.cursor_visible = false;
-      notice_shown_ = true;
-    } else {
-      if (presented_.Matches(pc)) return;
-      out = RenderFrame(pc, caps_, shown_);
-      presented_.Take(pc);
-      // The prompt goes below the lowest row that shows anything, on every
-      // way out: the handler's bytes follow the picture too.
-      const int lowest = LowestShownRow(pc.State());
-      if (lowest != lowest_shown_row_) {
-        lowest_shown_row_ = lowest;
-        ArmEmergency();
-      }
-    }
-    Send(out);
+  // The terminal blinks characters by itself; the frame sets the phase of
+  // a cursor the player draws.
+  void Show(const VirtualPc& pc, uint64_t frame) override { ShowInFrame(pc, frame); }
+
+  // The next turn of a cursor the player draws, for a player that waits
+  // for a key with nothing else to do.
+  std::optional<uint64_t> IdleDeadlineNs(const PcState& state, const RetraceClock& clock) override {
+    if (!caps_.drawn_cursor || !pixels::CursorInFrame(state, 0)) return std::nullopt;
+    const auto change =
+        pixels::NextLookChange(state, /*blinking_characters=*/false, clock.FrameAt(NowNs()));
+    if (!change) return std::nullopt;
+    return clock.StartOf(*change);
   }
 
   void Finish(const VirtualPc& pc) override {
     if (finished_) return;
-    Show(pc, 0);
+    // The picture that stays shows no cursor of the player's.
+    ShowInFrame(pc, std::nullopt);
     KeepColoursOfLastPicture(pc);
     GiveBack();
   }
@@ -233,6 +211,50 @@ class Frontend final : public TerminalFrontend, private FrontendPort {
   std::optional<ScreenDevice> ShownOn() const override { return shown_on_; }
 
  private:
+  void ShowInFrame(const VirtualPc& pc, std::optional<uint64_t> frame) {
+    if (finished_) return;
+    TakeJobControl(pc);
+    if (signals_->TakeResize()) {
+      // The terminal may have reflowed or dropped what it showed.
+      TakeWindowSize(/*clear=*/true);
+    }
+    std::string out;
+    if (too_small_) {
+      if (notice_shown_) return;
+      out = SizeNoticeFrame(window_.columns, window_.rows);
+      // The notice is ASCII: in the line-drawing set its small letters
+      // would be lines.
+      if (shown_.line_drawing_set) {
+        out.insert(0, kAsciiSet);
+        shown_.line_drawing_set = false;
+      }
+      if (caps_.synchronized_output) {
+        out.insert(0, kBeginSynchronized);
+        out += kEndSynchronized;
+      }
+      shown_.cursor_visible = false;
+      notice_shown_ = true;
+    } else {
+      const std::optional<CursorPlace> cursor = DrawnCursorPlace(pc, caps_, frame);
+      if (presented_.Matches(pc) && cursor == presented_cursor_) return;
+      out = RenderFrame(pc, caps_, shown_, frame);
+      presented_.Take(pc);
+      presented_cursor_ = cursor;
+      // The prompt goes below the lowest row that shows anything, on every
+      // way out: the handler's bytes follow the picture too, and take away
+      // the underline of a drawn cursor. They are made ready before an
+      // underline is sent, and after one is taken away.
+      const int lowest = LowestShownRow(pc.State());
+      const bool rearm = lowest != lowest_shown_row_ || cursor != armed_cursor_;
+      lowest_shown_row_ = lowest;
+      if (rearm && cursor) ArmEmergency();
+      Send(out);
+      if (rearm && !cursor) ArmEmergency();
+      return;
+    }
+    Send(out);
+  }
+
   void Send(const std::string& out) {
     if (out.empty()) return;
     // A write that gave way leaves the end it gave way to for the next call.
@@ -259,6 +281,7 @@ class Frontend final : public TerminalFrontend, private FrontendPort {
   // The handler's way out, when it must take it, is the ordinary one. Kept
   // for Abandon too, which must not make it when memory has run out.
   void ArmEmergency() {
+    armed_cursor_ = presented_cursor_;
     emergency_ = GiveBackBytes();
     cellshow::terminal::ArmEmergency(*signals_, *terminal_, emergency_);
   }
@@ -274,7 +297,13 @@ class Frontend final : public TerminalFrontend, private FrontendPort {
     // terminal is cleared in its own colours, as a shell's clear would leave
     // it, with the prompt at the top.
     const int last_row = too_small_ ? window_.rows - 1 : lowest_shown_row_;
-    return GiveBackSequence(last_row, caps_) + SizeBack(size_request_, window_size_, last_row);
+    std::string out;
+    if (!too_small_ && presented_cursor_) {
+      ShownScreen shown = shown_;
+      out = RemoveDrawnCursor(caps_, shown);
+    }
+    return out + GiveBackSequence(last_row, caps_) +
+           SizeBack(size_request_, window_size_, last_row);
   }
 
   // A stop asked from outside: the shell gets the terminal while the player
@@ -453,6 +482,10 @@ class Frontend final : public TerminalFrontend, private FrontendPort {
   FrontendCore core_;
   ShownScreen shown_;
   PresentedState presented_;
+  // The cell a drawn cursor underlines as last drawn, and as the way out
+  // armed for the signal handler takes it away.
+  std::optional<CursorPlace> presented_cursor_;
+  std::optional<CursorPlace> armed_cursor_;
   Terminal::Size window_;
   std::optional<Terminal::Size> window_size_;  // as last read, none if untold
   SizeRequest size_request_;
@@ -508,6 +541,14 @@ std::unique_ptr<TerminalFrontend> TerminalFrontend::Open(std::string* error) {
   options.environment.term = term != nullptr ? term : "";
   if (colorterm != nullptr) options.environment.colorterm = colorterm;
   options.environment.utf8_locale = terminal::LocaleIsUtf8();
+  if (const char* cursor = std::getenv("CELLSHOW_CURSOR"); cursor != nullptr && *cursor != '\0') {
+    const auto choice = terminal::CursorChoiceNamed(cursor);
+    if (!choice) {
+      *error = std::string("CELLSHOW_CURSOR is '") + cursor + "'; it may be 'terminal' or 'drawn'";
+      return nullptr;
+    }
+    options.environment.cursor = *choice;
+  }
   terminal::TerminfoPlaces places;
   for (auto [name, place] : {std::pair{"TERMINFO", &places.terminfo},
                              std::pair{"HOME", &places.home},
