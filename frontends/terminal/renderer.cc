@@ -236,7 +236,7 @@ void ScrollRows(TextScreen& text, std::array<bool, kScreenRows + 1>& known,
 // cells. Sent with the palette changes, before the cells: an OSC too.
 void AppendCursorColourChange(std::string& out, const VirtualPc& pc,
                               const TerminalCapabilities& caps, ShownScreen& shown) {
-  if (!caps.cursor_colour || pc.CursorHidden()) return;
+  if (!caps.cursor_colour || caps.drawn_cursor || pc.CursorHidden()) return;
   const int attribute = pc.AttrAt(pc.CursorColumn(), pc.CursorRow());
   const Rgb colour = TextColourRgb(pc.Dac(), attribute & 0x0F);
   if (shown.cursor_colour == colour) return;
