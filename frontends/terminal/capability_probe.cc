@@ -70,6 +70,18 @@ std::string_view AttributeParameters(std::string_view body) {
   return body.substr(1, body.size() - 2);
 }
 
+// Who the terminal says it is, by its secondary device attributes (see
+// KnownToDrawTrueColour).
+bool SaysRxvtUnicode(const ProbeAnswers& answers) {
+  const auto& secondary = answers.secondary_attributes();
+  return secondary && std::string_view(*secondary).substr(0, 3) == "85;";
+}
+
+bool SaysMlterm(const ProbeAnswers& answers) {
+  const auto& secondary = answers.secondary_attributes();
+  return secondary && *secondary == "24;279;0";
+}
+
 // Terminals that draw a 24-bit SGR in its own colour but have no way to be
 // asked whether they do (no DECRQSS, or one that reports only palette
 // entries, and no COLORTERM of their own), told by who they say they are.
@@ -81,16 +93,6 @@ std::string_view AttributeParameters(std::string_view body) {
 //                 and draws one that close in that entry's colour)
 //   st            no secondary attributes; TERM st or st-*, and the
 //                 primary attributes ?6c that st alone sends
-bool SaysRxvtUnicode(const ProbeAnswers& answers) {
-  const auto& secondary = answers.secondary_attributes();
-  return secondary && std::string_view(*secondary).substr(0, 3) == "85;";
-}
-
-bool SaysMlterm(const ProbeAnswers& answers) {
-  const auto& secondary = answers.secondary_attributes();
-  return secondary && *secondary == "24;279;0";
-}
-
 bool KnownToDrawTrueColour(const ProbeEnvironment& environment, const ProbeAnswers& answers) {
   if (answers.secondary_attributes()) return SaysRxvtUnicode(answers) || SaysMlterm(answers);
   const bool st_term = environment.term == "st" || StartsWith(environment.term, "st-");

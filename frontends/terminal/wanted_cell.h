@@ -2,9 +2,9 @@
 // What each cell of the PC screen needs the terminal to show: its glyph,
 // its colours through the DAC, attribute bit 7 as blink (blink mode) or as
 // the high bit of the background (bright-background mode) — and which of
-// these a person can see at all, and the cursor where the player draws it. A blank shows no foreground and does not
-// visibly blink, so it is drawn with blink off. What cannot be seen is not
-// sent.
+// these a person can see at all, and the cursor where the player draws it.
+// A blank shows no foreground and does not visibly blink, so it is drawn
+// with blink off. What cannot be seen is not sent.
 //
 // A full block (DBh) that does not blink is a cell solid in its foreground
 // colour on the PC. A terminal's block glyph often leaves lines of the
