@@ -184,12 +184,12 @@ const std::vector<ImportCase>& Cases() {
       {"unknown sequences are reported once each, in line order", DecodeAnsiPicture,
        "A" + kCsi + "3z\n" + kCsi + "4mB" + kCsi + "3z" + kCsi + "4m", {}, 2,
        {{1, 2, 'B', 0x07}},
-       {"line 1, byte 1: ESC[3z is not a sequence pictures use, and was skipped (and 1 more time "
+       {"line 1, byte offset 1: ESC[3z is not a sequence pictures use, and was skipped (and 1 more time "
         "like it)",
-        "line 2, byte 6: SGR 4 (in ESC[4m) has no cell attribute, and was skipped (and 1 more time "
+        "line 2, byte offset 6: SGR 4 (in ESC[4m) has no cell attribute, and was skipped (and 1 more time "
         "like it)"}},
       {"a cut sequence is reported", DecodeAnsiPicture, "A" + kCsi + "12;3", {}, 1,
-       {{1, 1, 'A', 0x07}}, {"line 1, byte 1: ESC[12;3 is cut off by the end of the file"}},
+       {{1, 1, 'A', 0x07}}, {"line 1, byte offset 1: ESC[12;3 is cut off by the end of the file"}},
       {"hiding the cursor is nothing a picture keeps", DecodeAnsiPicture, kCsi + "?25lA", {}, 1,
        {{1, 1, 'A', 0x07}}, {}},
       // Binary art.

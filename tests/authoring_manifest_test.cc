@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 #include "authoring/base/tool_error.h"
+#include "authoring/manifest/nearest_key.h"
 #include "authoring/pack.h"
 #include "presentation/records.h"
 #include "tests/fixtures/authoring/presentations.h"
@@ -86,6 +90,37 @@ INSTANTIATE_TEST_SUITE_P(
                     "show.toml:1:1: unknown key 'colours'"},
         BadManifest{"unknown setting", "[settings]\nwrap = true\n" + kMenu,
                     "show.toml:2:1: [settings]: unknown key 'wrap'"},
+        BadManifest{"mistyped setting", "[settings]\nwrap_aroud = true\n" + kMenu,
+                    "show.toml:2:1: [settings]: unknown key 'wrap_aroud' \u2014 did you mean "
+                    "'wrap_around'?"},
+        BadManifest{"mistyped top level table", "[[mneu]]\nname = \"m\"\n",
+                    "show.toml:1:3: unknown key 'mneu' \u2014 did you mean 'menu'?"},
+        BadManifest{"mistyped required item key",
+                    "[[menu]]\nname = \"m\"\n[[menu.item]]\ncolum = 8\nrow = 1\naction = \"quit\"\n",
+                    "show.toml:4:1: menu 'm', item 1: unknown key 'colum' \u2014 did you mean "
+                    "'column'?"},
+        BadManifest{"mistyped page key, so no action",
+                    "[[menu]]\nname = \"m\"\n[[menu.item]]\ncolumn = 8\nrow = 1\npgae = \"a.bin\"\n",
+                    "show.toml:6:1: menu 'm', item 1: unknown key 'pgae' \u2014 did you mean "
+                    "'page'?"},
+        BadManifest{"mistyped menu name key", "[[menu]]\nnmae = \"m\"\n",
+                    "show.toml:2:1: menu 1: unknown key 'nmae' \u2014 did you mean 'name'?"},
+        BadManifest{"mistyped picture file key",
+                    "[[menu]]\nname = \"m\"\nbackground = { fiel = \"bg.bin\" }\n",
+                    "show.toml:3:16: menu 'm', background: unknown key 'fiel' \u2014 did you mean "
+                    "'file'?"},
+        BadManifest{"mistyped frame key",
+                    kMenu + "[frame]\nwindowtop = 3\ntitle1 = { column = 1, row = 1 }\n"
+                            "title2 = { column = 1, row = 2 }\n",
+                    "show.toml:9:1: [frame]: unknown key 'windowtop' \u2014 did you mean "
+                    "'window_top'?"},
+        BadManifest{"mistyped title position key",
+                    kMenu + "[frame]\nwindow_top = 3\ntitle1 = { colunm = 1, row = 1 }\n"
+                            "title2 = { column = 1, row = 2 }\n",
+                    "show.toml:10:12: [frame], title1: unknown key 'colunm' \u2014 did you mean "
+                    "'column'?"},
+        BadManifest{"mistyped intro key", kMenu + "[intro]\npictur = \"a.bin\"\n",
+                    "show.toml:9:1: [intro]: unknown key 'pictur' \u2014 did you mean 'picture'?"},
         BadManifest{"setting out of range", "[settings]\nfade_delay_ms = 300\n" + kMenu,
                     "show.toml:2:17: [settings]: 'fade_delay_ms' must be a whole number from 0 "
                     "to 255, not 300"},
@@ -158,6 +193,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "[[menu]]\nname = \"m\"\nbackground = { file = \"ice.ans\", attribute = 7 }\n",
                     "show.toml:3:14: menu 'm', background: 'attribute' applies only to text pictures "
                     "(.txt, .asc, .nfo, .diz)"},
+        BadManifest{"approximate for a bin picture",
+                    "[[menu]]\nname = \"m\"\nbackground = { file = \"bg.bin\", approximate = true }\n",
+                    "show.toml:3:14: menu 'm', background: 'approximate' applies only to text and "
+                    ".ans pictures"},
+        BadManifest{"approximate not a boolean",
+                    "[[menu]]\nname = \"m\"\nbackground = { file = \"a.ans\", approximate = 1 }\n",
+                    "show.toml:3:46: menu 'm', background: 'approximate' must be true or false"},
         BadManifest{"unknown picture key",
                     "[[menu]]\nname = \"m\"\nbackground = { file = \"bg.bin\", colour = 7 }\n",
                     "show.toml:3:33: menu 'm', background: unknown key 'colour'"},
@@ -192,6 +234,69 @@ INSTANTIATE_TEST_SUITE_P(
       }
       return name;
     });
+
+TEST(NearestKey, ASlipOfTheFingersIsNamedAndAnotherWordIsNot) {
+  constexpr std::string_view kKnown[] = {"column", "row", "title1", "title2", "fade_delay_ms",
+                                         "scroll_delay_ms"};
+  struct Case {
+    std::string_view typed;
+    int edits_to_first;  // to "column"
+    std::optional<std::string_view> nearest;
+  };
+  const Case cases[] = {
+      {"colum", 1, "column"},             // a letter dropped
+      {"columns", 1, "column"},           // one added
+      {"colunm", 1, "column"},            // two neighbours swapped
+      {"COLUMN", 0, "column"},            // case does not count
+      {"rwo", 6, "row"},                  // swapped, in a short key
+      {"title3", 6, "title1"},            // a tie goes to the key listed first
+      {"fade_delay", 10, std::nullopt},   // three letters short: not a slip
+      {"x", 6, std::nullopt},             // one letter is nobody's typo
+      {"colour", 3, std::nullopt},        // another word
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(KeyEdits(c.typed, "column"), c.edits_to_first) << c.typed;
+    EXPECT_EQ(NearestKey(c.typed, kKnown), c.nearest) << c.typed;
+  }
+}
+
+// A picture is decoded once for each set of options it is used with, and
+// the decoder hears of approximate as the manifest spells it.
+TEST(Manifest, ApproximateReachesTheDecoder) {
+  struct Case {
+    const char* name;
+    std::string pictures;  // the menu's background and its item's page
+    std::vector<bool> decoded;  // approximate, for each decoding, in order
+  };
+  const Case cases[] = {
+      {"asked for", "background = { file = \"a.ans\", approximate = true }\n", {true}},
+      {"not asked for", "background = \"a.ans\"\n", {false}},
+      {"both ways: two decodings",
+       "background = { file = \"a.ans\", approximate = true }\n[[menu.item]]\ncolumn = 1\n"
+       "row = 2\npage = \"a.ans\"\n",
+       {true, false}},
+      {"the same way twice: one",
+       "background = { file = \"a.ans\", approximate = true }\n[[menu.item]]\ncolumn = 1\n"
+       "row = 2\npage = { file = \"a.ans\", approximate = true }\n",
+       {true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<bool> decoded;
+    const PictureLoader spy = [&decoded](const std::filesystem::path&,
+                                         const PictureOptions& options) {
+      EXPECT_EQ(options.spelling, OptionSpelling::kManifest);
+      decoded.push_back(options.approximate);
+      DecodedPicture picture;
+      picture.cells = fixtures::Rows(1);
+      return picture;
+    };
+    ReadManifest("[[menu]]\nname = \"m\"\n" + c.pictures +
+                     "[[menu.item]]\ncolumn = 1\nrow = 1\naction = \"quit\"\n",
+                 "show.toml", spy);
+    EXPECT_EQ(decoded, c.decoded);
+  }
+}
 
 TEST(Manifest, TooManyItemsIsRefused) {
   std::string text = "[[menu]]\nname = \"m\"\n";

@@ -277,16 +277,29 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TextImport, SaysWhereTextCannotBeShown) {
   struct Bad {
     std::string input;
+    OptionSpelling spelling;
     std::string message;
   };
   for (const Bad& bad :
-       {Bad{"ok\nab\xFF",
+       {Bad{"ok\nab\xFF", OptionSpelling::kManifest,
             "line 2, column 3: the bytes are not valid UTF-8; for code page 437 text (a page the "
             "player exported with T, say) give the picture as { file = \"...\", encoding = "
-            "\"cp437\" } in the manifest, or view it with --encoding cp437"},
-        Bad{"\xE4\xB8\xAD", "line 1, column 1: U+4E2D has no code page 437 character"}}) {
+            "\"cp437\" } in the manifest"},
+        Bad{"ok\nab\xFF", OptionSpelling::kCommandLine,
+            "line 2, column 3: the bytes are not valid UTF-8; for code page 437 text (a page the "
+            "player exported with T, say) give --encoding cp437"},
+        Bad{"\xE4\xB8\xAD", OptionSpelling::kManifest,
+            "line 1, column 1: U+4E2D has no code page 437 character"},
+        Bad{"a\xE2\x96\x83", OptionSpelling::kManifest,
+            "line 1, column 2: U+2583 has no code page 437 character; approximate = true draws "
+            "such characters as the nearest glyph it has"},
+        Bad{"a\xE2\x96\x83", OptionSpelling::kCommandLine,
+            "line 1, column 2: U+2583 has no code page 437 character; --approximate draws such "
+            "characters as the nearest glyph it has"}}) {
     try {
-      DecodeTextPicture(Bytes(bad.input), {});
+      PictureOptions options;
+      options.spelling = bad.spelling;
+      DecodeTextPicture(Bytes(bad.input), options);
       ADD_FAILURE() << "accepted " << bad.input;
     } catch (const ToolError& error) {
       EXPECT_EQ(error.what(), bad.message);

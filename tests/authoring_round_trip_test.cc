@@ -175,6 +175,34 @@ std::vector<RecordedFrame> Played(const std::vector<uint8_t>& data) {
   return h.frontend.frames();
 }
 
+// A range mended as the player shows it is told in byte offsets, said so.
+TEST(RoundTrip, MendedRangesAreToldInByteOffsets) {
+  struct Case {
+    const char* name;
+    int32_t start;
+    int32_t end;
+    std::string note;
+  };
+  const std::vector<uint8_t> small = fixtures::SmallPresentation();
+  const std::string size = std::to_string(small.size());
+  const Case cases[] = {
+      {"reversed", 2000, 1000,
+       "the range from byte offset 2000 to 1000 is reversed; the player shows it as empty"},
+      {"past the end", 2000, 10'000'000,
+       "the range from byte offset 2000 to 10000000 reaches outside the file (" + size +
+           " bytes)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> data = small;
+    fixtures::Put32(data, fixtures::Menu1Item(1), c.start);
+    fixtures::Put32(data, fixtures::Menu1Item(1) + 4, c.end);
+    const ReadResult read = ReadDataFile(data);
+    ASSERT_FALSE(read.notes.empty());
+    EXPECT_TRUE(read.notes[0].starts_with("menu 1, item 1: " + c.note)) << read.notes[0];
+  }
+}
+
 TEST(RoundTrip, AHandBuiltFilePlaysTheSameAfterUnpackAndPack) {
   const std::vector<uint8_t> original = HandBuiltFile();
   std::vector<uint8_t> repacked;

@@ -390,5 +390,33 @@ TEST_F(Cli, PackWithoutOutputWritesTheManifestsDataFileBesideIt) {
   EXPECT_EQ(TrailerName(ReadFile(dir / "show" / "mine-player")), "MINE.DAT");
 }
 
+// The manifest unpack makes names the data file it came from, so that build
+// gives back the names it had; a name pack would refuse is left to the
+// default.
+TEST_F(Cli, BuildOfAnUnpackedPresentationGivesBackItsNames) {
+  ASSERT_EQ(Tool({"pack", "good.toml", "-o", "GOOD.DAT"}).status, 0);
+  WriteFile(dir / "player", {0x7F, 'E', 'L', 'F', 1});
+  struct Case {
+    std::string data_file;
+    std::string built;    // the data file build writes beside the manifest
+    std::string program;  // and the program
+  };
+  const Case cases[] = {
+      {"AUTHOR.DAT", "AUTHOR.DAT", "author-player"},
+      {"a name far too long for the trailer.dat", "SHOW.DAT", "show-player"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.data_file);
+    std::filesystem::copy_file(dir / "GOOD.DAT", dir / c.data_file);
+    const std::string out = "out-" + c.program;
+    const ToolRun unpack = Tool({"unpack", c.data_file, "-o", out});
+    ASSERT_EQ(unpack.status, 0) << unpack.err;
+    const ToolRun build = Tool({"build", out + "/manifest.toml", "--player", "player"});
+    ASSERT_EQ(build.status, 0) << build.err;
+    EXPECT_EQ(ReadFile(dir / out / c.built), ReadFile(dir / "GOOD.DAT"));
+    EXPECT_EQ(TrailerName(ReadFile(dir / out / c.program)), c.built);
+  }
+}
+
 }  // namespace
 }  // namespace cellshow

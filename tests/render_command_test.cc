@@ -514,6 +514,93 @@ TEST(RenderCommand, PresentationsAsPlayTakesThem) {
 }
 
 // ----------------------------------------------------------------------------
+// A picture's options, as view and the manifest take them; the messages name
+// them as render takes them.
+
+TEST(RenderCommand, PictureOptionsAsViewTakesThem) {
+  ScratchDir dir;
+  std::string terminal_art;
+  for (int i = 0; i < 3; ++i) terminal_art += std::string(80, 'x') + "\x1B[0m\r\n";
+  WriteFile("terminal.ans", std::vector<uint8_t>(terminal_art.begin(), terminal_art.end()));
+  WriteFile("narrow.bin", std::vector<uint8_t>(320, 0x41));
+  const std::string eighths = "ab\xE2\x96\x83\xE2\x96\x83";
+  WriteFile("eighths.ans", std::vector<uint8_t>(eighths.begin(), eighths.end()));
+  const std::string accent = "\xC3\xA9";
+  WriteFile("accent.ans", std::vector<uint8_t>(accent.begin(), accent.end()));
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string rows;     // the summary's end, when it renders
+    std::string message;  // in standard error
+    std::string ans;      // in out.ans, when rendered as ANSI art
+  };
+  const Case cases[] = {
+      {"terminal art found so", {"terminal.ans", "-o", "out.png"}, 0, "3 rows\n",
+       "read with --wrap deferred, which leaves no empty rows (--wrap immediate reads it as the "
+       "scene's viewers would)", ""},
+      {"the scene's rule asked for", {"terminal.ans", "-o", "out.png", "--wrap", "immediate"}, 0,
+       "5 rows\n", "leaves an empty row, as the scene's viewers show it; --wrap deferred leaves "
+       "none", ""},
+      {"width of a .bin", {"narrow.bin", "-o", "out.png", "--width", "40"}, 0, "4 rows\n", "", ""},
+      {"width not given", {"narrow.bin", "-o", "out.png"}, 0, "2 rows\n", "", ""},
+      {"approximate", {"eighths.ans", "-o", "out.ans", "--approximate"}, 0, "1 row\n",
+       "has 2 characters that code page 437 has no glyph for, drawn as the nearest glyph it has",
+       "ab\xDC\xDC"},
+      {"approximate not given", {"eighths.ans", "-o", "out.png"}, 1, "",
+       "U+2583 has no code page 437 character; --approximate draws such characters as the "
+       "nearest glyph it has", ""},
+      {"encoding guessed", {"accent.ans", "-o", "out.ans"}, 0, "1 row\n", "", "\x82"},
+      {"encoding given", {"accent.ans", "-o", "out.ans", "--encoding", "cp437"}, 0, "1 row\n",
+       "", "\xC3\xA9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove("out.ans");
+    const ProgramRun run = Render(c.args);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    if (c.status == 0) {
+      EXPECT_TRUE(run.out.ends_with(c.rows)) << run.out;
+    }
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    if (c.message.empty()) {
+      EXPECT_EQ(run.err, "");
+    }
+    if (!c.ans.empty()) {
+      const std::vector<uint8_t> out = testing::ReadFile("out.ans");
+      const std::string text(out.begin(), out.end());
+      EXPECT_NE(text.find(c.ans), std::string::npos) << text;
+    }
+  }
+}
+
+// The manifest's warnings carry their own place and "warning:"; render says
+// its name before them, and the word once.
+TEST(RenderCommand, AManifestsWarningsSayWarningOnce) {
+  ScratchDir dir;
+  std::string terminal_art;
+  for (int i = 0; i < 3; ++i) terminal_art += std::string(80, 'x') + "\x1B[0m\r\n";
+  WriteFile("page.ans", std::vector<uint8_t>(terminal_art.begin(), terminal_art.end()));
+  const std::string manifest =
+      "[[menu]]\nname = \"m\"\n[[menu.item]]\ncolumn = 1\nrow = 1\npage = \"page.ans\"\n"
+      "[[menu.item]]\ncolumn = 1\nrow = 2\naction = \"quit\"\n";
+  WriteFile("show.toml", std::vector<uint8_t>(manifest.begin(), manifest.end()));
+  const ProgramRun run = Render({"show.toml", "--page", "1.1", "-o", "out.png"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  ASSERT_FALSE(run.err.empty());
+  std::istringstream lines(run.err);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_TRUE(line.starts_with("cellshow render: show.toml:6:8: warning: ")) << line;
+    size_t count = 0;
+    for (size_t at = line.find("warning"); at != std::string::npos;
+         at = line.find("warning", at + 1)) {
+      ++count;
+    }
+    EXPECT_EQ(count, 1u) << line;
+  }
+}
+
+// ----------------------------------------------------------------------------
 // Wrong input: one clear line, a status, and no file left behind.
 
 TEST(RenderCommand, BadInputGivesOneClearLineAndNoFile) {
@@ -555,9 +642,9 @@ TEST(RenderCommand, BadInputGivesOneClearLineAndNoFile) {
       {{"SHOW.DAT", "--page", "one", "-o", "out.png"}, 1,
        "cellshow render: --page takes MENU.ITEM, such as 2.3"},
       {{"PAST.DAT", "--page", "1.1", "-o", "out.png"}, 1,
-       "cellshow render: the page of menu 1, item 1 (bytes"},
+       "cellshow render: the page of menu 1, item 1 (byte offsets"},
       {{"SHORT.DAT", "--menu", "1", "-o", "out.png"}, 1,
-       "cellshow render: 'SHORT.DAT' is not a data file: it ends (at byte 100) inside the "
+       "cellshow render: 'SHORT.DAT' is not a data file: it ends (at byte offset 100) inside the "
        "settings"},
       {{"SHOW.DAT", "--item", "2", "-o", "out.png"}, 2, "cellshow render: --item requires --menu"},
       {{"SHOW.DAT", "--window", "-o", "out.png"}, 2, "cellshow render: --window requires --page"},
@@ -567,6 +654,10 @@ TEST(RenderCommand, BadInputGivesOneClearLineAndNoFile) {
       {{"pic.bin", "-o", "-"}, 1, "cellshow render: with -o - (standard output) give the format"},
       {{"player", "--menu", "1", "-o", "SHOW.DAT", "--format", "png"}, 1,
        "cellshow render: the output 'SHOW.DAT' is the data file itself"},
+      {{"SHOW.DAT", "--page", "1.1", "--wrap", "deferred", "-o", "out.png"}, 1,
+       "cellshow render: --encoding, --wrap, --width and --approximate are for a picture file; "
+       "a presentation's pictures take them in the manifest"},
+      {{"pic.bin", "--wrap", "later", "-o", "out.png"}, 2, "cellshow render: --wrap: "},
   };
   for (const Case& c : cases) {
     const ProgramRun run = Render(c.args);

@@ -344,5 +344,43 @@ TEST(CapabilityProbeTest, LinuxConsoleTakesItsOwnPalette) {
   }
 }
 
+TEST(CapabilityProbeTest, TheAnswersAboutPictures) {
+  ProbeEnvironment xterm;
+  xterm.term = "xterm-256color";
+  const std::string queries = ProbeQueries(xterm);
+  for (const char* query : {"\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\", "\x1b[16t", "\x1b[14t",
+                            "\x1b]11;?\x1b\\"}) {
+    EXPECT_NE(queries.find(query), std::string::npos) << query;
+  }
+  EXPECT_LT(queries.find("\x1b[16t"), queries.find("\x1b[c"));
+  ProbeEnvironment screen;
+  screen.term = "screen.xterm-256color";
+  EXPECT_EQ(ProbeQueries(screen).find("\x1b_G"), std::string::npos) << "an APC is screen's";
+
+  const ProbeAnswers kitty = AnswersFrom(
+      "\x1b]11;rgb:f0f0/ecec/d8d8\x1b\\\x1b_Gi=31;OK\x1b\\\x1b[6;26;11t\x1b[4;780;1100t"
+      "\x1b[?62;c");
+  EXPECT_TRUE(kitty.kitty_graphics());
+  EXPECT_FALSE(kitty.sixel());
+  EXPECT_EQ(kitty.cell_width_px(), 11);
+  EXPECT_EQ(kitty.cell_height_px(), 26);
+  EXPECT_EQ(kitty.text_area_width_px(), 1100);
+  EXPECT_EQ(kitty.text_area_height_px(), 780);
+  EXPECT_EQ(kitty.default_background(), (Rgb{0xF0, 0xEC, 0xD8}));
+  const TerminalCapabilities caps = DecideCapabilities(xterm, kitty);
+  EXPECT_TRUE(caps.kitty_graphics);
+  EXPECT_EQ(caps.cell_width_px, 11);
+
+  const ProbeAnswers vt340 = AnswersFrom("\x1b]11;rgb:f/0/8\x1b\\\x1b[?63;1;2;4;6;9;15;16;22;28c");
+  EXPECT_TRUE(vt340.sixel());
+  EXPECT_FALSE(vt340.kitty_graphics());
+  EXPECT_EQ(vt340.default_background(), (Rgb{0xFF, 0x00, 0x88}));
+  // 4 only counts among the attributes, not as the class; an error is no.
+  EXPECT_FALSE(AnswersFrom("\x1b[?4;1c").sixel());
+  EXPECT_FALSE(AnswersFrom("\x1b_Gi=31;ENOTSUPPORTED:no\x1b\\\x1b[?62c").kitty_graphics());
+  EXPECT_EQ(AnswersFrom("\x1b[6;999999;11t\x1b[?62c").cell_width_px(), 0) << "too large";
+  EXPECT_EQ(AnswersFrom("\x1b[6;20t\x1b[?62c").cell_width_px(), 0) << "a field missing";
+}
+
 }  // namespace
 }  // namespace cellshow::terminal

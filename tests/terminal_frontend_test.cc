@@ -214,6 +214,49 @@ void PutCell(VirtualPc& pc, int column, int row, uint8_t character, uint8_t attr
   pc.Text()[offset + 1] = attribute;
 }
 
+// A terminal that draws sixel, with cells of the PC's size: the picture
+// goes out, nothing for a still screen, a blink phase's row by itself, and
+// at the end the text of the last screen in the picture's place, with the
+// modes given back.
+TEST(TerminalFrontendTest, GraphicsModeDrawsThePictureAndLeavesItsText) {
+  TerminalCapabilities caps = Caps();
+  caps.sixel = true;
+  caps.cell_width_px = 9;
+  caps.cell_height_px = 16;
+  Session session(caps);
+  ASSERT_NE(session.frontend, nullptr) << session.error;
+  session.pty.Output();
+  session.pc->SetCursorShape(0x2000);  // hidden: its blinking is another row's
+  PutCell(*session.pc, 1, 1, 'Q', 0x1F);
+  session.pc->Present();
+  const std::string first = session.pty.Output();
+  EXPECT_NE(first.find("\x1b[?8452h"), std::string::npos);
+  EXPECT_NE(first.find("\x1b[H\x1bP0;1;0q\"1;1;720;400"), std::string::npos);
+  session.pc->Present();
+  EXPECT_EQ(session.pty.Output(), "") << "a still screen sends nothing";
+  // A blinking star on row 6: its phase turns within 32 frames, and only
+  // its row goes out.
+  PutCell(*session.pc, 5, 6, '*', 0x8E);
+  session.pc->Present();
+  EXPECT_NE(session.pty.Output().find("\x1b[6H\x1bP0;1;0q\"1;1;720;16"), std::string::npos);
+  std::string blink;
+  for (int i = 0; i < 40 && blink.find("\x1bP") == std::string::npos; ++i) {
+    session.frontend->PollKeys(*session.pc);
+    blink += session.pty.Output();
+  }
+  EXPECT_NE(blink.find("\x1b[6H\x1bP0;1;0q\"1;1;720;16"), std::string::npos) << "the blink";
+  EXPECT_EQ(blink.find("\x1b[H\x1bP"), std::string::npos) << "only the blinking row";
+  session.frontend->Finish(*session.pc);
+  const std::string out = session.pty.Output();
+  const size_t gone = out.find("\x1b[?8452l\x1b[0m\x1b[2J");
+  ASSERT_NE(gone, std::string::npos);
+  EXPECT_EQ(out.find("\x1bP", gone), std::string::npos) << "no picture after it";
+  EXPECT_NE(out.find('Q', gone), std::string::npos) << "the text in its place";
+  const std::string give_back = GiveBackSequence(6, caps);
+  ASSERT_GE(out.size(), give_back.size());
+  EXPECT_EQ(out.substr(out.size() - give_back.size()), give_back);
+}
+
 // The prompt goes on the line below the lowest row that a person sees
 // anything on: a glyph other than a blank, or a background that is not
 // black as the DAC and the meaning of bit 7 make it.

@@ -336,6 +336,9 @@ TEST(KeyDecoderTest, RepliesAreHandedBackWhole) {
       {"\x1bP1$r0;38;2;1;2;3m\x1b\\", {Kind::kDcs, "1$r0;38;2;1;2;3m"}},
       // Every intermediate byte is kept.
       {"\x1b[?12 $y", {Kind::kCsi, "?12 $y"}},
+      // The cell size in pixels, and the kitty graphics protocol's answer.
+      {"\x1b[6;20;10t", {Kind::kCsi, "6;20;10t"}},
+      {"\x1b_Gi=31;OK\x1b\\", {Kind::kApc, "Gi=31;OK"}},
   };
   for (const Case& c : cases) {
     for (size_t split = 0; split < c.input.size(); ++split) {
@@ -349,7 +352,7 @@ TEST(KeyDecoderTest, RepliesAreHandedBackWhole) {
     }
   }
   // Swallowed strings are no replies; nor is an over-long one.
-  const std::string swallowed[] = {"\x1b_x\x1b\\", "\x1b]" + std::string(600, '4') + "\x07"};
+  const std::string swallowed[] = {"\x1b^x\x1b\\", "\x1bXx\x1b\\", "\x1b]" + std::string(600, '4') + "\x07"};
   for (const std::string& input : swallowed) {
     KeyDecoder decoder;
     DecodedKeys out;

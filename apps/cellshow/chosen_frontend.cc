@@ -13,8 +13,15 @@ void AddWindowFlag(CLI::App& app, bool& window) {
                "play in a window that shows the PC's own pixels instead of this terminal");
 }
 
-ChosenFrontend::ChosenFrontend(bool window_asked, const std::string& title)
-    : entry_(window_asked, title) {
+void AddGraphicsFlag(CLI::App& app, bool& graphics) {
+  CLI::Option* flag = app.add_flag(
+      "--graphics", graphics,
+      "draw the PC's own pixels in this terminal (sixel or the kitty graphics protocol)");
+  if (CLI::Option* window = app.get_option_no_throw("--window")) flag->excludes(window);
+}
+
+ChosenFrontend::ChosenFrontend(bool window_asked, const std::string& title, bool graphics_asked)
+    : entry_(window_asked, title, graphics_asked) {
   if (entry_.out_of_memory()) {
     // As a run that ran out of memory ends.
     const Outcome end = OutOfMemoryOutcome();

@@ -18,16 +18,21 @@ inline constexpr const char* kFrontendHelp =
     "It plays in this terminal; with --window (or with no terminal but a display, or\n"
     "CELLSHOW_FRONTEND=window) in a window that shows the PC's own pixels, whose options\n"
     "CELLSHOW_WINDOW may hold (aspect, smooth, fullscreen, software). Alt+Enter toggles\n"
-    "full screen; closing the window ends the run as Ctrl-C does (status 255).";
+    "full screen; closing the window ends the run as Ctrl-C does (status 255). In a terminal\n"
+    "that draws pictures (sixel or the kitty graphics protocol) the screen is the PC's own\n"
+    "picture; CELLSHOW_TERMINAL=text keeps the text cells, =graphics (or --graphics) asks\n"
+    "for the picture.";
 
 // Adds --window to `app`.
 void AddWindowFlag(CLI::App& app, bool& window);
+// Adds --graphics to `app`, which excludes --window.
+void AddGraphicsFlag(CLI::App& app, bool& graphics);
 
 class ChosenFrontend {
  public:
   // Opens it; throws ToolError when it cannot be opened. `title` names the
   // window.
-  ChosenFrontend(bool window_asked, const std::string& title);
+  ChosenFrontend(bool window_asked, const std::string& title, bool graphics_asked = false);
 
   Frontend& frontend() { return entry_.frontend(); }
 

@@ -27,6 +27,7 @@ struct PlayOptions {
   std::string kind;
   bool watch = false;
   bool window = false;
+  bool graphics = false;
 };
 
 constexpr const char* kProblemTitle = "cellshow play --watch: the presentation does not pack:";
@@ -192,6 +193,7 @@ Command AddPlayCommand(CLI::App& root) {
                 "with a manifest: repack and restart at the same menu and item whenever the "
                 "manifest or a picture it names changes");
   AddWindowFlag(*app, options->window);
+  AddGraphicsFlag(*app, options->graphics);
   return {app, [options] {
             std::optional<PlayFileKind> kind;
             if (options->kind == "data") kind = PlayFileKind::kDataFile;
@@ -206,7 +208,7 @@ Command AddPlayCommand(CLI::App& root) {
             for (const std::string& warning : target.warnings) {
               PrintLines(stderr, "", warning);
             }
-            ChosenFrontend chosen(options->window, "cellshow play " + options->file);
+            ChosenFrontend chosen(options->window, "cellshow play " + options->file, options->graphics);
             if (options->watch) return PlayWatching(options->file, target, chosen);
             PlayFileSystem files = PlayFilesFor(target);
             const Outcome outcome = PlayInFrontend(

@@ -13,6 +13,7 @@
 
 #include "apps/cellshow/command.h"
 #include "apps/cellshow/message_lines.h"
+#include "apps/cellshow/picture_flags.h"
 #include "apps/cellshow/player_screen.h"
 #include "authoring/base/byte_sink.h"
 #include "authoring/base/file_io.h"
@@ -41,6 +42,7 @@ struct RenderOptions {
   bool aspect = false;
   std::string html_font = "vga";
   bool quiet = false;
+  PictureFlags picture;
 };
 
 enum class Format { kPng, kHtml, kAnsi };
@@ -118,7 +120,7 @@ RenderSubject PictureSubject(const RenderOptions& options) {
                     " is from its name (" + kPictureKinds +
                     "); for a data file give --menu or --page");
   }
-  DecodedPicture picture = LoadPicture(options.file, PictureOptions{});
+  DecodedPicture picture = LoadPicture(options.file, options.picture.Options());
   if (!options.quiet) {
     for (const std::string& warning : picture.warnings) {
       PrintLines(stderr, "cellshow render: warning: " + options.file + ": ", warning);
@@ -150,7 +152,8 @@ Presentation PresentationOf(const RenderOptions& options) {
   Presentation p{ExaminePlayFile(options.file), {}};
   if (!options.quiet) {
     for (const std::string& warning : p.target.warnings) {
-      PrintLines(stderr, "cellshow render: warning: ", warning);
+      // Each warning of pack is "show.toml:3:1: warning: ..." already.
+      PrintLines(stderr, "cellshow render: ", warning);
     }
   }
   if (p.InMemory()) {
@@ -180,7 +183,7 @@ RenderSubject PageSubject(const RenderOptions& options, PageName page) {
   const int64_t end = item.PageEnd();
   if (end <= start) throw ToolError("the page of " + Place(page.menu, page.item) + " is empty");
   if (start < 0 || end > records.file_bytes) {
-    throw ToolError("the page of " + Place(page.menu, page.item) + " (bytes " +
+    throw ToolError("the page of " + Place(page.menu, page.item) + " (byte offsets " +
                     std::to_string(start) + " to " + std::to_string(end) +
                     ") reaches past the end of the file (" + std::to_string(records.file_bytes) +
                     " bytes)");
@@ -269,6 +272,11 @@ int Run(const RenderOptions& options) {
   if (format == Format::kAnsi && (options.scale != 1 || options.aspect)) {
     throw ToolError("--scale and --aspect are for PNG and HTML; ANSI art has no pixels");
   }
+  if (options.picture.Given() && (!options.page.empty() || options.menu != 0)) {
+    throw ToolError(
+        "--encoding, --wrap, --width and --approximate are for a picture file; a presentation's "
+        "pictures take them in the manifest, as { file = \"...\", wrap = \"deferred\" }");
+  }
   RenderSubject subject;
   if (!options.page.empty()) {
     subject = PageSubject(options, ParsePage(options.page));
@@ -317,8 +325,9 @@ Command AddRenderCommand(CLI::App& root) {
   CLI::App* app = root.add_subcommand(
       "render", "Draw a picture, a page or a screen of the player as PNG, HTML or ANSI art");
   app->footer(
-      "FILE is a picture (.bin, .ans, .txt, .asc, .nfo, .diz), drawn whole; or, with\n"
-      "--menu or --page, a presentation: a data file, a bound program (the data file its\n"
+      "FILE is a picture (.bin, .ans, .txt, .asc, .nfo, .diz), drawn whole and read as\n"
+      "view reads it (--encoding, --wrap, --width, --approximate); or, with --menu or\n"
+      "--page, a presentation: a data file, a bound program (the data file its\n"
       "trailer names) or a manifest (packed in memory, as cellshow play does):\n"
       "  --menu N [--item I]  the screen of menu N as the player shows it, with item I\n"
       "                       selected (the first when not given)\n"
@@ -371,6 +380,7 @@ Command AddRenderCommand(CLI::App& root) {
                   "HTML: vga (embedded, exact; the default) or monospace")
       ->check(CLI::IsMember({"vga", "monospace"}))
       ->type_name("vga|monospace");
+  AddPictureFlags(*app, options->picture);
   app->add_flag("-q,--quiet", options->quiet, "print no warnings and no summary");
   return {app, [options] { return Run(*options); }};
 }

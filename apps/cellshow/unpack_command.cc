@@ -32,8 +32,10 @@ Command AddUnpackCommand(CLI::App& root) {
       root.add_subcommand("unpack", "Turn a data file back into a manifest and pictures");
   app->footer(
       "Writes DIR/manifest.toml and one picture file per range of the file (a range\n"
-      "that several items show is one file). Packing the manifest again gives a file\n"
-      "that plays the same; for a file that 'cellshow pack' wrote, the very same bytes.\n"
+      "that several items show is one file). The manifest names the data file it came\n"
+      "from (data_file), so pack and build give back the same names. Packing the\n"
+      "manifest again gives a file that plays the same; for a file that 'cellshow\n"
+      "pack' wrote, the very same bytes.\n"
       "DIR must be new or empty. Unpack packs the manifest once in memory and says how\n"
       "close the round trip comes. Nothing is left behind by a failure, SIGINT,\n"
       "SIGTERM or SIGHUP on the way.\n"

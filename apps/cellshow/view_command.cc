@@ -6,6 +6,7 @@
 #include "apps/cellshow/chosen_frontend.h"
 #include "apps/cellshow/command.h"
 #include "apps/cellshow/message_lines.h"
+#include "apps/cellshow/picture_flags.h"
 #include "authoring/base/file_io.h"
 #include "authoring/base/regular_file.h"
 #include "authoring/base/tool_error.h"
@@ -22,11 +23,10 @@ namespace {
 
 struct ViewOptions {
   std::string picture;
-  std::string encoding;
-  std::string wrap;
-  int width = 0;
+  PictureFlags flags;
   bool bright = false;
   bool window = false;
+  bool graphics = false;
 };
 
 // The picture as the page viewer shows a page: the whole screen, scrolled
@@ -58,30 +58,16 @@ Command AddViewCommand(CLI::App& root) {
       "Esc, 1 when the picture cannot be read, 255 after Ctrl-C.\n" +
       std::string(kFrontendHelp));
   app->add_option("PICTURE", options->picture, "the picture to show")->required()->type_name("");
-  app->add_option("--encoding", options->encoding, "cp437 or utf-8, instead of the guess")
-      ->check(CLI::IsMember({"cp437", "utf-8"}));
-  app->add_option("--wrap", options->wrap, ".ans: immediate (default) or deferred")
-      ->check(CLI::IsMember({"immediate", "deferred"}));
-  app->add_option("--width", options->width, ".ans and .bin: columns per line")
-      ->check(CLI::Range(1, kMaxPictureWidth));
+  AddPictureFlags(*app, options->flags);
   app->add_flag("--bright", options->bright,
                 "bit 7 gives bright backgrounds instead of blinking (the default for art marked "
                 "for iCE colours)");
   AddWindowFlag(*app, options->window);
+  AddGraphicsFlag(*app, options->graphics);
   return {app, [options] {
-            PictureOptions picture_options;
-            if (!options->encoding.empty()) {
-              picture_options.encoding =
-                  options->encoding == "cp437" ? TextEncoding::kCp437 : TextEncoding::kUtf8;
-            }
-            if (!options->wrap.empty()) {
-              picture_options.wrap =
-                  options->wrap == "deferred" ? WrapRule::kDeferred : WrapRule::kImmediate;
-            }
-            if (options->width > 0) picture_options.width = options->width;
             const std::filesystem::path path(options->picture);
             RequireRegularFile(path);
-            const DecodedPicture picture = LoadPicture(path, picture_options);
+            const DecodedPicture picture = LoadPicture(path, options->flags.Options());
             for (const std::string& warning : picture.warnings) {
               PrintLines(stderr, "cellshow view: warning: " + path.string() + ": ", warning);
             }
@@ -93,7 +79,7 @@ Command AddViewCommand(CLI::App& root) {
             files.HoldInMemory(name, picture.cells);
             const bool bright = options->bright || picture.ice_colors;
             const auto size = static_cast<int32_t>(picture.cells.size());
-            ChosenFrontend chosen(options->window, "cellshow view " + options->picture);
+            ChosenFrontend chosen(options->window, "cellshow view " + options->picture, options->graphics);
             const Outcome outcome = PlayInFrontend(
                 chosen.frontend(),
                 [&name](Player& player) {

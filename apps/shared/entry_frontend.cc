@@ -8,7 +8,7 @@
 
 namespace cellshow {
 
-EntryFrontend::EntryFrontend(bool window_asked, const std::string& title) {
+EntryFrontend::EntryFrontend(bool window_asked, const std::string& title, bool graphics_asked) {
   const FrontendChoice choice = ChooseFrontend(ReadFrontendSurroundings(), window_asked);
   if (!choice.error.empty()) {
     error_ = choice.error;
@@ -18,7 +18,7 @@ EntryFrontend::EntryFrontend(bool window_asked, const std::string& title) {
     OpenWindow(title);
     return;
   }
-  frontend_ = TerminalFrontend::Open(&error_);
+  frontend_ = TerminalFrontend::Open(&error_, graphics_asked);
 }
 
 void EntryFrontend::OpenWindow(const std::string& title) {

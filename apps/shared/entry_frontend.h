@@ -17,8 +17,9 @@ namespace cellshow {
 class EntryFrontend {
  public:
   // Opens it; see opened(). `window_asked`: the command line asked for the
-  // window. `title` names the window.
-  EntryFrontend(bool window_asked, const std::string& title);
+  // window; `graphics_asked`: for the PC's picture in the terminal. `title`
+  // names the window.
+  EntryFrontend(bool window_asked, const std::string& title, bool graphics_asked = false);
 
   bool opened() const { return frontend_ != nullptr; }
   // Why it was not opened, in plain words (empty when memory ran out).

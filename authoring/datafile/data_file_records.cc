@@ -16,7 +16,7 @@ namespace cellshow {
 namespace {
 
 [[noreturn]] void EndsInside(const std::string& name, int64_t size, const std::string& what) {
-  throw ToolError(name + " is not a data file: it ends (at byte " + std::to_string(size) +
+  throw ToolError(name + " is not a data file: it ends (at byte offset " + std::to_string(size) +
                   ") inside " + what);
 }
 

@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
+#include <string_view>
 #include <tuple>
 
 #include "authoring/base/file_io.h"
@@ -16,6 +18,7 @@
 #include "authoring/base/unicode_text.h"
 #include "authoring/manifest/manifest.h"
 #include "authoring/manifest/manifest_nesting.h"
+#include "authoring/manifest/nearest_key.h"
 #include "authoring/manifest/toml_library.h"
 #include "platform/printable_text.h"
 #include "presentation/records.h"
@@ -30,15 +33,39 @@ SourcePlace PlaceOf(const toml::source_region& region) {
   return {static_cast<int>(region.begin.line), static_cast<int>(region.begin.column)};
 }
 
+// The keys each kind of table takes, for telling a mistyped key from a
+// missing one and naming the key it was meant to be.
+using KnownKeys = std::span<const std::string_view>;
+constexpr std::string_view kRootKeys[] = {"data_file", "program", "settings", "frame",
+                                          "intro",     "closing", "menu"};
+constexpr std::string_view kSettingsKeys[] = {"idle_release",   "bright_background",
+                                              "wrap_around",    "cursor_visible",
+                                              "fade_delay_ms",  "scroll_delay_ms"};
+constexpr std::string_view kPictureKeys[] = {"file", "attribute", "ice_colors", "encoding",
+                                             "wrap", "width",     "approximate"};
+constexpr std::string_view kPositionKeys[] = {"column", "row"};
+constexpr std::string_view kFrameKeys[] = {"picture", "window_top", "title1", "title2", "bar"};
+constexpr std::string_view kBarKeys[] = {"column", "row", "length", "filled", "empty"};
+constexpr std::string_view kScreenKeys[] = {"picture",  "title1",    "title2",
+                                            "framed",   "scroll_in", "fade_on_close"};
+constexpr std::string_view kMenuKeys[] = {"name",           "number",     "parent",
+                                          "fade_on_select", "background", "item"};
+constexpr std::string_view kItemKeys[] = {"label",  "selected_label", "column",    "row",
+                                          "action", "menu",           "page",      "title1",
+                                          "title2", "framed",         "scroll_in", "fade_on_close"};
+
 class Reader;
 
 // One table of the manifest: its keys are taken one by one, and any key left
 // over when Finish is called is a mistake of the author's (a typo, most
-// likely), reported as such.
+// likely), reported as such, with the known key it was likely meant to be.
+// A required key that is missing is reported as missing only when the table
+// holds no key it does not know: "colum" is a typo of "column", not a
+// table without one.
 class Fields {
  public:
-  Fields(Reader& reader, const toml::table& table, std::string context)
-      : reader_(reader), table_(table), context_(std::move(context)) {}
+  Fields(Reader& reader, const toml::table& table, std::string context, KnownKeys known)
+      : reader_(reader), table_(table), context_(std::move(context)), known_(known) {}
 
   const std::string& context() const { return context_; }
   SourcePlace place() const { return PlaceOf(table_.source()); }
@@ -49,6 +76,11 @@ class Fields {
   }
   [[noreturn]] void Fail(const toml::node* node, const std::string& message) const;
   [[noreturn]] void FailHere(const std::string& message) const;
+  // A required key is missing: fails at the first key the table does not
+  // know, if there is one, and with `message` otherwise.
+  [[noreturn]] void Missing(const std::string& message) const;
+  // Fails at the first key the table does not know, if there is one.
+  void RefuseUnknownKeys() const;
 
   bool Bool(const char* key, bool fallback);
   int Integer(const char* key, int low, int high, std::optional<int> fallback);
@@ -61,6 +93,7 @@ class Fields {
   Reader& reader_;
   const toml::table& table_;
   std::string context_;
+  KnownKeys known_;
   std::set<std::string> used_;
 };
 
@@ -117,7 +150,7 @@ class Reader {
   Loaded& Load(const std::string& name, const PictureOptions& options);
 
   const PictureLoader& loader_;
-  std::map<std::tuple<std::string, uint8_t, int, int, int, int>, Loaded> loaded_;
+  std::map<std::tuple<std::string, uint8_t, int, int, int, int, bool>, Loaded> loaded_;
   ManifestResult result_;
   std::map<std::string, int> menu_numbers_;
   std::vector<std::pair<std::string, SourcePlace>> ice_pictures_;
@@ -133,6 +166,22 @@ void Fields::Fail(const toml::node* node, const std::string& message) const {
 
 void Fields::FailHere(const std::string& message) const { Fail(nullptr, message); }
 
+void Fields::Missing(const std::string& message) const {
+  RefuseUnknownKeys();
+  FailHere(message);
+}
+
+void Fields::RefuseUnknownKeys() const {
+  for (const auto& [key, node] : table_) {
+    if (std::find(known_.begin(), known_.end(), key.str()) != known_.end()) continue;
+    std::string message = "unknown key " + QuotedText(key.str());
+    if (const auto nearest = NearestKey(key.str(), known_)) {
+      message += " \u2014 did you mean " + QuotedText(*nearest) + "?";
+    }
+    reader_.Fail(PlaceOf(key.source()), context_, message);
+  }
+}
+
 bool Fields::Bool(const char* key, bool fallback) {
   const toml::node* node = Find(key);
   if (node == nullptr) return fallback;
@@ -144,7 +193,7 @@ int Fields::Integer(const char* key, int low, int high, std::optional<int> fallb
   const toml::node* node = Find(key);
   if (node == nullptr) {
     if (fallback) return *fallback;
-    FailHere(std::string("'") + key + "' is missing (a whole number from " +
+    Missing(std::string("'") + key + "' is missing (a whole number from " +
              std::to_string(low) + " to " + std::to_string(high) + ")");
   }
   const auto* value = node->as_integer();
@@ -180,10 +229,10 @@ const toml::table* Fields::Table(const char* key) {
 }
 
 void Fields::Finish() const {
+  RefuseUnknownKeys();
   for (const auto& [key, node] : table_) {
     if (used_.count(std::string(key.str())) != 0) continue;
-    reader_.Fail(PlaceOf(key.source()), context_,
-                 "unknown key " + QuotedText(key.str()));
+    reader_.Fail(PlaceOf(key.source()), context_, "unknown key " + QuotedText(key.str()));
   }
 }
 
@@ -217,7 +266,7 @@ void Reader::ReadOutputNames(Fields& fields) {
 
 void Reader::ReadSettings(const toml::table* table) {
   if (table == nullptr) return;
-  Fields fields(*this, *table, "[settings]");
+  Fields fields(*this, *table, "[settings]", kSettingsKeys);
   result_.places.settings = fields.place();
   PresentationModel& m = result_.model;
   m.idle_release = fields.Bool("idle_release", false);
@@ -233,7 +282,7 @@ Reader::Loaded& Reader::Load(const std::string& name, const PictureOptions& opti
   auto or_none = [](const auto& option) { return option ? static_cast<int>(*option) : -1; };
   const auto [found, added] = loaded_.try_emplace(
       {name, options.text_attribute, or_none(options.ice_colors), or_none(options.encoding),
-       or_none(options.wrap), or_none(options.width)});
+       or_none(options.wrap), or_none(options.width), options.approximate});
   if (!added) return found->second;
   try {
     DecodedPicture picture = loader_(name, options);
@@ -270,11 +319,10 @@ std::optional<PictureCells> Reader::Picture(Fields& fields, const char* key, Fit
   if (const auto* text = node->as_string()) {
     name = text->get();
   } else if (const auto* table = node->as_table()) {
-    Fields picture(*this, *table, fields.context() + ", " + key);
+    Fields picture(*this, *table, fields.context() + ", " + key, kPictureKeys);
     const toml::node* file = picture.Find("file");
-    if (file == nullptr || !file->is_string()) {
-      picture.FailHere("'file' must name the picture file");
-    }
+    if (file == nullptr) picture.Missing("'file' must name the picture file");
+    if (!file->is_string()) picture.Fail(file, "'file' must name the picture file");
     name = file->as_string()->get();
     const std::vector<PictureDecoder> text_kinds = {DecodeTextPicture, DecodeCp437TextPicture};
     if (picture.Find("attribute") != nullptr) {
@@ -309,6 +357,12 @@ std::optional<PictureCells> Reader::Picture(Fields& fields, const char* key, Fit
       } else {
         picture.Fail(wrap, "'wrap' must be \"immediate\" or \"deferred\"");
       }
+    }
+    if (picture.Find("approximate") != nullptr) {
+      std::vector<PictureDecoder> kinds = text_kinds;
+      kinds.push_back(DecodeAnsiPicture);
+      given.push_back({"approximate", kinds, "text and .ans pictures"});
+      options.approximate = picture.Bool("approximate", false);
     }
     if (picture.Find("width") != nullptr) {
       given.push_back({"width", {DecodeAnsiPicture, DecodeBinPicture}, ".ans and .bin pictures"});
@@ -371,9 +425,9 @@ std::optional<PictureCells> Reader::Picture(Fields& fields, const char* key, Fit
 std::pair<uint8_t, uint8_t> Reader::Position(Fields& fields, const char* key) {
   const toml::table* table = fields.Table(key);
   if (table == nullptr) {
-    fields.FailHere(std::string("'") + key + "' is missing (a table such as { column = 3, row = 2 })");
+    fields.Missing(std::string("'") + key + "' is missing (a table such as { column = 3, row = 2 })");
   }
-  Fields position(*this, *table, fields.context() + ", " + key);
+  Fields position(*this, *table, fields.context() + ", " + key, kPositionKeys);
   const auto column = static_cast<uint8_t>(position.Integer("column", 1, kScreenColumns, std::nullopt));
   const auto row = static_cast<uint8_t>(position.Integer("row", 1, kScreenRows, std::nullopt));
   position.Finish();
@@ -381,7 +435,7 @@ std::pair<uint8_t, uint8_t> Reader::Position(Fields& fields, const char* key) {
 }
 
 void Reader::ReadFrame(const toml::table& table) {
-  Fields fields(*this, table, "[frame]");
+  Fields fields(*this, table, "[frame]", kFrameKeys);
   result_.places.frame = fields.place();
   FrameModel frame;
   frame.picture = Picture(fields, "picture", Fit::kScreen);
@@ -389,7 +443,7 @@ void Reader::ReadFrame(const toml::table& table) {
   std::tie(frame.title1_column, frame.title1_row) = Position(fields, "title1");
   std::tie(frame.title2_column, frame.title2_row) = Position(fields, "title2");
   if (const toml::table* bar_table = fields.Table("bar")) {
-    Fields bar(*this, *bar_table, "[frame.bar]");
+    Fields bar(*this, *bar_table, "[frame.bar]", kBarKeys);
     BarModel model;
     model.column = static_cast<uint8_t>(bar.Integer("column", 1, kScreenColumns, std::nullopt));
     model.row = static_cast<uint8_t>(bar.Integer("row", 1, kScreenRows, std::nullopt));
@@ -409,7 +463,7 @@ ScreenModel Reader::ReadScreen(Fields& fields, bool screen_section) {
   ScreenModel screen;
   const char* key = screen_section ? "picture" : "page";
   auto picture = Picture(fields, key, Fit::kPage);
-  if (!picture) fields.FailHere(std::string("'") + key + "' is missing: name the picture to show");
+  if (!picture) fields.Missing(std::string("'") + key + "' is missing: name the picture to show");
   screen.picture = std::move(*picture);
   screen.title1 = fields.Text("title1", kLabelCapacity, "");
   screen.title2 = fields.Text("title2", kLabelCapacity, "");
@@ -471,7 +525,7 @@ uint8_t Reader::ReadAction(Fields& fields, const toml::table& table) {
   if (action == nullptr) {
     if (table.contains("page")) return static_cast<uint8_t>(ItemAction::kShowPage);
     if (table.contains("menu")) return static_cast<uint8_t>(ItemAction::kOpenMenu);
-    fields.FailHere("'action' is missing (one of " + ActionList() + ")");
+    fields.Missing("'action' is missing (one of " + ActionList() + ")");
   }
   const auto* name = action->as_string();
   if (name == nullptr) return static_cast<uint8_t>(fields.Integer("action", 0, 255, std::nullopt));
@@ -493,7 +547,7 @@ std::optional<ScreenModel> Reader::ReadPageKeys(Fields& fields, bool page) {
 }
 
 ItemModel Reader::ReadItem(const toml::table& table, const std::string& context) {
-  Fields fields(*this, table, context);
+  Fields fields(*this, table, context, kItemKeys);
   ItemModel item;
   item.label_normal = fields.Text("label", kLabelCapacity, "");
   item.label_selected = fields.Text("selected_label", kLabelCapacity, item.label_normal);
@@ -505,7 +559,7 @@ ItemModel Reader::ReadItem(const toml::table& table, const std::string& context)
   }
   const toml::node* target = fields.Find("menu");
   if (item.action == static_cast<uint8_t>(ItemAction::kOpenMenu)) {
-    if (target == nullptr) fields.FailHere("'menu' is missing: name the menu this item opens");
+    if (target == nullptr) fields.Missing("'menu' is missing: name the menu this item opens");
     item.target_menu = MenuNumber(fields, "target", *target);
   } else if (target != nullptr) {
     fields.Fail(target, "'menu' applies only to items whose action is menu");
@@ -516,7 +570,7 @@ ItemModel Reader::ReadItem(const toml::table& table, const std::string& context)
 
 void Reader::ReadMenu(const toml::table& table, int number) {
   ManifestPlaces::Menu& place = result_.places.menus[number - 1];
-  Fields fields(*this, table, "menu " + QuotedText(place.name));
+  Fields fields(*this, table, "menu " + QuotedText(place.name), kMenuKeys);
   fields.Find("name");
   MenuModel menu;
   // The number byte only tells a top menu (number equal to parent) from the
@@ -565,7 +619,9 @@ void Reader::ReadMenus(toml::node* node) {
     const SourcePlace place = PlaceOf(table.source());
     const std::string context = "menu " + std::to_string(i + 1);
     const toml::node* name = table.get("name");
-    if (name == nullptr) Fail(place, context, "'name' is missing: give every menu a name");
+    if (name == nullptr) {
+      Fields(*this, table, context, kMenuKeys).Missing("'name' is missing: give every menu a name");
+    }
     if (!name->is_string() || name->as_string()->get().empty()) {
       Fail(PlaceOf(name->source()), context, "'name' must be a non-empty string");
     }
@@ -583,15 +639,15 @@ void Reader::ReadMenus(toml::node* node) {
 }
 
 ManifestResult Reader::Read(toml::table root) {
-  Fields fields(*this, root, "");
+  Fields fields(*this, root, "", kRootKeys);
   ReadOutputNames(fields);
   ReadSettings(fields.Table("settings"));
-  fields.Find("menu");
+  if (fields.Find("menu") == nullptr) fields.RefuseUnknownKeys();
   ReadMenus(root.get("menu"));
   for (const char* key : {"intro", "closing"}) {
     const toml::table* table = fields.Table(key);
     if (table == nullptr) continue;
-    Fields screen_fields(*this, *table, std::string("[") + key + "]");
+    Fields screen_fields(*this, *table, std::string("[") + key + "]", kScreenKeys);
     (std::string_view(key) == "intro" ? result_.places.intro : result_.places.closing) =
         screen_fields.place();
     ScreenModel screen = ReadScreen(screen_fields, true);

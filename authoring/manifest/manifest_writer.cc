@@ -1,7 +1,9 @@
 #include "authoring/manifest/manifest_writer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
+#include <string_view>
 
 #include "platform/cp437.h"
 #include "platform/utf8.h"
@@ -128,6 +130,17 @@ void Writer::Menu(const MenuModel& menu, int number, int menu_count) {
   }
 }
 
+// A name pack takes for `data_file` and TOML holds as it stands: 1 to 20
+// printable ASCII characters, no folder, no quote or backslash.
+bool IsPlainDataFileName(std::string_view name) {
+  if (name.empty() || name.size() > kFileNameCapacity || name == "." || name == "..") {
+    return false;
+  }
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return c > 0x20 && c < 0x7F && c != '/' && c != '"' && c != '\\';
+  });
+}
+
 ManifestFiles Writer::Run(const PresentationModel& model, const std::string& given_source,
                           const std::string& kinds) {
   // The name goes into a comment: nothing in it may end the comment's line.
@@ -140,6 +153,11 @@ ManifestFiles Writer::Run(const PresentationModel& model, const std::string& giv
   Line("# per cell).");
   Line("# Pack it again with: cellshow pack manifest.toml -o " + source);
   Line("");
+  // So that pack and build, without -o, give back the names it came with.
+  if (IsPlainDataFileName(given_source)) {
+    Line("data_file = \"" + given_source + "\"");
+    Line("");
+  }
   Line("[settings]");
   Key("idle_release", Bool(model.idle_release));
   Key("bright_background", Bool(model.bright_back));

@@ -92,7 +92,7 @@ class Reader {
 
 PictureRange Reader::RangeInFile(const std::string& place, int32_t start, int32_t end) {
   if (start > end) {
-    Note(place, "the range " + std::to_string(start) + " to " + std::to_string(end) +
+    Note(place, "the range from byte offset " + std::to_string(start) + " to " + std::to_string(end) +
                     " is reversed; the player shows it as empty, and so it was kept");
     return {};
   }
@@ -100,7 +100,7 @@ PictureRange Reader::RangeInFile(const std::string& place, int32_t start, int32_
   const int64_t from = std::clamp<int64_t>(start, 0, size);
   const int64_t to = std::clamp<int64_t>(end, 0, size);
   if (from != start || to != end) {
-    Note(place, "the range " + std::to_string(start) + " to " + std::to_string(end) +
+    Note(place, "the range from byte offset " + std::to_string(start) + " to " + std::to_string(end) +
                     " reaches outside the file (" + std::to_string(size) +
                     " bytes), where the player stops with a read error; only the part inside "
                     "the file was kept");

@@ -134,14 +134,15 @@ uint8_t AnsiPen::Attribute() const {
   return static_cast<uint8_t>((fg & 0x0F) | (bg & 0x0F) << 4);
 }
 
-std::vector<std::string> AnsiInterpreter::Warnings() const {
+std::vector<std::string> AnsiInterpreter::Warnings(OptionSpelling spelling) const {
   std::vector<std::pair<int, std::string>> lines;
   if (wrap_rows_ > 0) {
     lines.emplace_back(first_wrap_line_,
                        "line " + std::to_string(first_wrap_line_) + ": the line fills all " +
                            std::to_string(canvas_.width()) +
                            " columns and the line break after it leaves an empty row, as the "
-                           "scene's viewers show it; wrap = \"deferred\" leaves none" +
+                           "scene's viewers show it; " + OptionNamed(spelling, "wrap", "deferred") +
+                           " leaves none" +
                            More(wrap_rows_ - 1, "line"));
   }
   if (colours_mapped_ > 0) {
@@ -152,7 +153,7 @@ std::vector<std::string> AnsiInterpreter::Warnings() const {
                            More(colours_mapped_ - 1, "colour"));
   }
   for (const auto& [key, unknown] : unknown_) {
-    lines.emplace_back(unknown.line, "line " + std::to_string(unknown.line) + ", byte " +
+    lines.emplace_back(unknown.line, "line " + std::to_string(unknown.line) + ", byte offset " +
                                          std::to_string(unknown.offset) + ": " + unknown.what +
                                          More(unknown.count - 1, "time"));
   }

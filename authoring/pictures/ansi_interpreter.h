@@ -80,8 +80,9 @@ class AnsiInterpreter {
   int full_lines_run_on() const { return run_ons_; }
   // The line of the first full line that was ended by a break, or 0.
   int first_full_line_broken() const { return first_wrap_line_; }
-  // Warnings in the order of the lines they are about.
-  std::vector<std::string> Warnings() const;
+  // Warnings in the order of the lines they are about, naming options as
+  // `spelling` has them.
+  std::vector<std::string> Warnings(OptionSpelling spelling = OptionSpelling::kManifest) const;
 
  private:
   struct Unknown {

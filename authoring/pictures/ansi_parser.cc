@@ -47,8 +47,8 @@ std::string ShownSequence(std::string_view bytes) {
   return text;
 }
 
-AnsiParser::AnsiParser(std::span<const uint8_t> data, TextEncoding encoding)
-    : data_(data), encoding_(encoding) {}
+AnsiParser::AnsiParser(std::span<const uint8_t> data, TextEncoding encoding, bool approximate)
+    : data_(data), encoding_(encoding), approximate_(approximate) {}
 
 int AnsiParser::LineAt(size_t offset) {
   for (; line_counted_to_ < offset && line_counted_to_ < data_.size(); ++line_counted_to_) {
@@ -124,7 +124,11 @@ uint8_t AnsiParser::Utf8Character(size_t start) {
       at_ += next.length;
     }
   }
-  const auto byte = UnicodeToCp437(code_point, Cp437Source::kAuthored);
+  auto byte = UnicodeToCp437(code_point, Cp437Source::kAuthored);
+  if (!byte && approximate_) {
+    byte = ApproximateCp437(code_point);
+    if (byte) approximated_.Add(code_point);
+  }
   if (!byte) {
     unmapped_ = code_point;
     throw ToolError(Where(start) + ": " + CodePointName(code_point) +

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "authoring/pictures/approximate_glyph.h"
 #include "authoring/pictures/picture.h"
 
 namespace cellshow {
@@ -54,16 +55,20 @@ inline constexpr int kAnsiParameterLimit = 1'000'000;
 
 class AnsiParser {
  public:
-  // `data` must outlive the parser and its events.
-  AnsiParser(std::span<const uint8_t> data, TextEncoding encoding);
+  // `data` must outlive the parser and its events. With `approximate`, a
+  // character code page 437 lacks is printed as the nearest glyph it has,
+  // where there is one (approximate_glyph.h).
+  AnsiParser(std::span<const uint8_t> data, TextEncoding encoding, bool approximate = false);
 
   // The next event, or false at the end of the data. Throws ToolError, with
   // the line and column, for UTF-8 that is broken or names a character code
-  // page 437 lacks.
+  // page 437 lacks (and has no stand-in for, with `approximate`).
   bool Next(AnsiEvent& event);
 
   // After Next threw for a character code page 437 lacks: that character.
   char32_t unmapped() const { return unmapped_; }
+  // The characters drawn as their stand-ins so far.
+  const ApproximationCount& approximated() const { return approximated_; }
 
  private:
   int LineAt(size_t offset);
@@ -77,6 +82,8 @@ class AnsiParser {
 
   std::span<const uint8_t> data_;
   TextEncoding encoding_;
+  bool approximate_;
+  ApproximationCount approximated_;
   size_t at_ = 0;
   size_t line_counted_to_ = 0;
   int line_ = 1;

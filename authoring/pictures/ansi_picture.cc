@@ -70,22 +70,35 @@ struct Encoding {
   bool guessed = false;  // neither the manifest nor a SAUCE record said
 };
 
-AnsiInterpreter Interpret(std::span<const uint8_t> data, Encoding encoding, int width,
-                          WrapRule wrap) {
-  AnsiParser parser(data, encoding.encoding);
+struct Reading {
+  AnsiInterpreter interpreter;
+  ApproximationCount approximated;
+};
+
+Reading Interpret(std::span<const uint8_t> data, Encoding encoding, int width, WrapRule wrap,
+                  const PictureOptions& options) {
+  AnsiParser parser(data, encoding.encoding, options.approximate);
   AnsiInterpreter interpreter(width, wrap);
   try {
     for (AnsiEvent event; parser.Next(event);) interpreter.Apply(event);
   } catch (const ToolError& error) {
+    const char32_t unmapped = parser.unmapped();
     // A character of two bytes that has no glyph is what code page 437 art
     // makes by chance: the author is told how the file was read.
-    const char32_t unmapped = parser.unmapped();
-    if (!encoding.guessed || unmapped < 0x80 || unmapped > 0x7FF) throw;
-    throw ToolError(std::string(error.what()) +
-                    "; the file was read as UTF-8, which its bytes also are: encoding = "
-                    "\"cp437\" reads each byte as its code page 437 glyph");
+    if (encoding.guessed && unmapped >= 0x80 && unmapped <= 0x7FF) {
+      throw ToolError(std::string(error.what()) +
+                      "; the file was read as UTF-8, which its bytes also are: " +
+                      OptionNamed(options.spelling, "encoding", "cp437") +
+                      " reads each byte as its code page 437 glyph");
+    }
+    if (!options.approximate && ApproximateCp437(unmapped)) {
+      throw ToolError(std::string(error.what()) + "; " +
+                      OptionNamed(options.spelling, "approximate", "true") +
+                      " draws such characters as the nearest glyph it has");
+    }
+    throw;
   }
-  return interpreter;
+  return {std::move(interpreter), parser.approximated()};
 }
 
 // Read under the scene's rule, art whose full lines all end with a line
@@ -122,17 +135,19 @@ DecodedPicture DecodeAnsiPicture(std::span<const uint8_t> bytes, const PictureOp
     encoding.guessed = true;
     encoding.encoding = GuessUtf8(split.data) ? TextEncoding::kUtf8 : TextEncoding::kCp437;
   }
-  AnsiInterpreter reader =
-      Interpret(split.data, encoding, width, options.wrap.value_or(WrapRule::kImmediate));
+  Reading reading = Interpret(split.data, encoding, width,
+                              options.wrap.value_or(WrapRule::kImmediate), options);
   std::optional<std::string> note;
-  if (!options.wrap && !split.sauce && MadeForATerminal(reader)) {
-    note = "line " + std::to_string(reader.first_full_line_broken()) +
+  if (!options.wrap && !split.sauce && MadeForATerminal(reading.interpreter)) {
+    note = "line " + std::to_string(reading.interpreter.first_full_line_broken()) +
            ": every line that fills all " + std::to_string(width) +
            " columns ends with a line break and there is no SAUCE record, as programs write "
-           "for terminals: read with wrap = \"deferred\", which leaves no empty rows "
-           "(wrap = \"immediate\" reads it as the scene's viewers would)";
-    reader = Interpret(split.data, encoding, width, WrapRule::kDeferred);
+           "for terminals: read with " + OptionNamed(options.spelling, "wrap", "deferred") +
+           ", which leaves no empty rows (" + OptionNamed(options.spelling, "wrap", "immediate") +
+           " reads it as the scene's viewers would)";
+    reading = Interpret(split.data, encoding, width, WrapRule::kDeferred, options);
   }
+  AnsiInterpreter& reader = reading.interpreter;
   AnsiCanvas& canvas = reader.canvas();
   if (height > canvas.rows()) canvas.Reach(height - 1);
   if (canvas.cut()) {
@@ -140,7 +155,8 @@ DecodedPicture DecodeAnsiPicture(std::span<const uint8_t> bytes, const PictureOp
                                " columns wide; the columns after 80 are cut");
   }
   if (note) picture.warnings.push_back(std::move(*note));
-  for (std::string& warning : reader.Warnings()) picture.warnings.push_back(std::move(warning));
+  if (!reading.approximated.empty()) picture.warnings.push_back(reading.approximated.Note());
+  for (std::string& warning : reader.Warnings(options.spelling)) picture.warnings.push_back(std::move(warning));
   picture.ice_colors = options.ice_colors.value_or(ice || reader.ice_requested());
   picture.bright_background_colours = reader.bright_background_drawn();
   picture.cells = std::move(canvas.cells());

@@ -55,6 +55,16 @@ class PictureFileCells final : public PictureCells::Source {
 
 }  // namespace
 
+std::string OptionNamed(OptionSpelling spelling, std::string_view key, std::string_view value) {
+  const bool flag = value == "true";
+  if (spelling == OptionSpelling::kCommandLine) {
+    std::string named = "--" + std::string(key);
+    std::replace(named.begin(), named.end(), '_', '-');
+    return flag ? named : named + " " + std::string(value);
+  }
+  return std::string(key) + " = " + (flag ? "true" : "\"" + std::string(value) + "\"");
+}
+
 std::vector<uint8_t> BlankRows(int rows) {
   std::vector<uint8_t> cells(static_cast<size_t>(rows) * kRowBytes);
   for (size_t i = 0; i < cells.size(); i += 2) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "authoring/pictures/picture_cells.h"
@@ -35,13 +36,27 @@ enum class WrapRule {
   kDeferred,   // the wrap waits for the next character, so the break does not
 };
 
+// Where the options come from, so that a message names the one the author
+// can give: a picture's table in the manifest (wrap = "deferred"), or a
+// command's flags (--wrap deferred).
+enum class OptionSpelling { kManifest, kCommandLine };
+
 struct PictureOptions {
   uint8_t text_attribute = kBlankAttr;  // text: the one attribute of every cell
   std::optional<bool> ice_colors;       // .ans: overrides the SAUCE flag when set
   std::optional<TextEncoding> encoding;  // text and .ans: overrides the guess
   std::optional<WrapRule> wrap;          // .ans: the default is kImmediate
   std::optional<int> width;              // .bin, .ans: columns per line (1 to 1000)
+  // text and .ans: a character the PC font lacks is drawn as the nearest
+  // glyph it has (authoring/pictures/approximate_glyph.h), not refused
+  bool approximate = false;
+  OptionSpelling spelling = OptionSpelling::kManifest;
 };
+
+// An option with its value as the author gives it: `wrap = "deferred"` in
+// the manifest, `--wrap deferred` on the command line; the value "true" is a
+// flag there (`approximate = true`, `--approximate`).
+std::string OptionNamed(OptionSpelling spelling, std::string_view key, std::string_view value);
 
 struct DecodedPicture {
   std::vector<uint8_t> cells;  // whole rows of 160 bytes

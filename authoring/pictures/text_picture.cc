@@ -19,6 +19,7 @@
 
 #include "authoring/base/tool_error.h"
 #include "authoring/base/unicode_text.h"
+#include "authoring/pictures/approximate_glyph.h"
 #include "authoring/pictures/picture.h"
 #include "authoring/pictures/sauce.h"
 #include "platform/cp437.h"
@@ -52,7 +53,8 @@ std::string Where(int line, int column) {
 
 // One line of UTF-8 as code page 437 bytes, its tabs as the blanks up to the
 // next stop.
-std::string Utf8Line(int number, std::string_view line) {
+std::string Utf8Line(int number, std::string_view line, const PictureOptions& options,
+                     ApproximationCount& approximated) {
   std::string out;
   int column = 1;
   while (!line.empty()) {
@@ -64,11 +66,13 @@ std::string Utf8Line(int number, std::string_view line) {
     }
     const DecodedChar c = DecodeUtf8(line);
     if (c.length == 0) {
+      const std::string option =
+          options.spelling == OptionSpelling::kManifest
+              ? "give the picture as { file = \"...\", encoding = \"cp437\" } in the manifest"
+              : "give " + OptionNamed(options.spelling, "encoding", "cp437");
       throw ToolError(Where(number, column) +
                       ": the bytes are not valid UTF-8; for code page 437 text (a page the "
-                      "player exported with T, say) give the picture as { file = \"...\", "
-                      "encoding = \"cp437\" } in the manifest, or view it with --encoding "
-                      "cp437");
+                      "player exported with T, say) " + option);
     }
     line.remove_prefix(c.length);
     char32_t code_point = CanonicalSingleton(c.code_point);
@@ -80,10 +84,18 @@ std::string Utf8Line(int number, std::string_view line) {
         line.remove_prefix(next.length);
       }
     }
-    const auto byte = UnicodeToCp437(code_point, Cp437Source::kAuthored);
+    auto byte = UnicodeToCp437(code_point, Cp437Source::kAuthored);
+    const auto stand_in = ApproximateCp437(code_point);
+    if (!byte && options.approximate && stand_in) {
+      byte = stand_in;
+      approximated.Add(code_point);
+    }
     if (!byte) {
       throw ToolError(Where(number, column) + ": " + CodePointName(code_point) +
-                      " has no code page 437 character");
+                      " has no code page 437 character" +
+                      (stand_in ? "; " + OptionNamed(options.spelling, "approximate", "true") +
+                                      " draws such characters as the nearest glyph it has"
+                                : ""));
     }
     out.push_back(static_cast<char>(*byte));
     ++column;
@@ -148,7 +160,9 @@ bool IsAscii(std::string_view text) {
   return true;
 }
 
-DecodedPicture Decode(std::string_view text, TextEncoding encoding, uint8_t attribute) {
+DecodedPicture Decode(std::string_view text, TextEncoding encoding,
+                      const PictureOptions& options) {
+  const uint8_t attribute = options.text_attribute;
   std::vector<std::string> lines;
   if (IsScreenDump(text) && (encoding == TextEncoding::kCp437 || IsAscii(text))) {
     for (size_t at = 0; at < text.size(); at += kDumpRowBytes) {
@@ -158,10 +172,13 @@ DecodedPicture Decode(std::string_view text, TextEncoding encoding, uint8_t attr
   }
   if (encoding == TextEncoding::kUtf8) {
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    ApproximationCount approximated;
     ForEachLine(text, [&](int number, std::string_view line) {
-      lines.push_back(Utf8Line(number, line));
+      lines.push_back(Utf8Line(number, line, options, approximated));
     });
-    return LayOut(lines, attribute, false);
+    DecodedPicture picture = LayOut(lines, attribute, false);
+    if (!approximated.empty()) picture.warnings.push_back(approximated.Note());
+    return picture;
   }
   ForEachLine(text, [&](int, std::string_view line) { lines.emplace_back(line); });
   return LayOut(lines, attribute, true);
@@ -187,20 +204,20 @@ DecodedPicture DecodeTextPicture(std::span<const uint8_t> bytes, const PictureOp
   // A page the player exported, given with no encoding: it cannot be UTF-8,
   // and its shape says what it is.
   if (!options.encoding && IsScreenDump(text) && !IsUtf8(text)) {
-    DecodedPicture picture = Decode(text, TextEncoding::kCp437, options.text_attribute);
+    DecodedPicture picture = Decode(text, TextEncoding::kCp437, options);
     picture.warnings.push_back(
         "line 1: the text is not UTF-8 but has the shape of a page the player exported with T "
-        "(80 characters a line, each ended by CR LF), so it was read as code page 437; give "
-        "encoding = \"cp437\" to say so");
+        "(80 characters a line, each ended by CR LF), so it was read as code page 437; give " +
+        OptionNamed(options.spelling, "encoding", "cp437") + " to say so");
     return picture;
   }
-  return Decode(text, options.encoding.value_or(TextEncoding::kUtf8), options.text_attribute);
+  return Decode(text, options.encoding.value_or(TextEncoding::kUtf8), options);
 }
 
 DecodedPicture DecodeCp437TextPicture(std::span<const uint8_t> bytes,
                                       const PictureOptions& options) {
   return Decode(AsText(SplitSauce(bytes).data), options.encoding.value_or(TextEncoding::kCp437),
-                options.text_attribute);
+                options);
 }
 
 }  // namespace cellshow

@@ -11,29 +11,13 @@
 #include "authoring/base/tool_error.h"
 #include "authoring/render/render.h"
 #include "authoring/render/vga_web_font.h"
+#include "platform/base64.h"
 #include "platform/cp437.h"
 
 namespace cellshow {
 namespace {
 
 constexpr int64_t kRowsPerRead = 256;
-
-std::string Base64(const std::vector<uint8_t>& bytes) {
-  static constexpr char kDigits[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  for (size_t i = 0; i < bytes.size(); i += 3) {
-    const uint32_t chunk = static_cast<uint32_t>(bytes[i]) << 16 |
-                           (i + 1 < bytes.size() ? bytes[i + 1] << 8 : 0) |
-                           (i + 2 < bytes.size() ? bytes[i + 2] : 0);
-    out += kDigits[chunk >> 18 & 63];
-    out += kDigits[chunk >> 12 & 63];
-    out += i + 1 < bytes.size() ? kDigits[chunk >> 6 & 63] : '=';
-    out += i + 2 < bytes.size() ? kDigits[chunk & 63] : '=';
-  }
-  return out;
-}
 
 std::string HexColour(const Rgb& c) {
   static constexpr char kHex[] = "0123456789abcdef";

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/base64.h"
+
 namespace cellshow {
 
 inline constexpr const char* kWebPlayerScript = "cellshow-player.js";
@@ -29,7 +31,6 @@ std::vector<uint8_t> SingleFilePage(const WebPage& page, const std::vector<uint8
                                     const std::vector<uint8_t>& data,
                                     const std::vector<uint8_t>& preview_png);
 
-std::string Base64(const std::vector<uint8_t>& bytes);
 // `name` as one segment of a URL path: every byte but the letters, digits
 // and "-._~" percent-encoded, so that the browser asks for that very name.
 std::string UrlPathSegment(const std::string& name);

@@ -3,6 +3,7 @@
 // (capability_probe.h) and fixed for the run. The renderer and the front end
 // only ever use what is recorded here.
 
+#include <optional>
 #include <string>
 
 #include "frontends/terminal/colour.h"
@@ -43,6 +44,20 @@ struct TerminalCapabilities {
   // cursor hidden: for a terminal whose cursor does not show on the PC's
   // cells and whose cursor colour cannot be set and given back.
   bool drawn_cursor = false;
+  // Pictures the terminal draws: sixel (the device attributes name 4), and
+  // the kitty graphics protocol (it answered the protocol's query).
+  bool sixel = false;
+  bool kitty_graphics = false;
+  // A cell's size in pixels as the terminal reported it (CSI 16 t), and
+  // the text area's (CSI 14 t); 0 where it did not tell.
+  int cell_width_px = 0;
+  int cell_height_px = 0;
+  int text_area_width_px = 0;
+  int text_area_height_px = 0;
+  // The terminal's own background colour, as it reported it (OSC 11): the
+  // colour the characters under the picture are written in where the
+  // terminal draws concealed characters all the same.
+  std::optional<Rgb> default_background;
 };
 
 }  // namespace cellshow::terminal

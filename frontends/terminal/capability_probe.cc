@@ -1,7 +1,9 @@
 #include "frontends/terminal/capability_probe.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -10,6 +12,10 @@ namespace {
 
 // The 24-bit colour set before DECRQSS, chosen so that no palette entry
 // has it and a terminal that rounds to its palette reports something else.
+// A 1 x 1 image of 24-bit pixels, only queried (a=q): the terminal keeps
+// nothing and answers with the image number.
+constexpr std::string_view kKittyGraphicsQuery = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+
 constexpr std::string_view kTrueColourProbe = "\x1b[38;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m";
 
 bool IsLinuxConsole(const ProbeEnvironment& environment) {
@@ -99,6 +105,49 @@ bool KnownToDrawTrueColour(const ProbeEnvironment& environment, const ProbeAnswe
   return st_term && answers.primary_attributes() == "6";
 }
 
+// A terminal multiplexer, which takes APC strings as commands of its own.
+bool InsideMultiplexer(const ProbeEnvironment& environment) {
+  return environment.term.rfind("screen", 0) == 0 || environment.term.rfind("tmux", 0) == 0;
+}
+
+// A number of up to 5 digits; none otherwise.
+std::optional<int> SmallNumber(std::string_view text) {
+  if (!AllDigits(text) || text.size() > 5) return std::nullopt;
+  int value = 0;
+  for (const char digit : text) value = value * 10 + (digit - '0');
+  return value;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// "rgb:r/g/b", each of 1 to 4 hex digits, as 8-bit components.
+std::optional<Rgb> RgbOfReport(std::string_view text) {
+  if (!StartsWith(text, "rgb:")) return std::nullopt;
+  std::array<uint8_t, 3> components{};
+  size_t at = 4;
+  for (size_t i = 0; i < components.size(); ++i) {
+    const size_t end = std::min(text.find('/', at), text.size());
+    const std::string_view digits = text.substr(at, end - at);
+    if (digits.empty() || digits.size() > 4) return std::nullopt;
+    uint32_t value = 0;
+    for (const char c : digits) {
+      const int digit = HexDigit(c);
+      if (digit < 0) return std::nullopt;
+      value = value * 16 + static_cast<uint32_t>(digit);
+    }
+    const uint32_t top = (1u << (4 * digits.size())) - 1;
+    components[i] = static_cast<uint8_t>((value * 255 + top / 2) / top);
+    at = end + 1;
+    if ((i < 2) != (end < text.size())) return std::nullopt;
+  }
+  return Rgb{components[0], components[1], components[2]};
+}
+
 // Whether the player draws the cursor itself. By default only where the
 // terminal's own cursor is black on the PC's black cells and cannot be
 // given another colour that is set back at the end: rxvt-unicode and mlterm
@@ -169,6 +218,30 @@ void ProbeAnswers::NoteCursorReport(std::string_view body) {
   test_column_ = column;
 }
 
+// "?62;4;22c": the attributes after the class; 4 is sixel.
+void ProbeAnswers::NoteDeviceAttributes(std::string_view body) {
+  const std::vector<std::string_view> fields = Fields(body.substr(1, body.size() - 2));
+  for (size_t i = 1; i < fields.size(); ++i) {
+    if (fields[i] == "4") sixel_ = true;
+  }
+}
+
+// "6;height;widtht" (a cell) or "4;height;widtht" (the text area).
+void ProbeAnswers::NoteWindowReport(std::string_view body) {
+  const std::vector<std::string_view> fields = Fields(body.substr(0, body.size() - 1));
+  if (fields.size() != 3) return;
+  const auto height = SmallNumber(fields[1]);
+  const auto width = SmallNumber(fields[2]);
+  if (!height || !width) return;
+  if (fields[0] == "6") {
+    cell_height_px_ = *height;
+    cell_width_px_ = *width;
+  } else if (fields[0] == "4") {
+    text_area_height_px_ = *height;
+    text_area_width_px_ = *width;
+  }
+}
+
 std::string ProbeQueries(const ProbeEnvironment& environment) {
   if (IsLinuxConsole(environment)) return {};
   std::string out;
@@ -179,11 +252,14 @@ std::string ProbeQueries(const ProbeEnvironment& environment) {
     out += "\x1b]4;" + std::to_string(entry) + ";?\x1b\\";
   }
   out += "\x1b]4;14;?;15;?\x1b\\";  // does it read every pair of one sequence?
+  out += "\x1b]11;?\x1b\\";       // the background's colour
   out += "\x1b]12;?\x1b\\";       // the cursor's colour
   // Where the test character lands; the take-over's clear erases it. On
   // row 2: a terminal that answers with a plain cursor report (st) then
   // sends no Shift+F3 (CSI 1 ; 2 R), which the key decoder would type.
   if (!environment.utf8_locale) out += "\x1b[2H\xc3\xa9\x1b[?6n";
+  if (!InsideMultiplexer(environment)) out += kKittyGraphicsQuery;
+  out += "\x1b[16t\x1b[14t";  // a cell's size and the text area's, in pixels
   out += "\x1b[>0q";          // XTVERSION
   out += "\x1b[?u";           // keyboard protocol flags
   if (!SaysTrueColour(environment)) out += kTrueColourProbe;
@@ -201,8 +277,11 @@ void ProbeAnswers::Note(const TerminalReply& reply) {
       if (StartsWith(body, "?") && body.size() > 1 && body.back() == 'c') {
         if (!device_attributes_) primary_attributes_ = AttributeParameters(body);
         device_attributes_ = true;
+        NoteDeviceAttributes(body);
       } else if (StartsWith(body, ">") && body.size() > 1 && body.back() == 'c') {
         if (!device_attributes_) secondary_attributes_ = AttributeParameters(body);
+      } else if (!body.empty() && body.back() == 't') {
+        NoteWindowReport(body);
       } else if (StartsWith(body, "?2026;") && body.size() == 9 &&
                  body.substr(body.size() - 2) == "$y") {
         synchronized_output_ = body[6] == '1' || body[6] == '2';
@@ -217,6 +296,10 @@ void ProbeAnswers::Note(const TerminalReply& reply) {
       if (device_attributes_) break;
       NotePaletteColour(body);
       if (StartsWith(body, "12;")) cursor_colour_ = ReportedColour(body.substr(3));
+      if (StartsWith(body, "11;")) default_background_ = RgbOfReport(body.substr(3));
+      break;
+    case TerminalReply::Kind::kApc:
+      if (StartsWith(body, "Gi=31;")) kitty_graphics_ = body.substr(6) == "OK";
       break;
     case TerminalReply::Kind::kDcs:
       if (StartsWith(body, ">|")) {
@@ -266,6 +349,13 @@ TerminalCapabilities DecideCapabilities(const ProbeEnvironment& environment,
   caps.utf8 = !answers.shows_bytes_as_characters();
   caps.synchronized_output = answers.synchronized_output();
   caps.kitty_keyboard = answers.kitty_keyboard();
+  caps.sixel = answers.sixel();
+  caps.kitty_graphics = answers.kitty_graphics();
+  caps.cell_width_px = answers.cell_width_px();
+  caps.cell_height_px = answers.cell_height_px();
+  caps.text_area_width_px = answers.text_area_width_px();
+  caps.text_area_height_px = answers.text_area_height_px();
+  caps.default_background = answers.default_background();
   return caps;
 }
 

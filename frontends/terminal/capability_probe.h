@@ -13,6 +13,8 @@
 //   OSC 4 pair query   entries 14 and 15 in one query: a second reply for
 //                      15 means the terminal reads every pair of a sequence,
 //                      so a palette change goes out as one
+//   OSC 11 query       the terminal's background colour: the characters
+//                      under a picture are written in it
 //   OSC 12 query       the cursor's colour: a terminal that reports it
 //                      takes one, and gets the one reported set again at
 //                      the end
@@ -25,10 +27,17 @@
 //   CSI ? u            the keyboard protocol: CSI ? flags u
 //   DECRQSS "m"        after a 24-bit SGR, whether the terminal kept it —
 //                      asked only when COLORTERM does not already say so
+//   kitty graphics     a query for a 1 x 1 image (a=q) that the terminal
+//                      answers "OK" when it draws the protocol's pictures;
+//                      not asked inside screen or tmux, where an APC is a
+//                      command of theirs
+//   CSI 16 t, 14 t     a cell's size and the text area's, in pixels: how
+//                      large the PC's picture can be drawn
 //   DA2                secondary device attributes, just before DA1: who
 //                      the terminal says it is, for those that draw 24-bit
 //                      colour but cannot be asked whether they do
 //                      (capability_probe.cc)
+//   DA1 (last)         its attribute 4 says the terminal draws sixel
 //
 // On the Linux console (TERM=linux) nothing is asked: it answers few of
 // these, and its palette is set with its own sequence.
@@ -77,6 +86,14 @@ class ProbeAnswers {
   bool draws_without_palette() const { return draws_without_palette_; }
   bool kitty_keyboard() const { return kitty_keyboard_; }
   bool keeps_true_colour() const { return keeps_true_colour_; }
+  bool sixel() const { return sixel_; }
+  bool kitty_graphics() const { return kitty_graphics_; }
+  // Width and height in pixels, 0 when untold.
+  int cell_width_px() const { return cell_width_px_; }
+  int cell_height_px() const { return cell_height_px_; }
+  int text_area_width_px() const { return text_area_width_px_; }
+  int text_area_height_px() const { return text_area_height_px_; }
+  const std::optional<Rgb>& default_background() const { return default_background_; }
   const ReportedPalette& reported_palette() const { return reported_palette_; }
   // The cursor's colour as reported, in the terminal's words; none when it
   // gave none that can be sent back.
@@ -96,6 +113,13 @@ class ProbeAnswers {
   bool draws_without_palette_ = false;
   bool kitty_keyboard_ = false;
   bool keeps_true_colour_ = false;
+  bool sixel_ = false;
+  bool kitty_graphics_ = false;
+  int cell_width_px_ = 0;
+  int cell_height_px_ = 0;
+  int text_area_width_px_ = 0;
+  int text_area_height_px_ = 0;
+  std::optional<Rgb> default_background_;
   int last_entry_replies_ = 0;
   ReportedPalette reported_palette_;
   std::optional<std::string> cursor_colour_;
@@ -105,6 +129,8 @@ class ProbeAnswers {
 
   void NotePaletteColour(std::string_view body);
   void NoteCursorReport(std::string_view body);
+  void NoteDeviceAttributes(std::string_view body);
+  void NoteWindowReport(std::string_view body);
 };
 
 // What the front end uses, from the environment and the answers (none

@@ -230,8 +230,10 @@ void KeyDecoder::Escape(uint8_t byte, DecodedKeys& out) {
     StartString(TerminalReply::Kind::kOsc);
   } else if (byte == 'P') {
     StartString(TerminalReply::Kind::kDcs);
-  } else if (byte == '_' || byte == '^' || byte == 'X') {
-    StartString(std::nullopt);  // APC, PM, SOS
+  } else if (byte == '_') {
+    StartString(TerminalReply::Kind::kApc);
+  } else if (byte == '^' || byte == 'X') {
+    StartString(std::nullopt);  // PM, SOS
   } else if (byte == kEscByte) {
     // This ESC may still be Alt for what follows.
     StartSequence(State::kEscape);
@@ -370,7 +372,9 @@ void KeyDecoder::FinishCsi(uint8_t final_byte, DecodedKeys& out) {
   // Private sequences (replies to queries, mouse and focus reports) and
   // those with intermediate bytes are no keys of ours; the front end may
   // be waiting for the replies. An ESC just before one was a key.
-  if (intermediate_ || (!params_.empty() && (params_[0] < '0' || params_[0] > ';'))) {
+  // A window report (CSI 6 ; height ; width t) ends in 't', as no key does.
+  if (intermediate_ || (!params_.empty() && (params_[0] < '0' || params_[0] > ';')) ||
+      final_byte == 't') {
     if (alt_) out.bytes.push_back(key::kEsc);
     std::string body = params_ + intermediates_;
     body += static_cast<char>(final_byte);

@@ -31,9 +31,9 @@
 // from Ctrl-2.
 //
 // The terminal's answers to the front end's queries (CSI sequences with a
-// private leader or intermediate bytes, OSC and DCS strings) are never
-// keys: they are handed back whole in `replies`. APC, PM and SOS strings
-// are swallowed. A string ends at BEL (OSC), at ST, or at an ESC that is not
+// private leader or intermediate bytes, the window reports that end in
+// 't', OSC, DCS and APC strings) are never keys: they are handed back whole
+// in `replies`. PM and SOS strings are swallowed. A string ends at BEL (OSC), at ST, or at an ESC that is not
 // followed by the backslash of ST (rxvt-unicode ends its replies with a
 // lone ESC): the byte after such an ESC starts afresh, and an ESC there
 // starts the next sequence rather than counting as a second Esc key. CAN
@@ -53,10 +53,10 @@ namespace cellshow::terminal {
 
 // One answer of the terminal, without its introducer and terminator.
 struct TerminalReply {
-  enum class Kind { kCsi, kOsc, kDcs };
+  enum class Kind { kCsi, kOsc, kDcs, kApc };
   Kind kind = Kind::kCsi;
   // CSI: the parameter and intermediate bytes and the final byte, e.g.
-  // "?2026;2$y"; OSC and DCS: the string, e.g. "4;1;rgb:aaaa/0000/0000".
+  // "?2026;2$y"; OSC, DCS and APC: the string, e.g. "4;1;rgb:aaaa/0000/0000".
   std::string body;
   friend bool operator==(const TerminalReply&, const TerminalReply&) = default;
 };

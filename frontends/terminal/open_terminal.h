@@ -11,6 +11,7 @@
 
 #include "frontends/terminal/capabilities.h"
 #include "frontends/terminal/capability_probe.h"
+#include "frontends/terminal/graphics_choice.h"
 #include "frontends/terminal/probe_exchange.h"
 #include "frontends/terminal/terminal_frontend.h"
 
@@ -29,6 +30,8 @@ struct TerminalOptions {
   // How long a window too small for the PC screen is given to grow once
   // asked to.
   uint64_t resize_wait_ns = kResizeWaitNs;
+  // The picture or the text cells (graphics_choice.h).
+  TerminalMode mode = TerminalMode::kChosenByProbe;
 };
 
 std::unique_ptr<TerminalFrontend> OpenTerminalFrontend(const TerminalOptions& options,

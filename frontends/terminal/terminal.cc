@@ -172,6 +172,14 @@ std::optional<Terminal::Size> Terminal::WindowSize() const {
   return Size{size.ws_col, size.ws_row};
 }
 
+std::optional<Terminal::Size> Terminal::WindowPixels() const {
+  winsize size{};
+  if (ioctl(out_fd_, TIOCGWINSZ, &size) != 0 || size.ws_xpixel == 0 || size.ws_ypixel == 0) {
+    return std::nullopt;
+  }
+  return Size{size.ws_xpixel, size.ws_ypixel};
+}
+
 Terminal::ReadResult Terminal::Read(uint8_t* buffer, size_t size, size_t* count) {
   *count = 0;
   for (;;) {

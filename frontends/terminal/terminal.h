@@ -84,6 +84,9 @@ class Terminal {
 
   // The window's size in cells; none when the terminal does not tell.
   std::optional<Size> WindowSize() const;
+  // The text area's size in pixels (columns: its width, rows: its height),
+  // as some terminals tell the kernel; none when it was not told.
+  std::optional<Size> WindowPixels() const;
 
   enum class ReadResult { kData, kNothing, kHangUp };
   // Reads what has arrived, without waiting; *count bytes into `buffer`.

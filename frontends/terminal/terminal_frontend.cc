@@ -13,7 +13,10 @@
 
 #include "platform/program_exit.h"
 #include "frontends/terminal/capability_probe.h"
+#include "frontends/terminal/band_pacing.h"
 #include "frontends/terminal/control_sequences.h"
+#include "frontends/terminal/graphics_choice.h"
+#include "frontends/terminal/graphics_screen.h"
 #include "frontends/terminal/key_decoder.h"
 #include "frontends/terminal/locale_charset.h"
 #include "frontends/terminal/narrow_glyphs.h"
@@ -28,6 +31,7 @@
 #include "platform/host_time.h"
 #include "platform/os_wait.h"
 #include "platform/virtual_pc.h"
+#include "pixels/blink.h"
 #include "pixels/look_change.h"
 #include "pixels/screen_picture.h"
 
@@ -36,6 +40,10 @@ namespace terminal {
 namespace {
 
 constexpr uint64_t kNsPerUs = 1000;
+// How far the player's clock may trail the host's while pictures go out:
+// the time a slow terminal took to take one is made up by the frames after
+// it (band_pacing.h), up to this much.
+constexpr uint64_t kGraphicsMaxLagNs = 500'000'000;
 // Said once the terminal is given back, where it did not show UTF-8 and
 // a character was drawn otherwise. One line, shorter than the picture is
 // wide.
@@ -118,7 +126,22 @@ struct Opened {
   DecodedKeys typed;  // keys that came with the probe's answers
   bool hung_up = false;
   SizeRequest size_request;
+  std::optional<GraphicsLayout> graphics;
+  bool graphics_refused = false;  // asked for, and not to be had
 };
+
+WaitPolicy PolicyFor(const std::optional<GraphicsLayout>& graphics) {
+  WaitPolicy policy;
+  if (graphics) policy.max_lag_ns = kGraphicsMaxLagNs;
+  return policy;
+}
+
+// The phases of the cursor's and the characters' blinking in a frame: the
+// picture of one state differs only between frames of different phases.
+int BlinkPhase(uint64_t frame) {
+  const auto f = static_cast<uint32_t>(frame);
+  return (pixels::CursorShownInFrame(f) ? 1 : 0) + (pixels::BlinkingCharactersShownInFrame(f) ? 2 : 0);
+}
 
 void ArmEmergency(SignalWatch& signals, const Terminal& terminal, const std::string& bytes) {
   SignalWatch::Emergency emergency;
@@ -139,10 +162,12 @@ class Frontend final : public TerminalFrontend, private FrontendPort {
         caps_(opened.caps),
         decoder_(opened.decoder),
         typed_(std::move(opened.typed)),
-        core_(*this, WaitPolicy{}),
+        core_(*this, PolicyFor(opened.graphics)),
         size_request_(opened.size_request),
         shown_on_(DeviceOf(terminal_->write_fd())),
-        hung_up_(opened.hung_up) {
+        hung_up_(opened.hung_up),
+        graphics_refused_(opened.graphics_refused) {
+    if (opened.graphics) graphics_.emplace(*opened.graphics, caps_.default_background);
     // The take-over has just cleared the screen.
     TakeWindowSize(/*clear=*/false);
     terminal_->WatchKeysWhileWaiting(
@@ -167,22 +192,23 @@ class Frontend final : public TerminalFrontend, private FrontendPort {
 
   uint64_t NowNs() override { return MonotonicNowNs(); }
 
-  // The terminal blinks characters by itself; the frame sets the phase of
-  // a cursor the player draws.
+  // In text cells the terminal blinks characters by itself; the frame sets
+  // the phase of a cursor the player draws. The picture is the PC's in
+  // that frame.
   void Show(const VirtualPc& pc, uint64_t frame) override { ShowInFrame(pc, frame); }
-
-  // The next turn of a cursor the player draws, for a player that waits
-  // for a key with nothing else to do.
-  std::optional<uint64_t> IdleDeadlineNs(const PcState& state, const RetraceClock& clock) override {
-    if (!caps_.drawn_cursor || !pixels::CursorInFrame(state, 0)) return std::nullopt;
-    const auto change =
-        pixels::NextLookChange(state, /*blinking_characters=*/false, clock.FrameAt(NowNs()));
-    if (!change) return std::nullopt;
-    return clock.StartOf(*change);
-  }
 
   void Finish(const VirtualPc& pc) override {
     if (finished_) return;
+    if (graphics_ && !too_small_) {
+      // The scroll-back keeps text, not a picture: the last screen is left
+      // as the text mode leaves it.
+      TakeJobControl(pc);
+      last_pc_ = &pc;
+      picture_as_text_ = PictureAsText(pc);
+      lowest_shown_row_ = LowestShownRow(pc.State());
+      GiveBack();
+      return;
+    }
     // The picture that stays shows no cursor of the player's.
     ShowInFrame(pc, std::nullopt);
     KeepColoursOfLastPicture(pc);
@@ -210,7 +236,28 @@ class Frontend final : public TerminalFrontend, private FrontendPort {
 
   std::optional<ScreenDevice> ShownOn() const override { return shown_on_; }
 
+  // The picture's next change by itself (a blink), and a picture held back
+  // for a slow terminal; in text cells, which blink by themselves, the next
+  // turn of a cursor the player draws.
+  std::optional<uint64_t> IdleDeadlineNs(const PcState& state, const RetraceClock& clock) override {
+    if (!graphics_) return DrawnCursorTurnNs(state, clock);
+    std::optional<uint64_t> deadline = pacing_.HeldUntilNs();
+    if (const auto frame = pixels::NextLookChange(state, clock.FrameAt(NowNs()))) {
+      const uint64_t change_ns = clock.StartOf(*frame);
+      if (!deadline || change_ns < *deadline) deadline = change_ns;
+    }
+    return deadline;
+  }
+
  private:
+  std::optional<uint64_t> DrawnCursorTurnNs(const PcState& state, const RetraceClock& clock) {
+    if (!caps_.drawn_cursor || !pixels::CursorInFrame(state, 0)) return std::nullopt;
+    const auto change =
+        pixels::NextLookChange(state, /*blinking_characters=*/false, clock.FrameAt(NowNs()));
+    if (!change) return std::nullopt;
+    return clock.StartOf(*change);
+  }
+
   void ShowInFrame(const VirtualPc& pc, std::optional<uint64_t> frame) {
     if (finished_) return;
     TakeJobControl(pc);
@@ -234,6 +281,10 @@ class Frontend final : public TerminalFrontend, private FrontendPort {
       }
       shown_.cursor_visible = false;
       notice_shown_ = true;
+    } else if (graphics_) {
+      // (A picture that stays, which has no frame, is never drawn here.)
+      ShowPicture(pc, frame.value_or(0));
+      return;
     } else {
       const std::optional<CursorPlace> cursor = DrawnCursorPlace(pc, caps_, frame);
       if (presented_.Matches(pc) && cursor == presented_cursor_) return;
@@ -253,6 +304,59 @@ class Frontend final : public TerminalFrontend, private FrontendPort {
       return;
     }
     Send(out);
+  }
+
+  // A picture that differs from the one sent goes out, unless the terminal
+  // is still taking the last (band_pacing.h); then it is held back, and the
+  // newest one goes out when the terminal is free.
+  void ShowPicture(const VirtualPc& pc, uint64_t frame) {
+    last_pc_ = &pc;
+    if (picture_valid_ && pc.State() == picture_state_ && BlinkPhase(frame) == picture_phase_) {
+      return;
+    }
+    if (!pacing_.Offer(NowNs())) return;
+    DrawPicture(pc, frame);
+  }
+
+  void DrawPicture(const VirtualPc& pc, uint64_t frame) {
+    std::string out;
+    if (!picture_valid_) {
+      // The terminal lost what it showed, or shows the notice: all anew.
+      out += GraphicsGiveBack(graphics_->layout());
+      out += GraphicsTakeOver(graphics_->layout());
+      graphics_->Invalidate();
+    }
+    out += graphics_->Frame(pc.State(), static_cast<uint32_t>(frame), caps_.utf8);
+    picture_state_ = pc.State();
+    picture_phase_ = BlinkPhase(frame);
+    picture_valid_ = true;
+    if (caps_.synchronized_output && !out.empty()) {
+      out.insert(0, kBeginSynchronized);
+      out += kEndSynchronized;
+    }
+    const uint64_t start_ns = NowNs();
+    Send(out);
+    pacing_.Written(start_ns, NowNs());
+    // Every way out replaces the picture by the text of what it shows.
+    picture_as_text_ = PictureAsText(pc);
+    lowest_shown_row_ = LowestShownRow(pc.State());
+    ArmEmergency();
+  }
+
+  // The picture taken down and the screen's text drawn in its place.
+  std::string PictureAsText(const VirtualPc& pc) {
+    ShownScreen text;
+    text.terminal_columns = shown_.terminal_columns;
+    ClearShownScreen(text);
+    return GraphicsGiveBack(graphics_->layout()) + RenderFrame(pc, caps_, text);
+  }
+
+  // A picture held back goes out once the terminal is free.
+  void SendHeldPicture() {
+    const auto until = pacing_.HeldUntilNs();
+    if (!until || last_pc_ == nullptr || finished_ || too_small_ || NowNs() < *until) return;
+    if (!pacing_.TakeHeld(NowNs())) return;
+    DrawPicture(*last_pc_, core_.clock().FrameAt(NowNs()));
   }
 
   void Send(const std::string& out) {
@@ -297,13 +401,14 @@ class Frontend final : public TerminalFrontend, private FrontendPort {
     // terminal is cleared in its own colours, as a shell's clear would leave
     // it, with the prompt at the top.
     const int last_row = too_small_ ? window_.rows - 1 : lowest_shown_row_;
-    std::string out;
-    if (!too_small_ && presented_cursor_) {
+    std::string bytes;
+    if (graphics_ && !too_small_) {
+      bytes = picture_as_text_;
+    } else if (!too_small_ && presented_cursor_) {
       ShownScreen shown = shown_;
-      out = RemoveDrawnCursor(caps_, shown);
+      bytes = RemoveDrawnCursor(caps_, shown);
     }
-    return out + GiveBackSequence(last_row, caps_) +
-           SizeBack(size_request_, window_size_, last_row);
+    return bytes + GiveBackSequence(last_row, caps_) + SizeBack(size_request_, window_size_, last_row);
   }
 
   // A stop asked from outside: the shell gets the terminal while the player
@@ -327,6 +432,7 @@ class Frontend final : public TerminalFrontend, private FrontendPort {
     terminal_->EnterRawMode();
     Send(TakeOverSequence(caps_));
     TakeWindowSize(/*clear=*/true);
+    picture_valid_ = false;
     // The give-back set the terminal's own palette back: every entry is
     // sent again with the next frame.
     shown_.palette = TerminalPaletteState{};
@@ -344,7 +450,10 @@ class Frontend final : public TerminalFrontend, private FrontendPort {
     too_small_ = size && !FitsPcScreen(size->columns, size->rows);
     if (size) window_ = *size;
     notice_shown_ = false;
-    if (clear) ClearShownScreen(shown_);
+    if (clear) {
+      ClearShownScreen(shown_);
+      picture_valid_ = false;
+    }
     shown_.terminal_columns = size ? size->columns : 0;
     presented_.Invalidate();
     // Whether the way out asks for the window's own size back depends on
@@ -358,6 +467,7 @@ class Frontend final : public TerminalFrontend, private FrontendPort {
     signals_->DisarmEmergencyRestore();
     terminal_->GiveBack(bytes);
     if (shown_.narrow_glyph_drawn) std::fputs(kNarrowGlyphsNote, stderr);
+    if (graphics_refused_) std::fputs(kNoGraphicsNote, stderr);
   }
 
   // An ending signal is reported once; a terminal that has gone away ends
@@ -437,6 +547,10 @@ class Frontend final : public TerminalFrontend, private FrontendPort {
   InputWake AwaitInput(std::optional<uint64_t> deadline_ns, bool /*for_key*/,
                        ArrivedKeys& arrived) override {
     ThrowIfEnded();
+    SendHeldPicture();
+    if (const auto held_ns = pacing_.HeldUntilNs(); held_ns && (!deadline_ns || *held_ns < *deadline_ns)) {
+      deadline_ns = *held_ns;
+    }
     const uint64_t before = arrived.arrivals();
     TakeInput(arrived);
     if (arrived.arrivals() != before) return InputWake::kInput;
@@ -501,6 +615,16 @@ class Frontend final : public TerminalFrontend, private FrontendPort {
   bool finished_ = false;
   bool hung_up_ = false;
   bool ctrl_break_while_stalled_ = false;
+  // The graphics mode's picture, when it is drawn.
+  std::optional<GraphicsScreen> graphics_;
+  bool graphics_refused_ = false;
+  BandPacing pacing_;
+  const VirtualPc* last_pc_ = nullptr;  // the machine shown, for a held picture
+  PcState picture_state_;
+  int picture_phase_ = 0;
+  bool picture_valid_ = false;
+  // The way out's text in place of the picture.
+  std::string picture_as_text_;
 };
 
 }  // namespace
@@ -525,6 +649,23 @@ std::unique_ptr<TerminalFrontend> OpenTerminalFrontend(const TerminalOptions& op
     opened.hung_up = outcome.hung_up;
   }
   opened.size_request = AskForRoom(*opened.terminal, *opened.signals, options.resize_wait_ns);
+  const auto size = opened.terminal->WindowSize();
+  // A terminal that does not answer the pixel queries may have told the
+  // kernel.
+  if (const auto pixels = opened.terminal->WindowPixels();
+      pixels && opened.caps.text_area_width_px == 0) {
+    opened.caps.text_area_width_px = pixels->columns;
+    opened.caps.text_area_height_px = pixels->rows;
+  }
+  opened.graphics = ChooseGraphics(options.mode, opened.caps, size ? size->columns : 0,
+                                   size ? size->rows : 0);
+  opened.graphics_refused = options.mode == TerminalMode::kGraphics && !opened.graphics;
+  if (opened.graphics) {
+    // The picture carries the colours: the terminal's palette is left as
+    // it is, and the text at the end is drawn in direct colours.
+    opened.caps.colour_mode = opened.caps.direct_colour_mode;
+    opened.caps.palette = PaletteControl::kNone;
+  }
   if (!opened.terminal->Write(TakeOverSequence(opened.caps))) {
     *error = "cannot write to the terminal";
     return nullptr;
@@ -534,8 +675,11 @@ std::unique_ptr<TerminalFrontend> OpenTerminalFrontend(const TerminalOptions& op
 
 }  // namespace terminal
 
-std::unique_ptr<TerminalFrontend> TerminalFrontend::Open(std::string* error) {
+std::unique_ptr<TerminalFrontend> TerminalFrontend::Open(std::string* error, bool graphics_asked) {
   terminal::TerminalOptions options;
+  const auto mode = terminal::TerminalModeFrom(std::getenv("CELLSHOW_TERMINAL"), error);
+  if (!mode) return nullptr;
+  options.mode = graphics_asked ? terminal::TerminalMode::kGraphics : *mode;
   const char* term = std::getenv("TERM");
   const char* colorterm = std::getenv("COLORTERM");
   options.environment.term = term != nullptr ? term : "";

@@ -7,7 +7,9 @@
 // asked, in one round trip of bounded length, what it takes (synchronized
 // output, its palette, 24-bit colour, the keyboard protocol); a window too
 // small for the picture is asked to grow, and shows a notice of the size
-// needed for as long as it stays too small. The
+// needed for as long as it stays too small. In a terminal that draws
+// pictures the screen is the PC's own picture instead (graphics_screen.h),
+// the text of the last screen put in its place at the end. The
 // terminal gets its modes, palette, cursor and colours back on every way
 // out, with the last picture left on screen.
 
@@ -21,8 +23,10 @@ namespace cellshow {
 class TerminalFrontend : public Frontend {
  public:
   // Takes over the terminal on standard input and output. Null, with a reason
-  // in *error, when they are not a terminal.
-  static std::unique_ptr<TerminalFrontend> Open(std::string* error);
+  // in *error, when they are not a terminal or CELLSHOW_TERMINAL names no
+  // mode. `graphics_asked`: the command line asked for the PC's picture
+  // (graphics_choice.h), whatever CELLSHOW_TERMINAL says.
+  static std::unique_ptr<TerminalFrontend> Open(std::string* error, bool graphics_asked = false);
   ~TerminalFrontend() override = default;
 
   // Finish draws the last picture, puts the terminal's cursor on a fresh

@@ -24,7 +24,8 @@ constexpr std::string_view kProbeQueries =
     "\x1b]4;4;?\x1b\\\x1b]4;5;?\x1b\\\x1b]4;6;?\x1b\\\x1b]4;7;?\x1b\\"
     "\x1b]4;8;?\x1b\\\x1b]4;9;?\x1b\\\x1b]4;10;?\x1b\\\x1b]4;11;?\x1b\\"
     "\x1b]4;12;?\x1b\\\x1b]4;13;?\x1b\\\x1b]4;14;?\x1b\\\x1b]4;15;?\x1b\\"
-    "\x1b]4;14;?;15;?\x1b\\\x1b]12;?\x1b\\\x1b[>0q\x1b[?u";
+    "\x1b]4;14;?;15;?\x1b\\\x1b]11;?\x1b\\\x1b]12;?\x1b\\"
+    "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[16t\x1b[14t\x1b[>0q\x1b[?u";
 constexpr std::string_view kTrueColourQuestion = "\x1b[38;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m";
 // The secondary device attributes, then DA1, last.
 constexpr std::string_view kDeviceAttributesQuery = "\x1b[>c\x1b[c";

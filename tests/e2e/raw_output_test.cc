@@ -31,8 +31,12 @@ std::string PaletteQueries() {
   return out;
 }
 
-// Then two entries in one query, and the cursor's colour.
-const std::string kMoreQueries = "\x1b]4;14;?;15;?\x1b\\\x1b]12;?\x1b\\";
+// Then two entries in one query, the background's and the cursor's colour,
+// and the questions of pictures: the kitty protocol's, the cell's size and
+// the text area's.
+const std::string kMoreQueries =
+    "\x1b]4;14;?;15;?\x1b\\\x1b]11;?\x1b\\\x1b]12;?\x1b\\"
+    "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[16t\x1b[14t";
 const std::string kProbe =
     "\x1b[?2026$p" + PaletteQueries() + kMoreQueries + "\x1b[>0q\x1b[?u\x1b[>c\x1b[c";
 const std::string kProbeAskingTrueColour =

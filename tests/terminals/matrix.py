@@ -73,6 +73,22 @@ and for a terminal whose session runs over the slow link (slow_link.py,
 the start to it is printed below the table), and:
   far keys   B, T and Esc typed at the menu in one go: both exports written,
              then status 0.
+Those runs ask for the text cells (CELLSHOW_TERMINAL=text). In a terminal
+that draws the PC's picture (xterm as a VT340, mlterm, kitty; pictures.py),
+the player's start-up probe chooses, and instead:
+  pixels     the intro's screenshot is `cellshow render` of its picture at
+             the scale and cell width the player chose, pixel for pixel
+             (each component within 3: sixel's colours are percents)
+  gfx fade   Enter: the white swatch falls through several levels to black
+             and comes back through several
+  gfx blink  the look show's blinking star seen in both phases, each exactly
+             as rendered
+  gfx end    Esc at the menu: status 0, and none of the picture left
+  gfx ^C     Ctrl-C at the intro: status 255, the picture replaced by the
+             intro's text in the terminal's cells
+  gfx far    over the slow link: the fade out takes within 10% of the time
+             the same fade takes in text cells over the same link, in fewer
+             steps (the player's frames, from strace).
 It prints a table terminal x check, and the colour mode the player chose and
 its bytes per fade step (from strace, in the first run). A terminal that does
 not start fails; nothing is passed that was not seen.
@@ -90,11 +106,14 @@ import subprocess
 import sys
 import time
 
+from PIL import ImageChops
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 # No bytecode left in the source tree.
 sys.dont_write_bytecode = True
 
+import pictures  # noqa: E402
 import screen as scr  # noqa: E402
 import show  # noqa: E402
 import terminals  # noqa: E402
@@ -112,7 +131,11 @@ FADE_LEVELS_NEEDED = 3
 
 COLUMNS = ["picture", "stray key", "fade", "keys", "exports", "exit", "palette", "cursor", "ctrl-c",
            "sigterm", "report", "blanks", "cur colour", "60x20 end", "60x20 rep", "60x20 ^C",
-           "80x24 rep", "far keys"]
+           "80x24 rep", "far keys", "pixels", "gfx fade", "gfx blink", "gfx end", "gfx ^C",
+           "gfx far"]
+# Checked only where the player draws the PC's picture (pictures.py); the
+# rest only where it draws text cells.
+GRAPHICS_COLUMNS = ["pixels", "gfx fade", "gfx blink", "gfx end", "gfx ^C", "gfx far"]
 # The window a run starts in that is too small for the PC screen: the
 # player asks it to grow, and the screen must read right after each way out.
 SMALL_SIZE = (60, 20)
@@ -189,8 +212,11 @@ class Session:
     """One terminal running session.py in a run folder, in its own X server."""
 
     def __init__(self, terminal, run_dir, player_dir, trace,
-                 files=(show.DATA_NAME, show.PROGRAM_NAME), size=terminals.SIZE):
+                 files=(show.DATA_NAME, show.PROGRAM_NAME), size=terminals.SIZE, mode=None):
         self.terminal = terminal
+        # CELLSHOW_TERMINAL for the player: the text cells unless the
+        # terminal is one the picture is checked in (then its probe decides).
+        self.mode = mode or (None if terminal.graphics else "text")
         self.size = size
         self.run_dir = run_dir
         self.log_path = os.path.join(run_dir, "terminal.log")
@@ -226,6 +252,9 @@ class Session:
         if self.terminal.software_gl:
             env["LIBGL_ALWAYS_SOFTWARE"] = "1"
         env.update(self.terminal.env)
+        env.pop("CELLSHOW_TERMINAL", None)
+        if self.mode is not None:
+            env["CELLSHOW_TERMINAL"] = self.mode
         return env
 
     def start(self):
@@ -683,6 +712,9 @@ def check_end(session, grid, result, want_status):
 # ---------------------------------------------------------------- strace
 
 CALL_LINE = re.compile(r'^\d+\s+([\d.]+)\s+(read|write)\((\d+), "((?:\\x[0-9a-f]{2})*)"')
+# What a call returned: the bytes it took, or -1 (a write to a full
+# terminal, tried again when there is room).
+CALL_RESULT = re.compile(r"\) = (-?\d+)")
 
 
 def unhex(text):
@@ -1258,11 +1290,273 @@ def far_keys_run(terminal, run_dir, player_dir):
         session.stop()
 
 
+# ---------------------------------------------------------------- pictures
+
+# Writes closer together than this are one frame (a frame that does not fit
+# the terminal's buffer goes out in several); frames are a retrace apart.
+FRAME_GAP_S = 0.004
+
+
+# The bands of the PC's picture, each after the cursor's move to its row: a
+# sixel image, or a kitty image (whose number is its row).
+BAND_STARTS = {"sixel": re.compile(rb"\x1b\[(\d*)H\x1bP0;1;0q"),
+               "kitty": re.compile(rb"\x1b\[(\d*)H\x1b_Ga=T,")}
+
+
+def picture_frames(data, graphics):
+    """Frames of bands: a frame's bands go down the screen, so a band on a
+    row no lower than the last starts the next frame."""
+    rows = [int(m.group(1) or 1) for m in BAND_STARTS[graphics].finditer(data)]
+    return sum(1 for i, row in enumerate(rows) if i == 0 or row <= rows[i - 1])
+
+
+def fade_frames(session):
+    """The player's bytes to the terminal from Enter at the intro up to the
+    menu's cells (its title holds "menu"): the fade out, as (bytes, frames).
+    Text frames are told apart by time (each is one write, a retrace or more
+    after the last), pictures by how each starts."""
+    path = session.path("trace.log")
+    if not os.path.exists(path):
+        return None, None
+    calls = []
+    with open(path, errors="replace") as f:
+        for line in f:
+            match = CALL_LINE.match(line)
+            result = CALL_RESULT.search(line)
+            if match and result and int(result.group(1)) > 0:
+                data = unhex(match.group(4))[:int(result.group(1))]
+                calls.append((float(match.group(1)), match.group(2), int(match.group(3)), data))
+    replies = [fd for _, kind, fd, data in calls
+               if kind == "read" and data.startswith(b"\x1b") and b"\x1b[?" in data]
+    if not replies:
+        return None, None
+    written = {}
+    for _, kind, fd, data in calls:
+        if kind == "write":
+            written[fd] = written.get(fd, 0) + len(data)
+    output = max(written, key=written.get)
+    entered = False
+    writes = []
+    for at, kind, fd, data in calls:
+        if kind == "read" and fd == replies[0] and b"\r" in data:
+            entered = True
+        elif kind == "write" and fd == output and entered:
+            writes.append((at, data))
+    joined = b"".join(data for _, data in writes)
+    end = joined.find(b"menu")
+    fade = joined[:end if end >= 0 else len(joined)]
+    if session.terminal.graphics and session.mode != "text":
+        return len(fade), picture_frames(fade, session.terminal.graphics)
+    frames = 0
+    last_at = None
+    taken = 0
+    for at, data in writes:
+        if taken >= len(fade):
+            break
+        taken += len(data)
+        if last_at is None or at - last_at > FRAME_GAP_S:
+            frames += 1
+        last_at = at
+    return len(fade), frames
+
+
+def picture_fade_run(session, refs, outcomes, extra, prefix=""):
+    """The intro's pixels, then Enter: the fade out and in. Returns the
+    fade out's time, or None."""
+    placed = pictures.wait_for_placed(session, refs)
+    session.grab().save(session.path("first.png"))
+    status, detail = pictures.check_pixels(placed)
+    outcomes[prefix + "pixels"] = Outcome(status, detail)
+    if placed is None:
+        return None, placed
+    time.sleep(STRAY_KEY_WAIT_S)
+    box = pictures.white_swatch_box(placed.grid())
+    full = scr.brightness(session.grab(), box)
+    samples, _ = pictures.record_fade(session, box, full)
+    save_fade_strip(samples, session.path("fade.txt"))
+    status, detail, seconds = pictures.judge_fade(samples, full)
+    outcomes[prefix + "gfx fade"] = Outcome(status, detail)
+    return seconds, placed
+
+
+def text_fade_seconds(terminal, run_dir, player_dir):
+    """The same fade in the text cells: its time out, and its bytes and steps."""
+    session = Session(terminal, run_dir, player_dir, trace=True, mode="text")
+    try:
+        session.start()
+        first = wait_for_picture(session, (show.INTRO_MARKER,), PICTURE_TIMEOUT_S)
+        if first is None:
+            return None, None, None
+        time.sleep(STRAY_KEY_WAIT_S)
+        box = white_swatch_box(first.grid)
+        full = scr.brightness(first.image, box)
+        samples, _ = pictures.record_fade(session, box, full)
+        save_fade_strip(samples, session.path("fade.txt"))
+        seconds = pictures.fade_out_seconds(samples, full)
+        session.key("Escape")
+        session.result(EXIT_TIMEOUT_S)
+    except StartFailure:
+        return None, None, None
+    finally:
+        session.stop()
+    fade_bytes_, steps = fade_frames(session)
+    return seconds, fade_bytes_, steps
+
+
+def picture_main_run(terminal, run_dir, player_dir, cellshow):
+    outcomes = {}
+    extra = {}
+    session = Session(terminal, run_dir, player_dir, trace=True)
+    try:
+        session.start()
+        refs = pictures.references(cellshow, os.path.join(player_dir, "intro.bin"), session.work)
+        seconds, placed = picture_fade_run(session, refs, outcomes, extra)
+        extra["fade s"] = seconds
+        if placed is None:
+            return outcomes, extra
+        if wait_for_picture(session, (show.MENU_MARKER,), 5) is None:
+            time.sleep(1)
+        session.key("Escape")
+        result = session.result(EXIT_TIMEOUT_S)
+        time.sleep(0.3)
+        image = session.grab()
+        image.save(session.path("after.png"))
+        backdrop = scr.share_of(image.crop(session.window_box()), show.VGA[show.BACKDROP_COLOUR])
+        faults = []
+        if result is None or result["status"] != 0:
+            faults.append("status %s, not 0" % (result and result["status"]))
+        elif result["stty_after"] != result["stty_before"]:
+            faults.append("line settings changed")
+        if backdrop > 0.001:
+            faults.append("%.1f%% of the window still the picture's blue after the end" %
+                          (100 * backdrop))
+        outcomes["gfx end"] = fail("; ".join(faults)) if faults else ok(
+            "status 0, the picture gone with the cleared screen")
+    except StartFailure as e:
+        outcomes["pixels"] = fail("did not start: %s" % e)
+    finally:
+        session.stop()
+        extra["fade bytes"], extra["steps"] = fade_frames(session)
+        if extra["fade bytes"] and extra["steps"]:
+            extra["bytes"] = extra["fade bytes"] // extra["steps"]
+    return outcomes, extra
+
+
+def picture_stop_run(terminal, run_dir, player_dir, cellshow):
+    """Ctrl-C at the intro: status 255, the picture replaced by the intro's
+    text in the terminal's cells."""
+    session = Session(terminal, run_dir, player_dir, trace=False)
+    try:
+        session.start()
+        refs = pictures.references(cellshow, os.path.join(player_dir, "intro.bin"), session.work)
+        placed = pictures.wait_for_placed(session, refs)
+        if placed is None:
+            return fail("no picture within %d s" % PICTURE_TIMEOUT_S)
+        session.key("ctrl+c")
+        result = session.result(EXIT_TIMEOUT_S)
+        time.sleep(0.3)
+        grid, still = pictures.text_after_end(session, placed, show.INTRO_MARKER)
+        faults = []
+        if result is None or result["status"] != 255:
+            faults.append("status %s, not 255" % (result and result["status"]))
+        elif result["stty_after"] != result["stty_before"]:
+            faults.append("line settings changed")
+        if grid is None:
+            faults.append("the intro's text is not on the screen after the end")
+        if still:
+            faults.append("the picture is still on the screen")
+        return fail("; ".join(faults)) if faults else ok(
+            "status 255, the intro kept as text in %s" % grid.describe())
+    except StartFailure as e:
+        return fail("did not start: %s" % e)
+    finally:
+        session.stop()
+
+
+def picture_blink_run(terminal, run_dir, player_dir, cellshow):
+    """The look show's blinking star drawn by the player in both phases."""
+    session = Session(terminal, run_dir, player_dir, trace=False,
+                      files=(show.LOOK_DATA_NAME, show.LOOK_PROGRAM_NAME))
+    with open(session.path("command.json"), "w") as f:
+        json.dump(["./" + show.LOOK_PROGRAM_NAME], f)
+    try:
+        session.start()
+        look = os.path.join(player_dir, show.LOOK_NAME)
+        phases = {"on": pictures.references(cellshow, look, session.work, ("--blink", "on"),
+                                            "look-on"),
+                  "off": pictures.references(cellshow, look, session.work, ("--blink", "off"),
+                                             "look-off")}
+        placed = pictures.wait_for_placed(session, phases["on"])
+        if placed is None:
+            return fail("no picture within %d s" % PICTURE_TIMEOUT_S)
+        key = (placed.font_width, placed.scale)
+        star = placed.grid().box(show.BLINK_COLUMN, show.BLINK_ROW)
+        seen = set()
+        deadline = time.monotonic() + 3
+        while time.monotonic() < deadline and len(seen) < 2:
+            image = session.grab()
+            for phase, refs in phases.items():
+                cell = image.crop(star)
+                want = refs[key].crop((star[0] - placed.left, star[1] - placed.top,
+                                       star[2] - placed.left, star[3] - placed.top))
+                diff = ImageChops.difference(cell, want).convert("L")
+                if max(diff.getdata()) <= pictures.PIXEL_TOLERANCE:
+                    seen.add(phase)
+            time.sleep(0.05)
+        session.key("ctrl+c")
+        session.result(EXIT_TIMEOUT_S)
+        if seen == {"on", "off"}:
+            return ok("the star seen shown and hidden, exactly as rendered")
+        return fail("the star seen only %s" % (", ".join(sorted(seen)) or "in neither phase"))
+    except StartFailure as e:
+        return fail("did not start: %s" % e)
+    finally:
+        session.stop()
+
+
+def run_picture_terminal(terminal, out_dir, player_dir, cellshow):
+    outcomes = {c: not_applicable("the PC's picture: see pixels") for c in COLUMNS
+                if c not in GRAPHICS_COLUMNS}
+    main, extra = picture_main_run(terminal, os.path.join(out_dir, terminal.name), player_dir,
+                                   cellshow)
+    outcomes.update(main)
+    outcomes["gfx ^C"] = picture_stop_run(terminal, os.path.join(out_dir, terminal.name + "-ctrl-c"),
+                                          player_dir, cellshow)
+    outcomes["gfx blink"] = picture_blink_run(
+        terminal, os.path.join(out_dir, terminal.name + "-blink"), player_dir, cellshow)
+    extra["mode"] = terminal.graphics
+    if terminal.link_delay is None:
+        outcomes["gfx far"] = not_applicable("no slow link")
+        return outcomes, extra
+    text_s, text_bytes, text_steps = text_fade_seconds(
+        terminal, os.path.join(out_dir, terminal.name + "-text"), player_dir)
+    extra.update({"text fade s": text_s, "text bytes": text_bytes, "text steps": text_steps})
+    picture_s, steps = extra.get("fade s"), extra.get("steps")
+    if text_s is None or picture_s is None:
+        outcomes["gfx far"] = fail("a fade not seen (text %s s, picture %s s)" % (text_s, picture_s))
+    else:
+        faults = []
+        if abs(picture_s - text_s) > pictures.SLOW_LINK_TIME_SHARE * text_s:
+            faults.append("the picture's fade out took %.2f s, the text's %.2f s" % (picture_s,
+                                                                                     text_s))
+        if steps is None or text_steps is None or steps >= text_steps:
+            faults.append("%s steps in the picture, %s in the text" % (steps, text_steps))
+        detail = "fade out %.2f s in %s pictures, in text %.2f s in %s steps" % (
+            picture_s, steps, text_s, text_steps)
+        outcomes["gfx far"] = fail(detail + ": " + "; ".join(faults)) if faults else ok(detail)
+    return outcomes, extra
+
+
 # The runs of a terminal, in the order they are made; --runs picks some.
 RUNS = ("main", "ctrl-c", "sigterm", "look", "report", "small", "far")
 
 
-def run_terminal(terminal, out_dir, player_dir, runs=RUNS):
+def run_terminal(terminal, out_dir, player_dir, runs=RUNS, cellshow=None):
+    if terminal.graphics:
+        if shutil.which(terminal.argv([], out_dir)[0]) is None:
+            return {c: fail("not installed (package %s)" % terminal.package)
+                    for c in GRAPHICS_COLUMNS}, {}
+        return run_picture_terminal(terminal, out_dir, player_dir, cellshow)
     if shutil.which(terminal.argv([], out_dir)[0]) is None:
         return {c: fail("not installed (package %s)" % terminal.package) for c in COLUMNS}, {}
     if terminal.multiplexer and shutil.which(terminal.multiplexer) is None:
@@ -1270,6 +1564,8 @@ def run_terminal(terminal, out_dir, player_dir, runs=RUNS):
     outcomes, extra = {}, {}
     if "main" in runs:
         outcomes, extra = main_run(terminal, os.path.join(out_dir, terminal.name), player_dir)
+    for column in GRAPHICS_COLUMNS:
+        outcomes[column] = not_applicable("text cells")
     for how in ("ctrl-c", "sigterm"):
         if how in runs:
             outcomes[how] = stop_run(terminal, os.path.join(out_dir, "%s-%s" % (terminal.name, how)),
@@ -1325,6 +1621,14 @@ def print_table(results, out):
             if outcome.status != "ok" or os.environ.get("CELLSHOW_MATRIX_VERBOSE"):
                 out.write("%s, %s: %s\n" % (name, column, outcome))
     for name, (outcomes, extra) in results.items():
+        if "fade s" in extra:
+            out.write("%s: the fade out in the picture: %s bytes, %s pictures, %s s" % (
+                name, extra.get("fade bytes"), extra.get("steps"),
+                "%.2f" % extra["fade s"] if extra["fade s"] is not None else "?"))
+            if extra.get("text fade s") is not None:
+                out.write("; in text cells: %s bytes, %s steps, %.2f s" % (
+                    extra.get("text bytes"), extra.get("text steps"), extra["text fade s"]))
+            out.write("\n")
         if "first exact" in extra:
             out.write("%s: the first picture, in exact colours, %.2f s after the start\n" % (
                 name, extra["first exact"]))
@@ -1357,7 +1661,7 @@ def main():
     started = time.monotonic()
     with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
         futures = {n: pool.submit(run_terminal, terminals.BY_NAME[n], out_dir, player_dir,
-                                  runs)
+                                  runs, args.cellshow)
                    for n in chosen}
         results = {n: futures[n].result() for n in chosen}
     print_table(results, sys.stdout)

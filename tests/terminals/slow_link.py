@@ -1,7 +1,11 @@
 """A distant host for the terminal matrix: the far end runs a command in a
 pseudo-terminal, the near end runs in the terminal under test, and between
 them a TCP connection on the loopback address whose every byte, window size
-and key is held back DELAY seconds each way, as on a link to a host far away.
+and key is held back DELAY seconds each way, as on a link to a host far away;
+and, as TCP's window bounds such a link's throughput, no more than WINDOW
+bytes of output are under way at once (the far end reads no more of the
+command's output until some have arrived): 16 KiB over 150 ms, about
+110 KB/s, a line of under a megabit.
 
   slow_link.py serve PORT_FILE DELAY -- COMMAND...
       listens on 127.0.0.1 (a port of the system's choice, written to
@@ -33,6 +37,7 @@ import tty
 LIFETIME_S = 300
 ACCEPT_TIMEOUT_S = 60
 CHUNK = 65536
+WINDOW = 16384
 
 
 def frame(kind, body):
@@ -46,16 +51,20 @@ class Delayed:
         self.delay = delay
         self.queue = []
         self.count = 0
+        self.bytes = 0  # under way
 
     def put(self, data):
         self.count += 1
+        self.bytes += len(data)
         heapq.heappush(self.queue, (time.monotonic() + self.delay, self.count, data))
 
     def due(self):
         out = []
         now = time.monotonic()
         while self.queue and self.queue[0][0] <= now:
-            out.append(heapq.heappop(self.queue)[2])
+            data = heapq.heappop(self.queue)[2]
+            self.bytes -= len(data)
+            out.append(data)
         return out
 
     def wait(self):
@@ -122,7 +131,9 @@ def serve(port_file, delay, command):
                 start_new_session=True,
                 preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
             os.close(slave)
-        readers = [connection] + ([master] if master is not None else [])
+        # A full window: the command's output waits in its terminal.
+        reading = master is not None and outbound.bytes < WINDOW
+        readers = [connection] + ([master] if reading else [])
         ready, _, _ = select.select(readers, [], [], shortest(inbound.wait(), outbound.wait(),
                                                               0.5))
         if connection in ready:
@@ -132,7 +143,7 @@ def serve(port_file, delay, command):
             inbound.put(data)
         if master is not None and master in ready:
             try:
-                data = os.read(master, CHUNK)
+                data = os.read(master, min(CHUNK, WINDOW - outbound.bytes))
             except OSError:
                 data = b""
             if not data:

@@ -29,7 +29,8 @@ class Terminal:
 
     def __init__(self, name, package, argv, software_gl=False, theme_by_osc=False,
                  multiplexer=None, resizes=False, link_delay=None, modes=("exact", "256"),
-                 kept_mode="exact", cursor_rgb=None, env=None, drawn_cursor=False):
+                 kept_mode="exact", cursor_rgb=None, env=None, graphics=None,
+                 drawn_cursor=False):
         self.name = name
         # Variables set for the terminal and what runs in it.
         self.env = env or {}
@@ -58,6 +59,10 @@ class Terminal:
         # Seconds each way of the link the session runs over (slow_link.py);
         # None: the session runs in the terminal itself.
         self.link_delay = link_delay
+        # "sixel" or "kitty": the player draws the PC's picture in it, as
+        # its start-up probe finds out (pictures.py); None: the text cells,
+        # asked for with CELLSHOW_TERMINAL=text, as the matrix checks them.
+        self.graphics = graphics
 
 
 def xterm(inner, work, size=SIZE):
@@ -70,6 +75,17 @@ def xterm_window_ops(inner, work, size=SIZE):
     # programs to resize the window sets it up.
     argv = xterm(inner, work, size)
     return argv[:1] + ["-xrm", "XTerm*allowWindowOps: true"] + argv[1:]
+
+
+def xterm_vt340(inner, work, size=SIZE):
+    # xterm draws sixel as a VT340, with 16 colour registers and room for a
+    # picture three times the PC's; it tells its cell size when window
+    # reports are allowed.
+    argv = xterm(inner, work, size)
+    return argv[:1] + ["-ti", "vt340", "-xrm", "XTerm*decTerminalID: vt340",
+                       "-xrm", "XTerm*numColorRegisters: 16",
+                       "-xrm", "XTerm*maxGraphicSize: 2400x1600",
+                       "-xrm", "XTerm*allowWindowOps: true"] + argv[1:]
 
 
 def urxvt(inner, work, size=SIZE):
@@ -210,6 +226,15 @@ ALL = [
     Terminal("xterm-lang-c", "xterm", xterm, env={"LANG": "C", "LC_ALL": "C"}, cursor_rgb=FG),
     Terminal("st-lang-c", "stterm", st, theme_by_osc=True, env={"LANG": "C", "LC_ALL": "C"},
              cursor_rgb=ST_CURSOR_RGB),
+    # The PC's picture: sixel in xterm as a VT340 and in mlterm, the kitty
+    # graphics protocol in kitty, and both over the slow link.
+    Terminal("xterm-sixel", "xterm", xterm_vt340, graphics="sixel"),
+    Terminal("mlterm-sixel", "mlterm", mlterm, graphics="sixel"),
+    Terminal("kitty-pictures", "kitty", kitty, software_gl=True, graphics="kitty"),
+    Terminal("xterm-sixel-far", "xterm", xterm_vt340, link_delay=SLOW_LINK_DELAY_S,
+             graphics="sixel"),
+    Terminal("kitty-pictures-far", "kitty", kitty, software_gl=True,
+             link_delay=SLOW_LINK_DELAY_S, graphics="kitty"),
 ]
 
 BY_NAME = {t.name: t for t in ALL}
