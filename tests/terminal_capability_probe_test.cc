@@ -234,6 +234,50 @@ TEST(CapabilityProbeTest, ACursorColourReportedIsTakenAndKept) {
   }
 }
 
+TEST(CapabilityProbeTest, ThePlayerDrawsTheCursorWhereTheTerminalsCannotBeSeenOrGivenBack) {
+  const std::string urxvt = "\x1b[>85;95;0c\x1b[?1;2c";
+  const std::string mlterm = "\x1b[>24;279;0c\x1b[?63;1;2;3;4;6;7;15;18;22;29c";
+  const std::string xterm = "\x1b]12;rgb:0000/0000/0000\x1b\\\x1b[>41;379;0c\x1b[?64;1;2c";
+  const std::string konsole = "\x1b[>1;115;0c\x1b[?62;1;4c";
+  struct Case {
+    const char* name;
+    const char* term;
+    std::string answers;
+    CursorChoice choice;
+    bool drawn;
+    bool cursor_colour;
+  };
+  const Case cases[] = {
+      {"rxvt-unicode", "rxvt-unicode-256color", urxvt, CursorChoice::kAuto, true, false},
+      {"mlterm", "mlterm", mlterm, CursorChoice::kAuto, true, false},
+      // Where the colour is reported, it is set and given back.
+      {"xterm", "xterm-256color", xterm, CursorChoice::kAuto, false, true},
+      // A cursor of its own colour, which shows on the cells, stays.
+      {"konsole, no colour reported", "xterm-256color", konsole, CursorChoice::kAuto, false,
+       false},
+      {"tmux in rxvt-unicode", "tmux-256color", "\x1b[>84;0;0c\x1b[?1;2;4c",
+       CursorChoice::kAuto, false, false},
+      {"no answer", "xterm", "", CursorChoice::kAuto, false, false},
+      // The setting decides either way; a drawn cursor needs no colour.
+      {"rxvt-unicode, terminal's", "rxvt-unicode", urxvt, CursorChoice::kTerminal, false, false},
+      {"xterm, drawn", "xterm-256color", xterm, CursorChoice::kDrawn, true, false},
+      {"konsole, drawn", "xterm-256color", konsole, CursorChoice::kDrawn, true, false},
+      {"xterm, terminal's", "xterm-256color", xterm, CursorChoice::kTerminal, false, true},
+  };
+  for (const Case& c : cases) {
+    ProbeEnvironment environment = Env(c.term, nullptr);
+    environment.cursor = c.choice;
+    const TerminalCapabilities caps = DecideCapabilities(environment, AnswersFrom(c.answers));
+    EXPECT_EQ(caps.drawn_cursor, c.drawn) << c.name;
+    EXPECT_EQ(caps.cursor_colour, c.cursor_colour) << c.name;
+  }
+  EXPECT_EQ(CursorChoiceNamed("terminal"), CursorChoice::kTerminal);
+  EXPECT_EQ(CursorChoiceNamed("drawn"), CursorChoice::kDrawn);
+  for (const char* other : {"", "Drawn", "auto", "drawn "}) {
+    EXPECT_EQ(CursorChoiceNamed(other), std::nullopt) << other;
+  }
+}
+
 TEST(CapabilityProbeTest, WhereTheLocaleIsNotUtf8TheTerminalIsAskedWhetherItShowsIt) {
   ProbeEnvironment utf8 = Env("xterm", nullptr);
   ProbeEnvironment other = utf8;

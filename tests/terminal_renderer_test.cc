@@ -43,6 +43,7 @@ struct ModelCell {
   ModelColour fg;
   ModelColour bg;
   bool blink = false;
+  bool underline = false;
   int writes = 0;
 };
 
@@ -257,7 +258,10 @@ class TerminalModel {
       const int p = n[k];
       if (p == 0) {
         blink_ = false;
+        underline_ = false;
         fg_ = bg_ = ModelColour{};
+      } else if (p == 4 || p == 24) {
+        underline_ = p == 4;
       } else if (p == 5) {
         blink_ = true;
       } else if (p == 25) {
@@ -300,6 +304,7 @@ class TerminalModel {
     cell.fg = fg_;
     cell.bg = bg_;
     cell.blink = blink_;
+    cell.underline = underline_;
     ++cell.writes;
     ++column_;
     return true;
@@ -317,6 +322,7 @@ class TerminalModel {
   std::optional<Rgb> cursor_colour_;
   bool synchronized_ = false;
   bool blink_ = false;
+  bool underline_ = false;
   ModelColour fg_;
   ModelColour bg_;
   int cursor_moves_ = 0;
@@ -344,9 +350,10 @@ struct Rig {
   explicit Rig(ColourMode colour_mode = ColourMode::kTrueColour, bool synchronized = false)
       : caps(CapsFor(colour_mode, synchronized)) {}
 
-  // Renders a frame and feeds it to the model.
-  std::string Frame() {
-    std::string bytes = RenderFrame(pc, caps, shown);
+  // Renders a frame (of retrace frame `frame`, for a drawn cursor) and
+  // feeds it to the model.
+  std::string Frame(std::optional<uint64_t> frame = std::nullopt) {
+    std::string bytes = RenderFrame(pc, caps, shown, frame);
     EXPECT_TRUE(model.Feed(bytes)) << model.error();
     EXPECT_FALSE(model.synchronized()) << "a frame left synchronized output on";
     return bytes;
@@ -360,7 +367,9 @@ struct Rig {
   // The model shows the PC's screen, cell for cell, as a person sees it: the
   // glyph, the background, and the foreground and blink unless the glyph is
   // a blank; a steady full block either so or as a blank on its colour.
-  ::testing::AssertionResult ShowsPc() const {
+  // Only the `underlined` cell is underlined, in its foreground even when
+  // it is a blank.
+  ::testing::AssertionResult ShowsPc(std::optional<CursorPlace> underlined = {}) const {
     for (int row = 1; row <= kScreenRows; ++row) {
       for (int column = 1; column <= kScreenColumns; ++column) {
         const ModelCell& got = model.At(column, row);
@@ -369,7 +378,8 @@ struct Rig {
         const bool bright = pc.BrightBackground();
         const bool blink = !bright && (attr & 0x80) != 0;
         const int bg = bright ? attr >> 4 : (attr >> 4) & 7;
-        const bool blank = glyph == U' ';
+        const bool under = underlined == CursorPlace{column, row};
+        const bool blank = glyph == U' ' && !under;
         const Rgb fg_rgb = ExpectedRgb(pc, attr & 0x0F, caps.colour_mode);
         std::string what;
         if (glyph == U'\u2588' && !blink && got.code_point == U' ') {
@@ -382,6 +392,7 @@ struct Rig {
           // rxvt-unicode shows SGR 5 as a brighter background.
           if (blank && got.blink) what = "blink on a blank";
         }
+        if (got.underline != under) what = "underline";
         if (!what.empty()) {
           return ::testing::AssertionFailure() << "cell " << column << "," << row << ": " << what;
         }
@@ -806,6 +817,147 @@ TEST(RendererTest, CursorTakesTheForegroundOfItsCellWhereTheTerminalTakesAColour
   Rig plain;
   plain.Put(1, 1, 'a', 0x1E);
   EXPECT_EQ(plain.Frame().find("\x1b]12;"), std::string::npos);
+}
+
+// A terminal whose cursor the player draws itself, with some text
+// and the cursor on (5, 10), an 'A' in yellow on blue.
+void SetUpDrawnCursor(Rig& rig) {
+  rig.caps.drawn_cursor = true;
+  rig.caps.cursor_colour = true;  // not to be used while the cursor is drawn
+  FillEveryByte(rig);
+  rig.Put(5, 10, 'A', 0x1E);
+  rig.Put(6, 10, ' ', 0x0C);  // a blank whose foreground the cursor shows
+  rig.pc.SetCursor(5, 10);
+  rig.pc.SetCursorShape(0x0607);
+}
+
+int CellsWritten(const TerminalModel& model) {
+  int written = 0;
+  for (int row = 1; row <= kModelRows; ++row) {
+    for (int column = 1; column <= kModelColumns; ++column) {
+      written += model.At(column, row).writes;
+    }
+  }
+  return written;
+}
+
+TEST(RendererTest, ADrawnCursorUnderlinesItsCellInTheFramesTheVgaShowsIt) {
+  struct Case {
+    uint64_t frame;
+    bool on;
+  };
+  // The VGA's cursor: 8 frames shown, 8 not, from frame 0.
+  const Case cases[] = {{0, true},   {7, true},   {8, false},  {15, false},
+                        {16, true},  {23, true},  {24, false}, {(uint64_t{1} << 32) + 3, true},
+                        {(uint64_t{1} << 32) + 9, false}};
+  for (const ColourMode mode : kModes) {
+    Rig rig(mode);
+    SetUpDrawnCursor(rig);
+    rig.Frame(0);
+    for (const Case& c : cases) {
+      rig.Frame(c.frame);
+      const std::optional<CursorPlace> at =
+          c.on ? std::optional<CursorPlace>(CursorPlace{5, 10}) : std::nullopt;
+      EXPECT_TRUE(rig.ShowsPc(at)) << c.frame;
+      // The terminal's own cursor stays hidden and keeps its colour.
+      EXPECT_FALSE(rig.model.cursor_visible()) << c.frame;
+      EXPECT_FALSE(rig.model.cursor_colour().has_value()) << c.frame;
+      // The underline is in the cell's foreground.
+      if (c.on) {
+        EXPECT_EQ(rig.model.Visible(rig.model.At(5, 10).fg), ExpectedRgb(rig.pc, 0x0E, mode));
+      }
+    }
+  }
+}
+
+TEST(RendererTest, EachTurnOfADrawnCursorSendsOnlyItsCell) {
+  Rig rig;
+  SetUpDrawnCursor(rig);
+  rig.Frame(0);
+  // Within a phase nothing changes.
+  EXPECT_EQ(rig.Frame(5), "");
+  rig.model.ClearWrites();
+  // The first turn also gives the pen the cell's colours (the last cell of
+  // the first frame had others); each after that is the underline alone.
+  rig.Frame(8);
+  EXPECT_EQ(CellsWritten(rig.model), 1);
+  EXPECT_EQ(rig.model.At(5, 10).writes, 1);
+  for (const auto& [frame, bytes] : {std::pair<uint64_t, const char*>{16, "\x1b[D\x1b[4mA"},
+                                     {24, "\x1b[D\x1b[24mA"},
+                                     {32, "\x1b[D\x1b[4mA"}}) {
+    rig.model.ClearWrites();
+    EXPECT_EQ(rig.Frame(frame), bytes) << frame;
+    EXPECT_EQ(CellsWritten(rig.model), 1) << frame;
+  }
+  EXPECT_TRUE(rig.ShowsPc(CursorPlace{5, 10}));
+}
+
+TEST(RendererTest, ADrawnCursorLeavesTheCellsItMovesFromAndGoesWhenHidden) {
+  struct Step {
+    const char* what;
+    int column;
+    int row;
+    uint16_t shape;
+    std::optional<uint64_t> frame;
+    std::optional<CursorPlace> underlined;
+    int cells_written;  // at most
+  };
+  const Step steps[] = {
+      {"first", 5, 10, 0x0607, 0, CursorPlace{5, 10}, kScreenColumns * kScreenRows},
+      {"to a blank", 6, 10, 0x0607, 2, CursorPlace{6, 10}, 2},
+      {"down a row", 6, 11, 0x0607, 3, CursorPlace{6, 11}, 2},
+      {"off phase, moved", 1, 1, 0x0607, 9, std::nullopt, 1},
+      {"on again", 1, 1, 0x0607, 16, CursorPlace{1, 1}, 1},
+      {"hidden by the off bit", 1, 1, 0x2607, 17, std::nullopt, 1},
+      {"shown", 80, 25, 0x0607, 18, CursorPlace{80, 25}, 1},
+      {"a start below its end", 80, 25, 0x0705, 19, std::nullopt, 1},
+      {"a block", 40, 12, 0x0007, 20, CursorPlace{40, 12}, 1},
+      {"back", 40, 12, 0x0607, 22, CursorPlace{40, 12}, 1},
+      {"the picture that stays", 40, 12, 0x0607, std::nullopt, std::nullopt, 1},
+  };
+  Rig rig;
+  SetUpDrawnCursor(rig);
+  for (const Step& step : steps) {
+    rig.pc.SetCursor(step.column, step.row);
+    rig.pc.SetCursorShape(step.shape);
+    rig.model.ClearWrites();
+    rig.Frame(step.frame);
+    EXPECT_TRUE(rig.ShowsPc(step.underlined)) << step.what;
+    EXPECT_LE(CellsWritten(rig.model), step.cells_written) << step.what;
+    EXPECT_FALSE(rig.model.cursor_visible()) << step.what;
+    EXPECT_EQ(DrawnCursorPlace(rig.pc, rig.caps, step.frame), step.underlined) << step.what;
+  }
+  // Where the terminal's cursor is used, the player draws none.
+  Rig plain;
+  plain.Frame(0);
+  EXPECT_TRUE(plain.ShowsPc());
+  EXPECT_TRUE(plain.model.cursor_visible());
+  EXPECT_EQ(DrawnCursorPlace(plain.pc, plain.caps, 0), std::nullopt);
+}
+
+TEST(RendererTest, ADrawnCursorIsTakenAwayOnTheWayOutAndByAScroll) {
+  for (const ColourMode mode : kModes) {
+    Rig rig(mode);
+    SetUpDrawnCursor(rig);
+    rig.Put(5, 10, 0xC4, 0x1E);  // a line
+    rig.Frame(0);
+    ASSERT_TRUE(rig.ShowsPc(CursorPlace{5, 10}));
+    // The way out's bytes: the cell again, as it is, without the underline.
+    rig.model.ClearWrites();
+    const std::string removal = RemoveDrawnCursor(rig.caps, rig.shown);
+    ASSERT_TRUE(rig.model.Feed(removal)) << rig.model.error();
+    EXPECT_TRUE(rig.ShowsPc());
+    EXPECT_EQ(CellsWritten(rig.model), 1);
+    EXPECT_EQ(RemoveDrawnCursor(rig.caps, rig.shown), "");
+    // A scroll moves the underlined cell with its row: the cell it lands on
+    // is drawn again, though its bytes did not change.
+    rig.Frame(16);
+    ASSERT_TRUE(rig.ShowsPc(CursorPlace{5, 10}));
+    std::copy(rig.pc.Text().begin() + kRowBytes, rig.pc.Text().end(), rig.pc.Text().begin());
+    rig.Frame(17);
+    EXPECT_GE(rig.model.scrolls(), 1);
+    EXPECT_TRUE(rig.ShowsPc(CursorPlace{5, 10}));
+  }
 }
 
 TEST(RendererTest, AFadeStepOfJoinedPaletteChangesIsFewSequencesAndRepaints) {

@@ -39,6 +39,11 @@ struct TerminalCapabilities {
   // set again at the end.
   bool cursor_colour = false;
   std::string reported_cursor_colour;
+  // The player draws the PC's cursor itself, as an underline in the cell's
+  // foreground blinking at the VGA's pace, and keeps the terminal's own
+  // cursor hidden: for a terminal whose cursor does not show on the PC's
+  // cells and whose cursor colour cannot be set and given back.
+  bool drawn_cursor = false;
   // Pictures the terminal draws: sixel (the device attributes name 4), and
   // the kitty graphics protocol (it answered the protocol's query).
   bool sixel = false;

@@ -76,6 +76,18 @@ std::string_view AttributeParameters(std::string_view body) {
   return body.substr(1, body.size() - 2);
 }
 
+// Who the terminal says it is, by its secondary device attributes (see
+// KnownToDrawTrueColour).
+bool SaysRxvtUnicode(const ProbeAnswers& answers) {
+  const auto& secondary = answers.secondary_attributes();
+  return secondary && std::string_view(*secondary).substr(0, 3) == "85;";
+}
+
+bool SaysMlterm(const ProbeAnswers& answers) {
+  const auto& secondary = answers.secondary_attributes();
+  return secondary && *secondary == "24;279;0";
+}
+
 // Terminals that draw a 24-bit SGR in its own colour but have no way to be
 // asked whether they do (no DECRQSS, or one that reports only palette
 // entries, and no COLORTERM of their own), told by who they say they are.
@@ -88,10 +100,7 @@ std::string_view AttributeParameters(std::string_view body) {
 //   st            no secondary attributes; TERM st or st-*, and the
 //                 primary attributes ?6c that st alone sends
 bool KnownToDrawTrueColour(const ProbeEnvironment& environment, const ProbeAnswers& answers) {
-  if (const auto& secondary = answers.secondary_attributes()) {
-    const std::string_view params = *secondary;
-    return params.substr(0, 3) == "85;" || params == "24;279;0";
-  }
+  if (answers.secondary_attributes()) return SaysRxvtUnicode(answers) || SaysMlterm(answers);
   const bool st_term = environment.term == "st" || StartsWith(environment.term, "st-");
   return st_term && answers.primary_attributes() == "6";
 }
@@ -139,6 +148,23 @@ std::optional<Rgb> RgbOfReport(std::string_view text) {
   return Rgb{components[0], components[1], components[2]};
 }
 
+// Whether the player draws the cursor itself. By default only where the
+// terminal's own cursor is black on the PC's black cells and cannot be
+// given another colour that is set back at the end: rxvt-unicode and mlterm
+// (see DecideCapabilities). Elsewhere the terminal's cursor is seen, in its
+// own colour where it reports none, and blinks by itself at no cost in bytes.
+bool DrawsCursor(const ProbeEnvironment& environment, const ProbeAnswers& answers) {
+  switch (environment.cursor) {
+    case CursorChoice::kTerminal:
+      return false;
+    case CursorChoice::kDrawn:
+      return true;
+    case CursorChoice::kAuto:
+      break;
+  }
+  return !answers.cursor_colour() && (SaysRxvtUnicode(answers) || SaysMlterm(answers));
+}
+
 bool NamesKonsole(std::string_view name) {
   std::string lower(name);
   std::transform(lower.begin(), lower.end(), lower.begin(),
@@ -147,6 +173,12 @@ bool NamesKonsole(std::string_view name) {
 }
 
 }  // namespace
+
+std::optional<CursorChoice> CursorChoiceNamed(std::string_view name) {
+  if (name == "terminal") return CursorChoice::kTerminal;
+  if (name == "drawn") return CursorChoice::kDrawn;
+  return std::nullopt;
+}
 
 // "4;n;colour", a reply to the query for entry n; a terminal may answer a
 // query for several entries with their pairs in one reply, "4;n;colour;m;colour".
@@ -286,6 +318,7 @@ TerminalCapabilities DecideCapabilities(const ProbeEnvironment& environment,
                            KnownToDrawTrueColour(environment, answers);
   caps.direct_colour_mode = true_colour ? ColourMode::kTrueColour : ColourMode::kPalette256;
   caps.colour_mode = caps.direct_colour_mode;
+  caps.drawn_cursor = DrawsCursor(environment, answers);
   if (IsLinuxConsole(environment)) {
     caps.colour_mode = ColourMode::kTerminalPalette;
     caps.palette = PaletteControl::kLinuxConsole;
@@ -305,9 +338,11 @@ TerminalCapabilities DecideCapabilities(const ProbeEnvironment& environment,
   // OSC 12 but reports no colour (with a cursor colour of its own or
   // without), knows no reset (OSC 112, which it ends by printing its "\"
   // when it comes with ST) and keeps the colour through a full reset, so
-  // there it is left alone; mlterm takes no OSC 12 and draws its cursor in
-  // the cell's foreground, as the PC does.
-  if (answers.cursor_colour()) {
+  // there it is left alone; mlterm takes no OSC 12 (its own OSC 5379 sets
+  // the colour, but reading it back needs a secret), and its cursor too is
+  // black on black cells: in both the player draws the cursor instead. A
+  // cursor the player draws needs no colour of the terminal's.
+  if (answers.cursor_colour() && !caps.drawn_cursor) {
     caps.cursor_colour = true;
     caps.reported_cursor_colour = *answers.cursor_colour();
   }

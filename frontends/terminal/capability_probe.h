@@ -51,6 +51,14 @@
 
 namespace cellshow::terminal {
 
+// Whose cursor shows the PC's (CELLSHOW_CURSOR): the terminal's own, or
+// one the player draws (capabilities.h); by default the player draws it
+// only in terminals known to hide theirs on the PC's cells.
+enum class CursorChoice { kAuto, kTerminal, kDrawn };
+
+// The choice a setting names ("terminal" or "drawn"); none for another.
+std::optional<CursorChoice> CursorChoiceNamed(std::string_view name);
+
 struct ProbeEnvironment {
   std::string term;                      // TERM
   std::optional<std::string> colorterm;  // COLORTERM, when set
@@ -59,6 +67,7 @@ struct ProbeEnvironment {
   std::optional<int> terminfo_colours;
   // The locale's character set is UTF-8 (locale_charset.h).
   bool utf8_locale = true;
+  CursorChoice cursor = CursorChoice::kAuto;
 };
 
 // The queries to send; empty when none are to be sent.

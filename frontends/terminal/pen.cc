@@ -21,6 +21,11 @@ void AppendPenFor(std::string& out, Pen& pen, const WantedCell& want) {
     out += want.look.blink ? "5" : "25";
     pen.blink = want.look.blink;
   }
+  if (pen.underline != want.look.underline) {
+    separate();
+    out += want.look.underline ? "4" : "24";
+    pen.underline = want.look.underline;
+  }
   if (want.fg_matters && pen.fg != want.look.fg) {
     separate();
     AppendSgrColour(out, false, want.look.fg);

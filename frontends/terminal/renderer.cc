@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdint>
 
 #include "frontends/terminal/control_sequences.h"
 #include "frontends/terminal/cursor_moves.h"
 #include "frontends/terminal/narrow_glyphs.h"
 #include "frontends/terminal/pen.h"
 #include "frontends/terminal/row_scroll.h"
+#include "pixels/screen_picture.h"
 
 namespace cellshow::terminal {
 namespace {
@@ -17,16 +19,22 @@ size_t Index(int column, int row) {
   return static_cast<size_t>((row - 1) * kScreenColumns + (column - 1));
 }
 
-// The PC screen of one frame, resolved cell by cell as needed.
+constexpr size_t kNoCell = SIZE_MAX;
+
+// The PC screen of one frame, resolved cell by cell as needed, with the
+// cell the player's own cursor underlines, if any.
 class Frame {
  public:
-  Frame(const VirtualPc& pc, ColourMode mode)
+  Frame(const VirtualPc& pc, ColourMode mode, size_t cursor_index)
       : text_(pc.Text()),
         bright_background_(pc.BrightBackground()),
-        colours_(ResolveFramePalette(pc, mode)) {}
+        colours_(ResolveFramePalette(pc, mode)),
+        cursor_index_(cursor_index) {}
 
   WantedCell At(size_t index) const {
-    return WantedFrom(text_[index * 2], text_[index * 2 + 1], bright_background_, colours_);
+    const WantedCell want =
+        WantedFrom(text_[index * 2], text_[index * 2 + 1], bright_background_, colours_);
+    return index == cursor_index_ ? UnderCursor(want) : want;
   }
   const TextScreen& text() const { return text_; }
   bool bright_background() const { return bright_background_; }
@@ -36,6 +44,7 @@ class Frame {
   const TextScreen& text_;
   bool bright_background_;
   FramePalette colours_;
+  size_t cursor_index_;
 };
 
 class FrameWriter {
@@ -65,8 +74,10 @@ class FrameWriter {
     BeforeDrawing();
     // The terminal fills the lines that come in with the pen's background,
     // right across; beyond the PC screen that must be the default.
+    // (Nor underlined, as some terminals fill with the whole pen.)
     const bool default_background = shown_.pen.attributes_known && !shown_.pen.bg.known();
-    if (shown_.terminal_columns != kScreenColumns && !default_background) {
+    if (shown_.terminal_columns != kScreenColumns &&
+        (!default_background || shown_.pen.underline)) {
       out_ += kResetAttributes;
       shown_.pen = Pen{ShownColour{}, ShownColour{}, false, true};
     }
@@ -102,8 +113,17 @@ class FrameWriter {
     }
   }
 
+  // The cell at (column, row) drawn again as `want`, reached by the
+  // shortest move.
+  void Redraw(const WantedCell& want, int column, int row) {
+    BeforeDrawing();
+    AppendCursorMove(out_, shown_.cursor, column, row);
+    shown_.cursor = CursorPlace{column, row};
+    Draw(want, column, row);
+  }
+
   void PlaceCursor(const VirtualPc& pc) {
-    if (pc.CursorHidden()) {
+    if (pc.CursorHidden() || caps_.drawn_cursor) {
       if (shown_.cursor_visible) {
         out_ += kHideCursor;
         shown_.cursor_visible = false;
@@ -153,7 +173,8 @@ class FrameWriter {
     AppendPenFor(out_, shown_.pen, want);
     AppendGlyph(want);
     shown_.cells[Index(column, row)] =
-        ShownCell{want.look.glyph, shown_.pen.fg, shown_.pen.bg, shown_.pen.blink};
+        ShownCell{want.look.glyph, shown_.pen.fg, shown_.pen.bg, shown_.pen.blink,
+                  shown_.pen.underline};
     // Past the last column the cursor's place depends on the terminal's
     // width: only its row is certain.
     shown_.cursor = CursorPlace{column == kScreenColumns ? 0 : column + 1, row};
@@ -215,7 +236,7 @@ void ScrollRows(TextScreen& text, std::array<bool, kScreenRows + 1>& known,
 // cells. Sent with the palette changes, before the cells: an OSC too.
 void AppendCursorColourChange(std::string& out, const VirtualPc& pc,
                               const TerminalCapabilities& caps, ShownScreen& shown) {
-  if (!caps.cursor_colour || pc.CursorHidden()) return;
+  if (!caps.cursor_colour || caps.drawn_cursor || pc.CursorHidden()) return;
   const int attribute = pc.AttrAt(pc.CursorColumn(), pc.CursorRow());
   const Rgb colour = TextColourRgb(pc.Dac(), attribute & 0x0F);
   if (shown.cursor_colour == colour) return;
@@ -225,7 +246,35 @@ void AppendCursorColourChange(std::string& out, const VirtualPc& pc,
 
 }  // namespace
 
-std::string RenderFrame(const VirtualPc& pc, const TerminalCapabilities& caps, ShownScreen& shown) {
+std::optional<CursorPlace> DrawnCursorPlace(const VirtualPc& pc, const TerminalCapabilities& caps,
+                                            std::optional<uint64_t> frame) {
+  if (!caps.drawn_cursor || !frame) return std::nullopt;
+  // Only the phase matters, which the low bits of the frame keep.
+  const auto cursor = pixels::CursorInFrame(pc.State(), static_cast<uint32_t>(*frame));
+  if (!cursor) return std::nullopt;
+  return CursorPlace{cursor->column + 1, cursor->row + 1};
+}
+
+std::string RemoveDrawnCursor(const TerminalCapabilities& caps, ShownScreen& shown) {
+  std::string out;
+  FrameWriter writer(caps, shown, out);
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      const ShownCell& cell = shown.cells[Index(column, row)];
+      if (!cell.underline) continue;
+      WantedCell want;
+      want.look = cell;
+      want.look.underline = false;
+      want.fg_matters = cell.fg.known();
+      want.bg_matters = cell.bg.known();
+      writer.Redraw(want, column, row);
+    }
+  }
+  return out;
+}
+
+std::string RenderFrame(const VirtualPc& pc, const TerminalCapabilities& caps, ShownScreen& shown,
+                        std::optional<uint64_t> frame) {
   std::string out;
   FrameWriter writer(caps, shown, out);
   if (shown.clear_pending) writer.Clear();
@@ -235,7 +284,9 @@ std::string RenderFrame(const VirtualPc& pc, const TerminalCapabilities& caps, S
   }
   AppendCursorColourChange(out, pc, caps, shown);
   const size_t palette_end = out.size();
-  const Frame frame(pc, caps.colour_mode);
+  const std::optional<CursorPlace> cursor = DrawnCursorPlace(pc, caps, frame);
+  const size_t cursor_index = cursor ? Index(cursor->column, cursor->row) : kNoCell;
+  const Frame frame_cells(pc, caps.colour_mode, cursor_index);
   // Which terminal rows still show the PC text they were drawn from.
   std::array<bool, kScreenRows + 1> row_known{};
   row_known.fill(shown.last_text_valid);
@@ -245,13 +296,16 @@ std::string RenderFrame(const VirtualPc& pc, const TerminalCapabilities& caps, S
       ScrollRows(shown.last_text, row_known, *scroll);
     }
   }
-  const bool same_colours = shown.last_text_valid && shown.last_colours == frame.colours() &&
-                            shown.last_bright_background == frame.bright_background();
+  const bool same_colours = shown.last_text_valid && shown.last_colours == frame_cells.colours() &&
+                            shown.last_bright_background == frame_cells.bright_background();
   const TextScreen& before = shown.last_text;
   const TextScreen& now = pc.Text();
-  writer.DrawChanges(frame, [&](size_t index) {
+  // The drawn cursor's cell, and one it left (or a scroll moved it from),
+  // differ from their bytes: they always get a second look.
+  writer.DrawChanges(frame_cells, [&](size_t index) {
     return same_colours && row_known[index / kScreenColumns + 1] &&
-           before[index * 2] == now[index * 2] && before[index * 2 + 1] == now[index * 2 + 1];
+           before[index * 2] == now[index * 2] && before[index * 2 + 1] == now[index * 2 + 1] &&
+           index != cursor_index && !shown.cells[index].underline;
   });
   writer.PlaceCursor(pc);
   // xterm repaints after a palette change only once it reads a byte outside
@@ -265,8 +319,8 @@ std::string RenderFrame(const VirtualPc& pc, const TerminalCapabilities& caps, S
   }
   shown.last_text = pc.Text();
   shown.last_text_valid = true;
-  shown.last_colours = frame.colours();
-  shown.last_bright_background = frame.bright_background();
+  shown.last_colours = frame_cells.colours();
+  shown.last_bright_background = frame_cells.bright_background();
   if (caps.synchronized_output && !out.empty()) {
     out.insert(0, kBeginSynchronized);
     out += kEndSynchronized;

@@ -26,18 +26,21 @@ struct ShownCell {
   ShownColour fg;
   ShownColour bg;
   bool blink = false;
+  // Underlined: the cursor the player draws itself (renderer.h).
+  bool underline = false;
   bool known() const { return glyph != kUnknownGlyph; }
   friend bool operator==(const ShownCell&, const ShownCell&) = default;
 };
 
-// The colours and blink the terminal writes with. After an SGR reset the
-// attributes are known (no blink, nothing else) but the colours are the
-// terminal's defaults, which are not known.
+// The colours, blink and underline the terminal writes with. After an SGR
+// reset the attributes are known (no blink, no underline, nothing else) but
+// the colours are the terminal's defaults, which are not known.
 struct Pen {
   ShownColour fg;
   ShownColour bg;
   bool blink = false;
   bool attributes_known = false;
+  bool underline = false;
   friend bool operator==(const Pen&, const Pen&) = default;
 };
 

@@ -33,6 +33,7 @@
 #include "platform/virtual_pc.h"
 #include "pixels/blink.h"
 #include "pixels/look_change.h"
+#include "pixels/screen_picture.h"
 
 namespace cellshow {
 namespace terminal {
@@ -191,48 +192,10 @@ class Frontend final : public TerminalFrontend, private FrontendPort {
 
   uint64_t NowNs() override { return MonotonicNowNs(); }
 
-  // In text cells the frame does not matter: the terminal blinks by
-  // itself. The picture is the PC's in that frame.
-  void Show(const VirtualPc& pc, uint64_t frame) override {
-    if (finished_) return;
-    TakeJobControl(pc);
-    if (signals_->TakeResize()) {
-      // The terminal may have reflowed or dropped what it showed.
-      TakeWindowSize(/*clear=*/true);
-    }
-    std::string out;
-    if (too_small_) {
-      if (notice_shown_) return;
-      out = SizeNoticeFrame(window_.columns, window_.rows);
-      // The notice is ASCII: in the line-drawing set its small letters
-      // would be lines.
-      if (shown_.line_drawing_set) {
-        out.insert(0, kAsciiSet);
-        shown_.line_drawing_set = false;
-      }
-      if (caps_.synchronized_output) {
-        out.insert(0, kBeginSynchronized);
-        out += kEndSynchronized;
-      }
-      shown_.cursor_visible = false;
-      notice_shown_ = true;
-    } else if (graphics_) {
-      ShowPicture(pc, frame);
-      return;
-    } else {
-      if (presented_.Matches(pc)) return;
-      out = RenderFrame(pc, caps_, shown_);
-      presented_.Take(pc);
-      // The prompt goes below the lowest row that shows anything, on every
-      // way out: the handler's bytes follow the picture too.
-      const int lowest = LowestShownRow(pc.State());
-      if (lowest != lowest_shown_row_) {
-        lowest_shown_row_ = lowest;
-        ArmEmergency();
-      }
-    }
-    Send(out);
-  }
+  // In text cells the terminal blinks characters by itself; the frame sets
+  // the phase of a cursor the player draws. The picture is the PC's in
+  // that frame.
+  void Show(const VirtualPc& pc, uint64_t frame) override { ShowInFrame(pc, frame); }
 
   void Finish(const VirtualPc& pc) override {
     if (finished_) return;
@@ -246,7 +209,8 @@ class Frontend final : public TerminalFrontend, private FrontendPort {
       GiveBack();
       return;
     }
-    Show(pc, 0);
+    // The picture that stays shows no cursor of the player's.
+    ShowInFrame(pc, std::nullopt);
     KeepColoursOfLastPicture(pc);
     GiveBack();
   }
@@ -273,9 +237,10 @@ class Frontend final : public TerminalFrontend, private FrontendPort {
   std::optional<ScreenDevice> ShownOn() const override { return shown_on_; }
 
   // The picture's next change by itself (a blink), and a picture held back
-  // for a slow terminal: the text cells blink by themselves.
+  // for a slow terminal; in text cells, which blink by themselves, the next
+  // turn of a cursor the player draws.
   std::optional<uint64_t> IdleDeadlineNs(const PcState& state, const RetraceClock& clock) override {
-    if (!graphics_) return std::nullopt;
+    if (!graphics_) return DrawnCursorTurnNs(state, clock);
     std::optional<uint64_t> deadline = pacing_.HeldUntilNs();
     if (const auto frame = pixels::NextLookChange(state, clock.FrameAt(NowNs()))) {
       const uint64_t change_ns = clock.StartOf(*frame);
@@ -285,6 +250,62 @@ class Frontend final : public TerminalFrontend, private FrontendPort {
   }
 
  private:
+  std::optional<uint64_t> DrawnCursorTurnNs(const PcState& state, const RetraceClock& clock) {
+    if (!caps_.drawn_cursor || !pixels::CursorInFrame(state, 0)) return std::nullopt;
+    const auto change =
+        pixels::NextLookChange(state, /*blinking_characters=*/false, clock.FrameAt(NowNs()));
+    if (!change) return std::nullopt;
+    return clock.StartOf(*change);
+  }
+
+  void ShowInFrame(const VirtualPc& pc, std::optional<uint64_t> frame) {
+    if (finished_) return;
+    TakeJobControl(pc);
+    if (signals_->TakeResize()) {
+      // The terminal may have reflowed or dropped what it showed.
+      TakeWindowSize(/*clear=*/true);
+    }
+    std::string out;
+    if (too_small_) {
+      if (notice_shown_) return;
+      out = SizeNoticeFrame(window_.columns, window_.rows);
+      // The notice is ASCII: in the line-drawing set its small letters
+      // would be lines.
+      if (shown_.line_drawing_set) {
+        out.insert(0, kAsciiSet);
+        shown_.line_drawing_set = false;
+      }
+      if (caps_.synchronized_output) {
+        out.insert(0, kBeginSynchronized);
+        out += kEndSynchronized;
+      }
+      shown_.cursor_visible = false;
+      notice_shown_ = true;
+    } else if (graphics_) {
+      // (A picture that stays, which has no frame, is never drawn here.)
+      ShowPicture(pc, frame.value_or(0));
+      return;
+    } else {
+      const std::optional<CursorPlace> cursor = DrawnCursorPlace(pc, caps_, frame);
+      if (presented_.Matches(pc) && cursor == presented_cursor_) return;
+      out = RenderFrame(pc, caps_, shown_, frame);
+      presented_.Take(pc);
+      presented_cursor_ = cursor;
+      // The prompt goes below the lowest row that shows anything, on every
+      // way out: the handler's bytes follow the picture too, and take away
+      // the underline of a drawn cursor. They are made ready before an
+      // underline is sent, and after one is taken away.
+      const int lowest = LowestShownRow(pc.State());
+      const bool rearm = lowest != lowest_shown_row_ || cursor != armed_cursor_;
+      lowest_shown_row_ = lowest;
+      if (rearm && cursor) ArmEmergency();
+      Send(out);
+      if (rearm && !cursor) ArmEmergency();
+      return;
+    }
+    Send(out);
+  }
+
   // A picture that differs from the one sent goes out, unless the terminal
   // is still taking the last (band_pacing.h); then it is held back, and the
   // newest one goes out when the terminal is free.
@@ -364,6 +385,7 @@ class Frontend final : public TerminalFrontend, private FrontendPort {
   // The handler's way out, when it must take it, is the ordinary one. Kept
   // for Abandon too, which must not make it when memory has run out.
   void ArmEmergency() {
+    armed_cursor_ = presented_cursor_;
     emergency_ = GiveBackBytes();
     cellshow::terminal::ArmEmergency(*signals_, *terminal_, emergency_);
   }
@@ -380,7 +402,12 @@ class Frontend final : public TerminalFrontend, private FrontendPort {
     // it, with the prompt at the top.
     const int last_row = too_small_ ? window_.rows - 1 : lowest_shown_row_;
     std::string bytes;
-    if (graphics_ && !too_small_) bytes = picture_as_text_;
+    if (graphics_ && !too_small_) {
+      bytes = picture_as_text_;
+    } else if (!too_small_ && presented_cursor_) {
+      ShownScreen shown = shown_;
+      bytes = RemoveDrawnCursor(caps_, shown);
+    }
     return bytes + GiveBackSequence(last_row, caps_) + SizeBack(size_request_, window_size_, last_row);
   }
 
@@ -569,6 +596,10 @@ class Frontend final : public TerminalFrontend, private FrontendPort {
   FrontendCore core_;
   ShownScreen shown_;
   PresentedState presented_;
+  // The cell a drawn cursor underlines as last drawn, and as the way out
+  // armed for the signal handler takes it away.
+  std::optional<CursorPlace> presented_cursor_;
+  std::optional<CursorPlace> armed_cursor_;
   Terminal::Size window_;
   std::optional<Terminal::Size> window_size_;  // as last read, none if untold
   SizeRequest size_request_;
@@ -654,6 +685,14 @@ std::unique_ptr<TerminalFrontend> TerminalFrontend::Open(std::string* error, boo
   options.environment.term = term != nullptr ? term : "";
   if (colorterm != nullptr) options.environment.colorterm = colorterm;
   options.environment.utf8_locale = terminal::LocaleIsUtf8();
+  if (const char* cursor = std::getenv("CELLSHOW_CURSOR"); cursor != nullptr && *cursor != '\0') {
+    const auto choice = terminal::CursorChoiceNamed(cursor);
+    if (!choice) {
+      *error = std::string("CELLSHOW_CURSOR is '") + cursor + "'; it may be 'terminal' or 'drawn'";
+      return nullptr;
+    }
+    options.environment.cursor = *choice;
+  }
   terminal::TerminfoPlaces places;
   for (auto [name, place] : {std::pair{"TERMINFO", &places.terminfo},
                              std::pair{"HOME", &places.home},

@@ -75,6 +75,14 @@ int LowestShownRow(const PcState& state) {
   return 0;
 }
 
+WantedCell UnderCursor(const WantedCell& want) {
+  WantedCell under = want;
+  under.look.underline = true;
+  under.fg_matters = true;
+  under.solid_block = false;
+  return under;
+}
+
 WantedCell SolidBlockAsBlank(const WantedCell& want) {
   WantedCell blank;
   blank.look = ShownCell{kBlank, want.look.fg, want.look.fg, false};
@@ -87,16 +95,18 @@ std::string_view GlyphUtf8(const WantedCell& want) {
 }
 
 bool Satisfies(const ShownCell& shown, const WantedCell& want) {
-  if (want.solid_block && shown.glyph == kBlank && shown.bg == want.look.fg) return true;
+  if (want.solid_block && shown.glyph == kBlank && shown.bg == want.look.fg && !shown.underline) {
+    return true;
+  }
   return shown.glyph == want.look.glyph && (!want.fg_matters || shown.fg == want.look.fg) &&
          (!want.bg_matters || shown.bg == want.look.bg) &&
-         shown.blink == want.look.blink;
+         shown.blink == want.look.blink && shown.underline == want.look.underline;
 }
 
 bool PenShows(const Pen& pen, const WantedCell& want) {
   return pen.attributes_known && (!want.fg_matters || pen.fg == want.look.fg) &&
          (!want.bg_matters || pen.bg == want.look.bg) &&
-         pen.blink == want.look.blink;
+         pen.blink == want.look.blink && pen.underline == want.look.underline;
 }
 
 }  // namespace cellshow::terminal

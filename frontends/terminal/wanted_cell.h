@@ -2,9 +2,9 @@
 // What each cell of the PC screen needs the terminal to show: its glyph,
 // its colours through the DAC, attribute bit 7 as blink (blink mode) or as
 // the high bit of the background (bright-background mode) — and which of
-// these a person can see at all. A blank shows no foreground and does not
-// visibly blink, so it is drawn with blink off. What cannot be seen is not
-// sent.
+// these a person can see at all, and the cursor where the player draws it.
+// A blank shows no foreground and does not visibly blink, so it is drawn
+// with blink off. What cannot be seen is not sent.
 //
 // A full block (DBh) that does not blink is a cell solid in its foreground
 // colour on the PC. A terminal's block glyph often leaves lines of the
@@ -29,6 +29,11 @@ struct WantedCell {
   // A full block that does not blink: a blank on look.fg shows it too.
   bool solid_block = false;
 };
+
+// The cell with the cursor the player draws itself on it: underlined in the
+// cell's foreground colour, as the PC's underline cursor is, which then
+// matters even on a blank; the glyph stays, for a copy or a search.
+WantedCell UnderCursor(const WantedCell& want);
 
 // The blank on the block's colour that shows a solid block.
 WantedCell SolidBlockAsBlank(const WantedCell& want);

@@ -138,6 +138,7 @@ Cell VtermScreen::CellAt(int row, int col) const {
   cell.blink = raw.attrs.blink != 0;
   cell.bold = raw.attrs.bold != 0;
   cell.reverse = raw.attrs.reverse != 0;
+  cell.underline = raw.attrs.underline != 0;
   return cell;
 }
 

@@ -39,6 +39,7 @@ struct Cell {
   bool blink = false;
   bool bold = false;
   bool reverse = false;
+  bool underline = false;
 
   // A cell a person sees as empty: never written, a space, or a no-break space.
   bool IsBlank() const { return code_point == 0 || code_point == U' ' || code_point == 0xA0; }

@@ -57,10 +57,17 @@ blanks on black, and the cursor shown at the top left, on a blank in white:
              background)
   cur colour the cursor seen in its cell's foreground, white (n/a where it is
              seen in the terminal's own colour: one that reports none,
-             which the player leaves alone as it could not give it back:
-             rxvt-unicode, and mlterm, which takes no OSC 12), and after
-             Ctrl-C, once the prompt is back, the cursor there in the
-             terminal's own colour, where the matrix knows it;
+             which the player leaves alone as it could not give it back);
+             in rxvt-unicode and mlterm, whose own cursor is black on black
+             cells and whose colour cannot be given back, the cursor the
+             player draws: the cell's lower half underlined in white in
+             some screenshots and not in others (it blinks), its upper half
+             and the rest of the cell in the cell's blue alone (no cursor of
+             the terminal's); and after Ctrl-C (there SIGTERM, sent while
+             the underline is on, as "^C" would cover the cell), once the
+             prompt is back, no underline left on the kept picture and the
+             cursor there in the terminal's own colour, where the matrix
+             knows it;
 and for a terminal whose session runs over the slow link (slow_link.py,
 150 ms each way), the first picture must be in exact colours (the time from
 the start to it is printed below the table), and:
@@ -931,6 +938,70 @@ def own_cursor_fault(session, grid, cursor):
     return None
 
 
+def drawn_cursor_outcome(session, grid, colours, timeout_s=2.5):
+    """The cursor the player draws: in the on phase the lower half of its
+    cell underlined in the cell's foreground, in the off phase none; the
+    upper half always the cell's background alone, as the terminal's own
+    cursor stays hidden and the cell is a blank."""
+    box = grid.box(*show.CURSOR_CELL)
+    fg = colours[show.CURSOR_COLOUR]
+    bg = colours[show.BACKDROP_COLOUR]
+    on = off = 0
+    faults = []
+    deadline = time.monotonic() + timeout_s
+    while time.monotonic() < deadline and not (on >= 2 and off >= 2):
+        cell = session.grab().crop(box)
+        width, height = cell.size
+        upper = cell.crop((0, 0, width, height // 2))
+        lower = cell.crop((0, height // 2, width, height))
+        if scr.share_between(upper, bg, bg) < 0.98 and not faults:
+            faults.append("the upper half of the cell not all the cell's %s: %s" % (
+                bg, sorted(upper.getcolors(1 << 16))[-3:]))
+            session.grab().save(session.path("drawn-cursor-fault.png"))
+        underline = scr.share_of(lower, fg)
+        rest = scr.share_between(lower, fg, bg)
+        if rest < 0.98 and len(faults) < 2:
+            faults.append("the lower half holds colours other than %s and %s: %s" % (
+                fg, bg, sorted(lower.getcolors(1 << 16))[-3:]))
+        if underline >= 0.04:
+            on += 1
+            if on == 1:
+                session.grab().save(session.path("drawn-cursor-on.png"))
+        elif underline == 0.0:
+            off += 1
+        time.sleep(0.03)
+    if not on:
+        faults.append("no underline in %s seen in %.1f s" % (fg, timeout_s))
+    if not off:
+        faults.append("the underline never went off in %.1f s (no blink)" % timeout_s)
+    if faults:
+        return fail("; ".join(faults))
+    return ok("drawn: underlined in %s in %d shots, not in %d (it blinks), no cursor of the "
+              "terminal's" % (fg, on, off))
+
+
+def wait_for_underline(session, grid, colours, timeout_s=1.0):
+    """Until a screenshot shows the drawn cursor's underline (its on phase)."""
+    box = grid.box(*show.CURSOR_CELL)
+    deadline = time.monotonic() + timeout_s
+    while time.monotonic() < deadline:
+        cell = session.grab().crop(box)
+        width, height = cell.size
+        if scr.share_of(cell.crop((0, height // 2, width, height)),
+                        colours[show.CURSOR_COLOUR]) >= 0.04:
+            return True
+    return False
+
+
+def underline_left(image, grid, colours):
+    """Whether the cursor's cell of the kept picture still shows the drawn
+    cursor's underline (its foreground in the lower half, on a blank)."""
+    cell = image.crop(grid.box(*show.CURSOR_CELL))
+    width, height = cell.size
+    return scr.share_of(cell.crop((0, height // 2, width, height)),
+                        colours[show.CURSOR_COLOUR]) >= 0.02
+
+
 def look_run(terminal, run_dir, player_dir):
     """The look show: a picture with a blinking star before blanks on black,
     the cursor shown on a blank whose foreground is white: the blanks black
@@ -969,8 +1040,10 @@ def look_run(terminal, run_dir, player_dir):
             outcomes["blanks"] = fail("the blanks after a blinking star %.1f%% black, most "
                                       "common %s" % (100 * black, scr.most_common_colour(blanks)))
         want = colours[show.CURSOR_COLOUR]
-        share = cursor_colour_seen(session, seen.grid, want)
-        if share >= 0.05:
+        share = 0.0 if terminal.drawn_cursor else cursor_colour_seen(session, seen.grid, want)
+        if terminal.drawn_cursor:
+            outcomes["cur colour"] = drawn_cursor_outcome(session, seen.grid, colours)
+        elif share >= 0.05:
             outcomes["cur colour"] = ok("%.0f%% of its cell in %s" % (100 * share, want))
         else:
             # A terminal that reports no cursor colour keeps its own (the
@@ -991,13 +1064,33 @@ def look_run(terminal, run_dir, player_dir):
                     "none to give back), not %s; the cell's colours: %s" % (want, found))
             else:
                 outcomes["cur colour"] = fail("not seen at all in 2.5 s: the cell all backdrop")
-        session.key("ctrl+c")
+        # Where the player draws the cursor, SIGTERM, sent while the underline
+        # is on: Ctrl-C's "^C" would be written over the cursor's cell.
+        how = "SIGTERM" if terminal.drawn_cursor else "Ctrl-C"
+        want_status = 128 + signal.SIGTERM if terminal.drawn_cursor else 255
+        if terminal.drawn_cursor:
+            pid = wait_for_player_pid(session)
+            wait_for_underline(session, seen.grid, colours)
+            if pid is not None:
+                os.kill(pid, signal.SIGTERM)
+        else:
+            session.key("ctrl+c")
         result = session.result(EXIT_TIMEOUT_S)
-        if result is None or result["status"] != 255:
-            outcomes["blanks"] = fail("the player did not end with status 255 after Ctrl-C: %s" % (
-                result and result["status"]))
+        if result is None or result["status"] != want_status:
+            outcomes["blanks"] = fail("the player did not end with status %d after %s: %s" % (
+                want_status, how, result and result["status"]))
         elif outcomes["cur colour"].status != "FAIL":
-            fault = own_cursor_fault(session, seen.grid, result.get("cursor"))
+            fault = None
+            if terminal.drawn_cursor:
+                # The kept picture, in the mode the terminal keeps it in.
+                kept = session.grab()
+                kept.save(session.path("after-sigterm.png"))
+                if underline_left(kept, seen.grid, scr.MODES[terminal.kept_mode]):
+                    fault = "the cursor's underline left on the kept picture after SIGTERM"
+                elif outcomes["cur colour"].status == "ok":
+                    outcomes["cur colour"].detail += "; none left after SIGTERM"
+
+            fault = fault or own_cursor_fault(session, seen.grid, result.get("cursor"))
             if fault:
                 outcomes["cur colour"] = fail(fault + "; during the run: " +
                                               str(outcomes["cur colour"]))

@@ -29,7 +29,8 @@ class Terminal:
 
     def __init__(self, name, package, argv, software_gl=False, theme_by_osc=False,
                  multiplexer=None, resizes=False, link_delay=None, modes=("exact", "256"),
-                 kept_mode="exact", cursor_rgb=None, env=None, graphics=None):
+                 kept_mode="exact", cursor_rgb=None, env=None, graphics=None,
+                 drawn_cursor=False):
         self.name = name
         # Variables set for the terminal and what runs in it.
         self.env = env or {}
@@ -43,6 +44,11 @@ class Terminal:
         # the shell's prompt once the player has given it back; None where
         # it is not known (not judged).
         self.cursor_rgb = cursor_rgb
+        # The player draws the PC's cursor itself here (its own cursor is
+        # black on the PC's black cells, and its colour cannot be set and
+        # given back): an underline in the cell's foreground that blinks,
+        # the terminal's own cursor hidden.
+        self.drawn_cursor = drawn_cursor
         self.package = package
         self.argv = argv
         self.software_gl = software_gl
@@ -202,11 +208,11 @@ ALL = [
     Terminal("xterm", "xterm", xterm, cursor_rgb=FG),
     Terminal("xterm-winops", "xterm", xterm_window_ops, resizes=True, cursor_rgb=FG),
     Terminal("xterm-far", "xterm", xterm, link_delay=SLOW_LINK_DELAY_S, cursor_rgb=FG),
-    Terminal("urxvt", "rxvt-unicode", urxvt, resizes=True, cursor_rgb=FG),
+    Terminal("urxvt", "rxvt-unicode", urxvt, resizes=True, cursor_rgb=FG, drawn_cursor=True),
     Terminal("st", "stterm", st, theme_by_osc=True, cursor_rgb=ST_CURSOR_RGB),
     # mlterm draws a 24-bit colour close to one of its 256 as that one.
     Terminal("mlterm", "mlterm", mlterm, resizes=True, modes=("exact", "256", "mlterm 24-bit"),
-             kept_mode="mlterm 24-bit", cursor_rgb=FG),
+             kept_mode="mlterm 24-bit", cursor_rgb=FG, drawn_cursor=True),
     Terminal("vte", "xfce4-terminal", xfce4_terminal, resizes=True),
     Terminal("konsole", "konsole", konsole),
     Terminal("kitty", "kitty", kitty, software_gl=True, cursor_rgb=FG),
