@@ -721,6 +721,16 @@ def unhex(text):
     return bytes.fromhex(text.replace("\\x", ""))
 
 
+def is_reply(data):
+    """Whether a read holds the terminal's start-up replies: a palette entry or
+    a private CSI reply at its start. (A file the player reads, its terminfo
+    entry say, may hold "ESC [ ?" too, but not at its start; a terminal's
+    replies may come in several reads, the first of them all palette
+    entries.)"""
+    return data.startswith(b"\x1b]4;") or data.startswith(b"\x1b[?") or (
+        data.startswith(b"\x1b") and b"\x1b[?" in data)
+
+
 def fade_writes(trace_path):
     """The player's writes to the terminal between Enter on the intro and the
     menu's first picture: the steps of the fade out. The terminal's
@@ -732,10 +742,7 @@ def fade_writes(trace_path):
             match = CALL_LINE.match(line)
             if match:
                 calls.append((match.group(2), int(match.group(3)), unhex(match.group(4))))
-    # (Replies start with ESC; a file the player reads, its terminfo entry
-    # say, may hold "ESC [ ?" too, but not at its start.)
-    replies = [fd for kind, fd, data in calls
-               if kind == "read" and data.startswith(b"\x1b") and b"\x1b[?" in data]
+    replies = [fd for kind, fd, data in calls if kind == "read" and is_reply(data)]
     if not replies:
         return []
     written = {}
@@ -1326,8 +1333,7 @@ def fade_frames(session):
             if match and result and int(result.group(1)) > 0:
                 data = unhex(match.group(4))[:int(result.group(1))]
                 calls.append((float(match.group(1)), match.group(2), int(match.group(3)), data))
-    replies = [fd for _, kind, fd, data in calls
-               if kind == "read" and data.startswith(b"\x1b") and b"\x1b[?" in data]
+    replies = [fd for _, kind, fd, data in calls if kind == "read" and is_reply(data)]
     if not replies:
         return None, None
     written = {}
