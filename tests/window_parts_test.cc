@@ -128,6 +128,37 @@ struct Target {
 
 uint32_t Packed(const Rgb& c) { return PixelLayout{}.Pack(c.red, c.green, c.blue); }
 
+TEST(WindowLayoutTest, ThePointUnderTheMouseIsACellOfTheScreen) {
+  const Rect twice{0, 0, 1440, 800};              // 720 x 400 at scale 2
+  const Rect centred{100, 50, 720, 400};          // black borders around it
+  const Rect stretched{0, 0, 720, 540};           // the 4:3 stretch
+  const struct {
+    Rect picture;
+    int x;
+    int y;
+    std::optional<Cell> want;
+  } cases[] = {
+      {twice, 0, 0, Cell{0, 0}},
+      {twice, 17, 31, Cell{0, 0}},
+      {twice, 18, 32, Cell{1, 1}},
+      {twice, 1439, 799, Cell{79, 24}},
+      {twice, 1440, 400, std::nullopt},
+      {centred, 99, 60, std::nullopt},  // on the border
+      {centred, 100, 50, Cell{0, 0}},
+      {centred, 100 + 9 * 33 + 8, 50 + 16 * 9 + 15, Cell{33, 9}},
+      {centred, 819, 449, Cell{79, 24}},
+      {centred, 820, 449, std::nullopt},
+      {stretched, 0, 21, Cell{0, 0}},
+      {stretched, 0, 22, Cell{0, 1}},   // rows 21.6 pixels high
+      {stretched, 719, 539, Cell{79, 24}},
+      {Rect{0, 0, 0, 0}, 0, 0, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CellAt(c.picture, kScreenColumns, kScreenRows, c.x, c.y), c.want)
+        << c.x << "," << c.y << " in " << c.picture.width << "x" << c.picture.height;
+  }
+}
+
 TEST(ScalerTest, SharpScalingAtAWholeScaleMakesExactBlocks) {
   const pixels::Picture picture =
       pixels::RenderScreen(Busy(), 0, {pixels::FontWidth::kNine, pixels::PixelFormat::kRgba32});

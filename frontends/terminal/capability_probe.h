@@ -46,6 +46,8 @@ struct ProbeEnvironment {
   std::optional<int> terminfo_colours;
   // The locale's character set is UTF-8 (locale_charset.h).
   bool utf8_locale = true;
+  // CELLSHOW_MOUSE=on: the mouse reported to the player, as keys.
+  bool mouse = false;
 };
 
 // The queries to send; empty when none are to be sent.

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "platform/program_exit.h"
 #include "frontends/terminal/capability_probe.h"
@@ -141,6 +142,7 @@ class Frontend final : public TerminalFrontend, private FrontendPort {
         size_request_(opened.size_request),
         shown_on_(DeviceOf(terminal_->write_fd())),
         hung_up_(opened.hung_up) {
+    decoder_.ExpectMouseReports(caps_.mouse);
     // The take-over has just cleared the screen.
     TakeWindowSize(/*clear=*/false);
     terminal_->WatchKeysWhileWaiting(
@@ -193,6 +195,10 @@ class Frontend final : public TerminalFrontend, private FrontendPort {
       if (presented_.Matches(pc)) return;
       out = RenderFrame(pc, caps_, shown_);
       presented_.Take(pc);
+      // A walk to a clicked label goes on with each picture it brings.
+      if (caps_.mouse) {
+        if (const auto key = pointer_.Seen(pc.State().text)) AddKey(typed_, *key);
+      }
       // The prompt goes below the lowest row that shows anything, on every
       // way out: the handler's bytes follow the picture too.
       const int lowest = LowestShownRow(pc.State());
@@ -344,15 +350,27 @@ class Frontend final : public TerminalFrontend, private FrontendPort {
 
   static uint64_t ToUs(uint64_t ns) { return ns / kNsPerUs; }
 
-  static void Deliver(const DecodedKeys& keys, ArrivedKeys& arrived) {
+  static void AddKey(DecodedKeys& keys, PcKey key) {
+    const PcKeyBytes bytes = BytesOfKey(key, {});
+    keys.bytes.insert(keys.bytes.end(), bytes.bytes.begin(), bytes.bytes.begin() + bytes.count);
+  }
+
+  // The picture is at the terminal's top left: its cells are the screen's.
+  void Deliver(const DecodedKeys& keys, ArrivedKeys& arrived) {
     arrived.AddBytes(keys.bytes.data(), keys.bytes.size());
     if (keys.ctrl_break) arrived.AddCtrlBreak();
+    if (too_small_) return;
+    for (const PointerEvent& event : keys.pointer) {
+      DecodedKeys mapped;
+      for (const PcKey key : pointer_.Keys(event)) AddKey(mapped, key);
+      arrived.AddBytes(mapped.bytes.data(), mapped.bytes.size());
+    }
   }
 
   // Keys typed while the start-up queries were answered, or while a write
   // waited for room.
   void DeliverTyped(ArrivedKeys& arrived) {
-    if (typed_.bytes.empty() && !typed_.ctrl_break) return;
+    if (typed_.bytes.empty() && !typed_.ctrl_break && typed_.pointer.empty()) return;
     Deliver(typed_, arrived);
     typed_ = DecodedKeys{};
   }
@@ -377,6 +395,7 @@ class Frontend final : public TerminalFrontend, private FrontendPort {
     DecodedKeys keys;
     decoder_.Feed(bytes, ToUs(MonotonicNowNs()), keys);
     typed_.bytes.insert(typed_.bytes.end(), keys.bytes.begin(), keys.bytes.end());
+    typed_.pointer.insert(typed_.pointer.end(), keys.pointer.begin(), keys.pointer.end());
     if (!keys.ctrl_break) return false;
     typed_.ctrl_break = true;
     ctrl_break_while_stalled_ = true;
@@ -445,6 +464,7 @@ class Frontend final : public TerminalFrontend, private FrontendPort {
   TerminalCapabilities caps_;
   KeyDecoder decoder_;
   DecodedKeys typed_;
+  PointerKeys pointer_;
   FrontendCore core_;
   ShownScreen shown_;
   PresentedState presented_;
@@ -487,6 +507,8 @@ std::unique_ptr<TerminalFrontend> OpenTerminalFrontend(const TerminalOptions& op
     opened.hung_up = outcome.hung_up;
   }
   opened.size_request = AskForRoom(*opened.terminal, *opened.signals, options.resize_wait_ns);
+  // The modes about to be switched on are switched off on every way out.
+  ArmEmergency(*opened.signals, *opened.terminal, EmergencySequence(opened.caps));
   if (!opened.terminal->Write(TakeOverSequence(opened.caps))) {
     *error = "cannot write to the terminal";
     return nullptr;
@@ -503,6 +525,8 @@ std::unique_ptr<TerminalFrontend> TerminalFrontend::Open(std::string* error) {
   options.environment.term = term != nullptr ? term : "";
   if (colorterm != nullptr) options.environment.colorterm = colorterm;
   options.environment.utf8_locale = terminal::LocaleIsUtf8();
+  const char* mouse = std::getenv("CELLSHOW_MOUSE");
+  options.environment.mouse = mouse != nullptr && std::string_view(mouse) == "on";
   terminal::TerminfoPlaces places;
   for (auto [name, place] : {std::pair{"TERMINFO", &places.terminfo},
                              std::pair{"HOME", &places.home},

@@ -26,6 +26,7 @@ void PagePort::Show(const VirtualPc& pc, uint64_t frame) {
   // The blink phases repeat every 32 frames, so the frame number may wrap.
   const auto wrapped = static_cast<uint32_t>(frame);
   if (const auto text = text_watch_.Update(pc.State().text)) host_.Text(*text);
+  if (const auto key = pointer_.Seen(pc.State().text)) pointer_keys_.push_back(*key);
   const pixels::ChangedRows rows = renderer_.Update(pc.State(), wrapped);
   if (rows.empty()) return;
   host_.Draw(renderer_.picture(), rows.first * pixels::kCellHeight, rows.end * pixels::kCellHeight,
@@ -33,7 +34,13 @@ void PagePort::Show(const VirtualPc& pc, uint64_t frame) {
 }
 
 void PagePort::TakeKeys(ArrivedKeys& arrived) {
+  for (const PcKey key : pointer_keys_) arrived.Add(BytesOfKey(key, {}));
+  pointer_keys_.clear();
   for (uint32_t packed = host_.TakeKey(); packed != 0; packed = host_.TakeKey()) {
+    if (const auto event = UnpackPointerEvent(packed)) {
+      for (const PcKey key : pointer_.Keys(*event)) arrived.Add(BytesOfKey(key, {}));
+      continue;
+    }
     arrived.Add(UnpackKeyBytes(packed));
   }
 }
