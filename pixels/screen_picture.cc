@@ -69,7 +69,8 @@ ScreenRenderer::ScreenRenderer(const ScreenOptions& options) : options_(options)
 }
 
 ChangedRows ScreenRenderer::Update(const PcState& state, uint32_t frame) {
-  const TextColours colours = TextColoursOf(state.dac);
+  const TextColours colours =
+      options_.format == PixelFormat::kIndex8 ? IndexColours() : TextColoursOf(state.dac);
   const CellStyle style{options_.font_width, options_.format,
                         Bit7InFrame(state.bright_background, frame)};
   const std::optional<CursorCell> cursor = CursorInFrame(state, frame);

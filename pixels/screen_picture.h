@@ -48,6 +48,8 @@ struct ChangedRows {
 // The same picture, kept between frames: each update redraws only the cells
 // whose look changed (their bytes, their blink phase, the cursor on or off
 // them), and the whole screen when the colours or the meaning of bit 7 did.
+// An index picture (PixelFormat::kIndex8) holds no colours: a fade changes
+// none of it, and its user applies TextColoursOf the state's DAC.
 class ScreenRenderer {
  public:
   explicit ScreenRenderer(const ScreenOptions& options = {});

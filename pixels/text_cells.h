@@ -35,6 +35,12 @@ enum class Bit7 : uint8_t {
 // The 16 text colours through the attribute controller and the DAC.
 using TextColours = std::array<Rgb, 16>;
 TextColours TextColoursOf(const DacPalette& dac);
+// The colours an index picture (PixelFormat::kIndex8) is drawn with: colour
+// c as the byte c, whatever the DAC holds.
+TextColours IndexColours();
+// One row of an index picture in `colours`, as 32-bit RGBA pixels: the
+// bytes the RGBA picture of the same screen has.
+void ExpandIndexRow(const uint8_t* indices, int width, const TextColours& colours, uint8_t* out);
 
 struct CellStyle {
   FontWidth font_width = FontWidth::kNine;

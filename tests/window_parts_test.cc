@@ -242,6 +242,51 @@ TEST(ScalerTest, ABandRedrawnAloneEqualsAWholeRedraw) {
   }
 }
 
+// The index picture the window keeps (colour numbers, so that a fade draws
+// no glyph) comes out pixel for pixel as the RGBA picture of the same
+// screen: in every layout, every pixel format, and in the colours of a
+// fade's step, a blinking phase and a cursor.
+TEST(ScalerTest, AnIndexPictureInItsColoursDrawsTheSamePixelsAsTheRgbaPicture) {
+  PcState state = Busy();
+  state.cursor_column = 12;
+  state.cursor_row = 7;
+  state.cursor_shape = static_cast<uint16_t>(state.cursor_shape & ~kCursorOffBit);
+  for (auto& level : state.dac) level = static_cast<uint8_t>(level * 5 / 8);
+  const pixels::TextColours colours = pixels::TextColoursOf(state.dac);
+  const PixelLayout layouts[] = {{16, 8, 0, 0xFF000000}, {0, 8, 16, 0xFF000000},
+                                 {8, 16, 24, 0x000000FF}};
+  struct Case {
+    Size size;
+    Scaling scaling;
+  };
+  for (const uint32_t frame : {0u, 16u}) {
+    const pixels::Picture rgba = pixels::RenderScreen(
+        state, frame, {pixels::FontWidth::kNine, pixels::PixelFormat::kRgba32});
+    pixels::ScreenRenderer indexed(
+        pixels::ScreenOptions{pixels::FontWidth::kNine, pixels::PixelFormat::kIndex8});
+    indexed.Update(state, frame);
+    for (const Case c : {Case{{720, 400}, Scaling::kSharp}, Case{{1440, 800}, Scaling::kSharp},
+                         Case{{2160, 1200}, Scaling::kSharp}, Case{{2880, 1600}, Scaling::kSharp},
+                         Case{{720, 540}, Scaling::kSharp}, Case{{1000, 600}, Scaling::kSharp},
+                         Case{{640, 355}, Scaling::kSharp}, Case{{1000, 555}, Scaling::kSmooth}}) {
+      for (const PixelLayout& layout : layouts) {
+        SCOPED_TRACE(std::to_string(c.size.width) + "x" + std::to_string(c.size.height) +
+                     " red at " + std::to_string(layout.red_shift) + ", frame " +
+                     std::to_string(frame));
+        Scaler scaler({720, 400}, c.size, c.scaling);
+        const size_t stride = static_cast<size_t>(c.size.width) * 4;
+        std::vector<uint32_t> want(static_cast<size_t>(c.size.width) * c.size.height);
+        std::vector<uint32_t> got(want.size(), 0x12345678);
+        scaler.Draw(rgba, {0, c.size.height}, layout, reinterpret_cast<uint8_t*>(want.data()),
+                    stride);
+        scaler.Draw(indexed.picture(), colours, {0, c.size.height}, layout,
+                    reinterpret_cast<uint8_t*>(got.data()), stride);
+        EXPECT_TRUE(got == want);
+      }
+    }
+  }
+}
+
 TEST(ScalerTest, SmoothScalingBlendsNeighboursAndKeepsFlatColours) {
   pixels::Picture picture;
   picture.Resize(2, 1, pixels::PixelFormat::kRgba32);

@@ -237,9 +237,16 @@ class DisplayLoop {
       }
       if (title) sdl_.SDL_SetWindowTitle(window_, title->c_str());
       const uint64_t frame = clock_.FrameAt(MonotonicNowNs());
-      const pixels::ChangedRows rows = picture_.Update(state_, static_cast<uint32_t>(frame));
+      pixels::ChangedRows rows = picture_.Update(state_, static_cast<uint32_t>(frame));
+      // The picture holds colour numbers: new colours (a fade's step) are
+      // every row again, and no glyph drawn.
+      const pixels::TextColours colours = pixels::TextColoursOf(state_.dac);
+      if (colours != colours_) {
+        colours_ = colours;
+        rows = {0, kScreenRows};
+      }
       if (everything_ || !rows.empty()) {
-        if (!painter_->Paint(picture_.picture(), rows, everything_)) {
+        if (!painter_->Paint(picture_.picture(), colours_, rows, everything_)) {
           *error = sdl_.SDL_GetError();
           return false;
         }
@@ -479,7 +486,8 @@ class DisplayLoop {
   uint16_t held_ = KMOD_NONE;
   bool two_fingers_ = false;
   pixels::ScreenRenderer picture_{
-      pixels::ScreenOptions{pixels::FontWidth::kNine, pixels::PixelFormat::kRgba32}};
+      pixels::ScreenOptions{pixels::FontWidth::kNine, pixels::PixelFormat::kIndex8}};
+  pixels::TextColours colours_{};
   PcState state_ = Black();
   bool blinking_cells_ = false;
   uint64_t shown_serial_ = 0;

@@ -1,6 +1,7 @@
 #include "frontends/window/scaler.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <span>
@@ -130,13 +131,12 @@ void Scaler::RepeatColumns(const uint8_t* row, const PixelLayout& layout, uint32
   }
 }
 
-void Scaler::DrawRow(const pixels::Picture& picture, const Tap& row, const PixelLayout& layout,
-                     uint32_t* out) {
-  const uint8_t* top = picture.Row(row.first);
+void Scaler::DrawRow(const uint8_t* top, const uint8_t* bottom, const Tap& row,
+                     const PixelLayout& layout, uint32_t* out) {
   if (scaling_ == Scaling::kSharp && row.weight > 0) {
-    const size_t bytes = picture.Stride();
+    const size_t bytes = static_cast<size_t>(picture_.width) * 4;
     blended_.resize(bytes);
-    pixels::BlendRows(std::span(top, bytes), std::span(picture.Row(row.second), bytes),
+    pixels::BlendRows(std::span(top, bytes), std::span(bottom, bytes),
                       pixels::StretchTap{row.first, row.second, row.weight, row.whole}, blended_);
     top = blended_.data();
   }
@@ -153,7 +153,6 @@ void Scaler::DrawRow(const pixels::Picture& picture, const Tap& row, const Pixel
       out[x] = packed_[static_cast<size_t>(columns_[static_cast<size_t>(x)].first)];
     return;
   }
-  const uint8_t* bottom = picture.Row(row.second);
   const int wy = row.weight;
   for (int x = 0; x < target_.width; ++x) {
     const Tap& column = columns_[static_cast<size_t>(x)];
@@ -172,8 +171,8 @@ void Scaler::DrawRow(const pixels::Picture& picture, const Tap& row, const Pixel
   }
 }
 
-void Scaler::Draw(const pixels::Picture& picture, ScreenRows rows, const PixelLayout& layout,
-                  uint8_t* out, size_t stride) {
+template <typename DrawOne>
+void Scaler::DrawRows(ScreenRows rows, uint8_t* out, size_t stride, DrawOne draw_row) {
   rows.first = std::max(rows.first, 0);
   rows.end = std::min(rows.end, target_.height);
   const size_t row_bytes = static_cast<size_t>(target_.width) * 4;
@@ -184,8 +183,64 @@ void Scaler::Draw(const pixels::Picture& picture, ScreenRows rows, const PixelLa
       std::memcpy(line, line - stride, row_bytes);
       continue;
     }
-    DrawRow(picture, rows_[static_cast<size_t>(y)], layout, reinterpret_cast<uint32_t*>(line));
+    draw_row(rows_[static_cast<size_t>(y)], reinterpret_cast<uint32_t*>(line));
   }
+}
+
+void Scaler::Draw(const pixels::Picture& picture, ScreenRows rows, const PixelLayout& layout,
+                  uint8_t* out, size_t stride) {
+  DrawRows(rows, out, stride, [&](const Tap& tap, uint32_t* line) {
+    DrawRow(picture.Row(tap.first), picture.Row(tap.second), tap, layout, line);
+  });
+}
+
+namespace {
+
+// One row of indices through `packed`, each pixel stored `Repeat` times (0:
+// `repeat` times); twice as one 64-bit store of the pair.
+template <int Repeat>
+void RepeatIndexed(const uint8_t* row, int width, int repeat,
+                   const std::array<uint32_t, 16>& packed, uint32_t* out) {
+  if constexpr (Repeat == 2) {
+    std::array<uint64_t, 16> pairs;
+    for (size_t c = 0; c < pairs.size(); ++c) pairs[c] = uint64_t{packed[c]} * 0x100000001u;
+    for (int x = 0; x < width; ++x) std::memcpy(out + 2 * x, &pairs[row[x] & 0x0F], 8);
+  } else {
+    const int times = Repeat > 0 ? Repeat : repeat;
+    for (int x = 0; x < width; ++x) {
+      const uint32_t pixel = packed[row[x] & 0x0F];
+      for (int k = 0; k < times; ++k) *out++ = pixel;
+    }
+  }
+}
+
+}  // namespace
+
+void Scaler::Draw(const pixels::Picture& indices, const pixels::TextColours& colours,
+                  ScreenRows rows, const PixelLayout& layout, uint8_t* out, size_t stride) {
+  std::array<uint32_t, 16> packed;
+  for (size_t c = 0; c < packed.size(); ++c) {
+    packed[c] = layout.Pack(colours[c].red, colours[c].green, colours[c].blue);
+  }
+  const size_t rgba_bytes = static_cast<size_t>(picture_.width) * 4;
+  top_rgba_.resize(rgba_bytes);
+  bottom_rgba_.resize(rgba_bytes);
+  DrawRows(rows, out, stride, [&](const Tap& tap, uint32_t* line) {
+    const uint8_t* top = indices.Row(tap.first);
+    if (scaling_ == Scaling::kSharp && column_repeat_ > 0 && tap.weight == 0) {
+      switch (column_repeat_) {
+        case 1: RepeatIndexed<1>(top, picture_.width, 1, packed, line); break;
+        case 2: RepeatIndexed<2>(top, picture_.width, 2, packed, line); break;
+        case 3: RepeatIndexed<3>(top, picture_.width, 3, packed, line); break;
+        default: RepeatIndexed<0>(top, picture_.width, column_repeat_, packed, line); break;
+      }
+      return;
+    }
+    // Blends and gathers work on the colours: the rows as RGBA first.
+    pixels::ExpandIndexRow(top, picture_.width, colours, top_rgba_.data());
+    pixels::ExpandIndexRow(indices.Row(tap.second), picture_.width, colours, bottom_rgba_.data());
+    DrawRow(top_rgba_.data(), bottom_rgba_.data(), tap, layout, line);
+  });
 }
 
 }  // namespace cellshow::window

@@ -672,7 +672,7 @@ TEST_F(WindowTest, WatchKeepsAProblemInTheWindowAndComesBackAtTheItem) {
 // the player's: the heap overflow's line on standard output and its status,
 // nothing on standard error. Before the window is up (the first allocation
 // of that thread fails), and once it is (the picture the window is drawn
-// from, 720 x 400 pixels of 4 bytes, is the first block past a megabyte).
+// from, 720 x 400 colour numbers of a byte, is the first block past 200 kB).
 struct DisplayMemoryCase {
   const char* name;
   const char* budget_bytes;  // what the window's thread may have
@@ -714,7 +714,7 @@ TEST_P(WindowMemory, RunningOutOnTheWindowsThreadStopsWith203) {
 INSTANTIATE_TEST_SUITE_P(
     WindowTest, WindowMemory,
     ::testing::Values(DisplayMemoryCase{"BeforeTheWindowIsUp", "0"},
-                      DisplayMemoryCase{"ForTheWindowsPicture", "1000000"}),
+                      DisplayMemoryCase{"ForTheWindowsPicture", "200000"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
