@@ -1,6 +1,8 @@
 #include "pixels/screen_picture.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <span>
 
 #include "pixels/blink.h"
@@ -55,7 +57,9 @@ void RenderScreen(const PcState& state, uint32_t frame, const ScreenOptions& opt
   out.Resize(RowWidth(options.font_width), kScreenHeightPixels, options.format);
   const CellStyle style{options.font_width, options.format,
                         Bit7InFrame(state.bright_background, frame)};
-  DrawScreen(state, TextColoursOf(state.dac), style, CursorInFrame(state, frame), out);
+  DrawScreen(state,
+             options.format == PixelFormat::kIndex8 ? IndexColours() : TextColoursOf(state.dac),
+             style, CursorInFrame(state, frame), out);
 }
 
 Picture RenderScreen(const PcState& state, uint32_t frame, const ScreenOptions& options) {
@@ -92,6 +96,7 @@ ChangedRows ScreenRenderer::Update(const PcState& state, uint32_t frame) {
     return c && c->column == column && c->row == row;
   };
   ChangedRows changed{kScreenRows, 0};
+  if (!blink_flipped) changed = MoveRows(state, cursor, old_cursor);
   bool cursor_cell_redrawn = false;
   for (int row = 0; row < kScreenRows; ++row) {
     for (int column = 0; column < kScreenColumns; ++column) {
@@ -113,6 +118,50 @@ ChangedRows ScreenRenderer::Update(const PcState& state, uint32_t frame) {
   text_ = state.text;
   if (cursor_cell_redrawn) DrawCursor(state, colours_, style, *cursor, picture_);
   return changed.empty() ? ChangedRows{} : changed;
+}
+
+// A page that scrolls moves its rows by one: a row that now holds what the
+// row above or below it held is that row's pixels, copied, not drawn again.
+// Rows the cursor is on, or was on, are drawn as they are.
+ChangedRows ScreenRenderer::MoveRows(const PcState& state, const std::optional<CursorCell>& cursor,
+                                     const std::optional<CursorCell>& old_cursor) {
+  ChangedRows moved{kScreenRows, 0};
+  auto row_of = [](const TextScreen& text, int row) {
+    return std::span<const uint8_t>(text).subspan(static_cast<size_t>(row) * kRowBytes, kRowBytes);
+  };
+  auto cursor_on = [&](int row) {
+    return (cursor && cursor->row == row) || (old_cursor && old_cursor->row == row);
+  };
+  std::array<int, kScreenRows> source{};
+  bool any = false;
+  for (int row = 0; row < kScreenRows; ++row) {
+    source[static_cast<size_t>(row)] = -1;
+    const auto now = row_of(state.text, row);
+    if (std::ranges::equal(now, row_of(text_, row)) || cursor_on(row)) continue;
+    for (const int from : {row + 1, row - 1}) {
+      if (from < 0 || from >= kScreenRows || cursor_on(from)) continue;
+      if (std::ranges::equal(now, row_of(text_, from))) {
+        source[static_cast<size_t>(row)] = from;
+        any = true;
+        break;
+      }
+    }
+  }
+  if (!any) return moved;
+  const size_t row_bytes = picture_.Stride() * kCellHeight;
+  moved_from_.assign(picture_.pixels.begin(), picture_.pixels.end());
+  for (int row = 0; row < kScreenRows; ++row) {
+    const int from = source[static_cast<size_t>(row)];
+    if (from < 0) continue;
+    std::memcpy(picture_.Row(row * kCellHeight),
+                moved_from_.data() + static_cast<size_t>(from) * row_bytes, row_bytes);
+    // The row's cells are now those it shows.
+    std::copy_n(row_of(state.text, row).begin(), kRowBytes,
+                text_.begin() + static_cast<ptrdiff_t>(row) * kRowBytes);
+    moved.first = std::min(moved.first, row);
+    moved.end = std::max(moved.end, row + 1);
+  }
+  return moved;
 }
 
 }  // namespace cellshow::pixels

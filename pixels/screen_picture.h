@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "pixels/cursor_shape.h"
 #include "pixels/picture.h"
@@ -59,6 +60,11 @@ class ScreenRenderer {
   const Picture& picture() const { return picture_; }
 
  private:
+  // Rows whose cells are now those of the row above or below: their pixels
+  // copied, and text_ made to match. The rows so redrawn.
+  ChangedRows MoveRows(const PcState& state, const std::optional<CursorCell>& cursor,
+                       const std::optional<CursorCell>& old_cursor);
+
   ScreenOptions options_;
   Picture picture_;
   bool drawn_ = false;
@@ -66,6 +72,7 @@ class ScreenRenderer {
   TextColours colours_{};
   Bit7 bit7_ = Bit7::kBlinkShown;
   std::optional<CursorCell> cursor_;  // as last drawn
+  std::vector<uint8_t> moved_from_;  // the picture before rows moved
 };
 
 }  // namespace cellshow::pixels

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <span>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "pixels/row_stretch.h"
 
 namespace cellshow::window {
@@ -196,20 +200,47 @@ void Scaler::Draw(const pixels::Picture& picture, ScreenRows rows, const PixelLa
 
 namespace {
 
+// Stores that go to memory without reading the lines they fill into the
+// cache first: a window's worth of pixels is far more than the cache holds,
+// and the display's server is the next to read them.
+#if defined(__x86_64__)
+void Store32(uint32_t* at, uint32_t value) {
+  _mm_stream_si32(reinterpret_cast<int*>(at), static_cast<int>(value));
+}
+void Store64(uint32_t* at, uint64_t value) {
+  _mm_stream_si64(reinterpret_cast<long long*>(at), static_cast<long long>(value));
+}
+void StoresDone() { _mm_sfence(); }
+#else
+void Store32(uint32_t* at, uint32_t value) { *at = value; }
+void Store64(uint32_t* at, uint64_t value) { std::memcpy(at, &value, sizeof value); }
+void StoresDone() {}
+#endif
+
 // One row of indices through `packed`, each pixel stored `Repeat` times (0:
-// `repeat` times); twice as one 64-bit store of the pair.
+// `repeat` times) across, into each of the `lines` screen rows that show it;
+// twice across as one 64-bit store of the pair.
 template <int Repeat>
 void RepeatIndexed(const uint8_t* row, int width, int repeat,
-                   const std::array<uint32_t, 16>& packed, uint32_t* out) {
+                   const std::array<uint32_t, 16>& packed, uint32_t* out, size_t stride_words,
+                   int lines) {
   if constexpr (Repeat == 2) {
     std::array<uint64_t, 16> pairs;
     for (size_t c = 0; c < pairs.size(); ++c) pairs[c] = uint64_t{packed[c]} * 0x100000001u;
-    for (int x = 0; x < width; ++x) std::memcpy(out + 2 * x, &pairs[row[x] & 0x0F], 8);
+    for (int x = 0; x < width; ++x) {
+      const uint64_t pair = pairs[row[x] & 0x0F];
+      for (int line = 0; line < lines; ++line) {
+        Store64(out + static_cast<size_t>(line) * stride_words + 2 * x, pair);
+      }
+    }
   } else {
     const int times = Repeat > 0 ? Repeat : repeat;
     for (int x = 0; x < width; ++x) {
       const uint32_t pixel = packed[row[x] & 0x0F];
-      for (int k = 0; k < times; ++k) *out++ = pixel;
+      for (int line = 0; line < lines; ++line) {
+        uint32_t* at = out + static_cast<size_t>(line) * stride_words + x * times;
+        for (int k = 0; k < times; ++k) Store32(at + k, pixel);
+      }
     }
   }
 }
@@ -225,22 +256,40 @@ void Scaler::Draw(const pixels::Picture& indices, const pixels::TextColours& col
   const size_t rgba_bytes = static_cast<size_t>(picture_.width) * 4;
   top_rgba_.resize(rgba_bytes);
   bottom_rgba_.resize(rgba_bytes);
-  DrawRows(rows, out, stride, [&](const Tap& tap, uint32_t* line) {
+  rows.first = std::max(rows.first, 0);
+  rows.end = std::min(rows.end, target_.height);
+  const bool whole = scaling_ == Scaling::kSharp && column_repeat_ > 0 && stride % 4 == 0;
+  for (int y = rows.first; y < rows.end;) {
+    const Tap& tap = rows_[static_cast<size_t>(y)];
+    // The screen rows that show the same picture rows, drawn together.
+    int lines = 1;
+    while (y + lines < rows.end && rows_[static_cast<size_t>(y + lines)] == tap) ++lines;
+    auto* line = reinterpret_cast<uint32_t*>(out + static_cast<size_t>(y) * stride);
     const uint8_t* top = indices.Row(tap.first);
-    if (scaling_ == Scaling::kSharp && column_repeat_ > 0 && tap.weight == 0) {
+    if (whole && tap.weight == 0) {
+      const size_t words = stride / 4;
       switch (column_repeat_) {
-        case 1: RepeatIndexed<1>(top, picture_.width, 1, packed, line); break;
-        case 2: RepeatIndexed<2>(top, picture_.width, 2, packed, line); break;
-        case 3: RepeatIndexed<3>(top, picture_.width, 3, packed, line); break;
-        default: RepeatIndexed<0>(top, picture_.width, column_repeat_, packed, line); break;
+        case 1: RepeatIndexed<1>(top, picture_.width, 1, packed, line, words, lines); break;
+        case 2: RepeatIndexed<2>(top, picture_.width, 2, packed, line, words, lines); break;
+        case 3: RepeatIndexed<3>(top, picture_.width, 3, packed, line, words, lines); break;
+        default:
+          RepeatIndexed<0>(top, picture_.width, column_repeat_, packed, line, words, lines);
+          break;
       }
-      return;
+    } else {
+      // Blends and gathers work on the colours: the rows as RGBA first.
+      pixels::ExpandIndexRow(top, picture_.width, colours, top_rgba_.data());
+      pixels::ExpandIndexRow(indices.Row(tap.second), picture_.width, colours,
+                             bottom_rgba_.data());
+      DrawRow(top_rgba_.data(), bottom_rgba_.data(), tap, layout, line);
+      for (int copy = 1; copy < lines; ++copy) {
+        std::memcpy(out + static_cast<size_t>(y + copy) * stride, line,
+                    static_cast<size_t>(target_.width) * 4);
+      }
     }
-    // Blends and gathers work on the colours: the rows as RGBA first.
-    pixels::ExpandIndexRow(top, picture_.width, colours, top_rgba_.data());
-    pixels::ExpandIndexRow(indices.Row(tap.second), picture_.width, colours, bottom_rgba_.data());
-    DrawRow(top_rgba_.data(), bottom_rgba_.data(), tap, layout, line);
-  });
+    y += lines;
+  }
+  StoresDone();
 }
 
 }  // namespace cellshow::window
