@@ -156,6 +156,18 @@ void ExpandIndexRow(const uint8_t* indices, int width, const TextColours& colour
   }
 }
 
+uint16_t ColoursOfCells(std::span<const uint8_t> cells) {
+  const TextColours numbers = IndexColours();
+  unsigned used = 0;
+  for (size_t i = 1; i < cells.size(); i += 2) {
+    for (const Bit7 bit7 : {Bit7::kBlinkShown, Bit7::kBrightBackground}) {
+      const CellColours c = ColoursOfAttribute(cells[i], numbers, bit7);
+      used |= 1u << c.foreground.red | 1u << c.background.red;
+    }
+  }
+  return static_cast<uint16_t>(used);
+}
+
 CellColours ColoursOfAttribute(uint8_t attribute, const TextColours& colours, Bit7 bit7) {
   const int background = bit7 == Bit7::kBrightBackground ? attribute >> 4 : (attribute >> 4) & 7;
   const bool vanished = bit7 == Bit7::kBlinkHidden && (attribute & 0x80) != 0;

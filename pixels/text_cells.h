@@ -41,6 +41,10 @@ TextColours IndexColours();
 // One row of an index picture in `colours`, as 32-bit RGBA pixels: the
 // bytes the RGBA picture of the same screen has.
 void ExpandIndexRow(const uint8_t* indices, int width, const TextColours& colours, uint8_t* out);
+// The colours cells (character, attribute pairs) can show, in any blink
+// phase and either meaning of bit 7, the cursor's included: bit c for colour
+// c. A row drawn needs painting again when one of these changes.
+uint16_t ColoursOfCells(std::span<const uint8_t> cells);
 
 struct CellStyle {
   FontWidth font_width = FontWidth::kNine;

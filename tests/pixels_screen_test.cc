@@ -268,6 +268,23 @@ TEST(ScreenRenderer, UpdatesEqualWholePictures) {
   }
 }
 
+// The colours a row of cells can show, whatever bit 7 means and in either
+// blink phase: what the window paints again when they change.
+TEST(ColoursOfCells, EveryColourARowCanShow) {
+  const struct {
+    std::vector<uint8_t> cells;
+    uint16_t want;
+  } cases[] = {
+      {{'A', 0x07}, 1u << 7 | 1u << 0},
+      {{'A', 0x1F, ' ', 0x1F}, 1u << 15 | 1u << 1},
+      // Bit 7: blinking over background 1, or background 9.
+      {{'A', 0x9E}, 1u << 14 | 1u << 1 | 1u << 9},
+      {{'A', 0x07, 'B', 0x4C}, 1u << 7 | 1u << 0 | 1u << 12 | 1u << 4},
+      {{}, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ColoursOfCells(c.cells), c.want);
+}
+
 TEST(ScreenRenderer, RedrawsOnlyWhatChanged) {
   ScreenRenderer renderer;
   PcState state;

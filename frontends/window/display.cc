@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "frontends/window/events_descriptor.h"
@@ -237,14 +239,7 @@ class DisplayLoop {
       }
       if (title) sdl_.SDL_SetWindowTitle(window_, title->c_str());
       const uint64_t frame = clock_.FrameAt(MonotonicNowNs());
-      pixels::ChangedRows rows = picture_.Update(state_, static_cast<uint32_t>(frame));
-      // The picture holds colour numbers: new colours (a fade's step) are
-      // every row again, and no glyph drawn.
-      const pixels::TextColours colours = pixels::TextColoursOf(state_.dac);
-      if (colours != colours_) {
-        colours_ = colours;
-        rows = {0, kScreenRows};
-      }
+      const std::vector<pixels::ChangedRows>& rows = RowsToPaint(frame);
       if (everything_ || !rows.empty()) {
         if (!painter_->Paint(picture_.picture(), colours_, rows, everything_)) {
           *error = sdl_.SDL_GetError();
@@ -259,6 +254,37 @@ class DisplayLoop {
       if (any) continue;
       Sleep();
     }
+  }
+
+  // Brings the picture up to the state in `frame`: the bands of text rows
+  // whose look changed. The picture holds colour numbers, so new colours (a
+  // fade's step) draw no glyph, and only the rows that show a colour that
+  // changed are painted again.
+  const std::vector<pixels::ChangedRows>& RowsToPaint(uint64_t frame) {
+    const pixels::ChangedRows drawn = picture_.Update(state_, static_cast<uint32_t>(frame));
+    for (int row = drawn.first; row < drawn.end; ++row) {
+      row_colours_[static_cast<size_t>(row)] = pixels::ColoursOfCells(
+          std::span<const uint8_t>(state_.text).subspan(static_cast<size_t>(row) * kRowBytes,
+                                                         kRowBytes));
+    }
+    const pixels::TextColours colours = pixels::TextColoursOf(state_.dac);
+    uint16_t new_colours = 0;
+    for (size_t c = 0; c < colours.size(); ++c) {
+      if (colours[c] != colours_[c]) new_colours = static_cast<uint16_t>(new_colours | 1u << c);
+    }
+    colours_ = colours;
+    bands_.clear();
+    for (int row = 0; row < kScreenRows; ++row) {
+      const bool paint = (row >= drawn.first && row < drawn.end) ||
+                         (row_colours_[static_cast<size_t>(row)] & new_colours) != 0;
+      if (!paint) continue;
+      if (!bands_.empty() && bands_.back().end == row) {
+        bands_.back().end = row + 1;
+      } else {
+        bands_.push_back({row, row + 1});
+      }
+    }
+    return bands_;
   }
 
   // Takes every event SDL has; whether there were any.
@@ -488,6 +514,8 @@ class DisplayLoop {
   pixels::ScreenRenderer picture_{
       pixels::ScreenOptions{pixels::FontWidth::kNine, pixels::PixelFormat::kIndex8}};
   pixels::TextColours colours_{};
+  std::array<uint16_t, kScreenRows> row_colours_{};  // the colours each text row shows
+  std::vector<pixels::ChangedRows> bands_;
   PcState state_ = Black();
   bool blinking_cells_ = false;
   uint64_t shown_serial_ = 0;

@@ -30,7 +30,15 @@ class RendererPainter final : public Painter {
   void Resize() override { laid_out_ = false; }
 
   bool Paint(const pixels::Picture& indices, const pixels::TextColours& colours,
-             pixels::ChangedRows changed, bool everything) override {
+             const std::vector<pixels::ChangedRows>& bands, bool everything) override {
+    // The texture takes the hull of the bands: one upload, one present.
+    pixels::ChangedRows changed{kScreenRows, 0};
+    for (const pixels::ChangedRows& band : bands) {
+      if (band.empty()) continue;
+      changed.first = std::min(changed.first, band.first);
+      changed.end = std::max(changed.end, band.end);
+    }
+    if (changed.empty()) changed = {};
     if (!laid_out_) {
       int width = 0;
       int height = 0;

@@ -40,7 +40,7 @@ class SurfacePainter final : public Painter {
   void Resize() override { surface_ = nullptr; }
 
   bool Paint(const pixels::Picture& picture, const pixels::TextColours& colours,
-             pixels::ChangedRows changed, bool everything) override {
+             const std::vector<pixels::ChangedRows>& changed, bool everything) override {
     if (PaintOnce(picture, colours, changed, everything)) return true;
     // The window's size changed between taking its surface and sending it
     // (full screen, a window manager's resize): the surface went stale, and
@@ -55,25 +55,31 @@ class SurfacePainter final : public Painter {
 
  private:
   bool PaintOnce(const pixels::Picture& picture, const pixels::TextColours& colours,
-                 pixels::ChangedRows changed, bool everything) {
+                 const std::vector<pixels::ChangedRows>& changed, bool everything) {
     if (surface_ == nullptr) {
       if (!TakeSurface()) return false;
       everything = true;
     }
     if (!everything && changed.empty()) return true;
     if (SDL_MUSTLOCK(surface_) && sdl_.SDL_LockSurface(surface_) != 0) return false;
-    ScreenRows rows{0, rect_.height};
+    bands_.clear();
     if (everything) {
       FillBorders();
+      DrawRows(picture, colours, ScreenRows{0, rect_.height});
     } else {
-      rows = scaler_->RowsShowing(changed.first * pixels::kCellHeight,
-                                  changed.end * pixels::kCellHeight);
+      for (const pixels::ChangedRows& text_rows : changed) {
+        const ScreenRows rows = scaler_->RowsShowing(text_rows.first * pixels::kCellHeight,
+                                                     text_rows.end * pixels::kCellHeight);
+        if (rows.empty()) continue;
+        DrawRows(picture, colours, rows);
+        bands_.push_back(SDL_Rect{rect_.x, rect_.y + rows.first, rect_.width, rows.end - rows.first});
+      }
     }
-    DrawRows(picture, colours, rows);
     if (SDL_MUSTLOCK(surface_)) sdl_.SDL_UnlockSurface(surface_);
     if (everything) return sdl_.SDL_UpdateWindowSurface(window_) == 0;
-    const SDL_Rect band{rect_.x, rect_.y + rows.first, rect_.width, rows.end - rows.first};
-    return sdl_.SDL_UpdateWindowSurfaceRects(window_, &band, 1) == 0;
+    if (bands_.empty()) return true;
+    return sdl_.SDL_UpdateWindowSurfaceRects(window_, bands_.data(),
+                                             static_cast<int>(bands_.size())) == 0;
   }
 
   bool TakeSurface() {
@@ -131,6 +137,7 @@ class SurfacePainter final : public Painter {
   std::optional<Scaler> scaler_;
   std::optional<PixelLayout> packed_;
   std::vector<uint32_t> buffer_;
+  std::vector<SDL_Rect> bands_;  // the window's rows sent this frame
 };
 
 }  // namespace
