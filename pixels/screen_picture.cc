@@ -137,10 +137,14 @@ ChangedRows ScreenRenderer::MoveRows(const PcState& state, const std::optional<C
   for (int row = 0; row < kScreenRows; ++row) {
     source[static_cast<size_t>(row)] = -1;
     const auto now = row_of(state.text, row);
-    if (std::ranges::equal(now, row_of(text_, row)) || cursor_on(row)) continue;
+    auto same = [&](int other) {
+      const auto then = row_of(text_, other);
+      return std::equal(now.begin(), now.end(), then.begin());
+    };
+    if (same(row) || cursor_on(row)) continue;
     for (const int from : {row + 1, row - 1}) {
       if (from < 0 || from >= kScreenRows || cursor_on(from)) continue;
-      if (std::ranges::equal(now, row_of(text_, from))) {
+      if (same(from)) {
         source[static_cast<size_t>(row)] = from;
         any = true;
         break;

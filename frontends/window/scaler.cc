@@ -211,7 +211,18 @@ void Store64(uint32_t* at, uint64_t value) {
   _mm_stream_si64(reinterpret_cast<long long*>(at), static_cast<long long>(value));
 }
 void StoresDone() { _mm_sfence(); }
+// Two pairs, 16 bytes, where `at` is aligned to them.
+bool Store128Aligned(const uint32_t* at) { return reinterpret_cast<uintptr_t>(at) % 16 == 0; }
+void Store128(uint32_t* at, uint64_t low, uint64_t high) {
+  _mm_stream_si128(reinterpret_cast<__m128i*>(at),
+                   _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low)));
+}
 #else
+bool Store128Aligned(const uint32_t* /*at*/) { return false; }
+void Store128(uint32_t* at, uint64_t low, uint64_t high) {
+  std::memcpy(at, &low, sizeof low);
+  std::memcpy(at + 2, &high, sizeof high);
+}
 void Store32(uint32_t* at, uint32_t value) { *at = value; }
 void Store64(uint32_t* at, uint64_t value) { std::memcpy(at, &value, sizeof value); }
 void StoresDone() {}
@@ -227,7 +238,21 @@ void RepeatIndexed(const uint8_t* row, int width, int repeat,
   if constexpr (Repeat == 2) {
     std::array<uint64_t, 16> pairs;
     for (size_t c = 0; c < pairs.size(); ++c) pairs[c] = uint64_t{packed[c]} * 0x100000001u;
-    for (int x = 0; x < width; ++x) {
+    bool aligned = true;
+    for (int line = 0; line < lines; ++line) {
+      aligned = aligned && Store128Aligned(out + static_cast<size_t>(line) * stride_words);
+    }
+    int x = 0;
+    if (aligned) {
+      for (; x + 1 < width; x += 2) {
+        const uint64_t low = pairs[row[x] & 0x0F];
+        const uint64_t high = pairs[row[x + 1] & 0x0F];
+        for (int line = 0; line < lines; ++line) {
+          Store128(out + static_cast<size_t>(line) * stride_words + 2 * x, low, high);
+        }
+      }
+    }
+    for (; x < width; ++x) {
       const uint64_t pair = pairs[row[x] & 0x0F];
       for (int line = 0; line < lines; ++line) {
         Store64(out + static_cast<size_t>(line) * stride_words + 2 * x, pair);
