@@ -11,7 +11,8 @@
 //     picture in the window;
 //   - with --steps, instead: a fade out and in (128 steps) and a scroll-in
 //     (80 steps) with fade and scroll delays of 0, 20 and 50 ms, timed from
-//     the key to the last update, and the frames a step.
+//     the key to the last update, the frames a step, and the player's
+//     processor time a frame of the VGA's 70 Hz over the run.
 // Medians of several runs; the software painter (SDL_RENDER_DRIVER=
 // software), as on a machine without a GPU; with --renderer SDL's OpenGL
 // renderer (here Mesa's, which draws with the processor too); with --auto
@@ -129,8 +130,9 @@ constexpr int kStepPageRows = 104;  // 80 steps in a window of 25 rows
 // The window keeps still this long once a fade or a scroll-in is over.
 constexpr milliseconds kStepsOver{600};
 
-// An intro that fades out on Enter into a menu that fades in, whose item
-// scrolls a page in; both delays `delay_ms`.
+// An intro that fades out on Enter into a menu that fades in over a
+// background of its own (a fade over a black screen shows nothing), whose
+// item scrolls a page in; both delays `delay_ms`.
 std::vector<uint8_t> StepShow(uint8_t delay_ms) {
   DataFileBuilder b;
   b.config().SetCursorVisible(0);
@@ -144,6 +146,7 @@ std::vector<uint8_t> StepShow(uint8_t delay_ms) {
   menu.SetNumber(1);
   menu.SetParent(1);
   const int m = b.AddMenu(menu);
+  b.SetBackground(m, b.AddPicture(Rows(kScreenRows, 0x31)));
   ItemRecord scroll = Label("Scroll in", 10);
   scroll.SetScrollIn(1);
   b.SetPage(m, b.AddItem(m, scroll), b.AddPicture(Rows(kStepPageRows, 0x20)));
@@ -390,10 +393,12 @@ struct Steps {
   double frames = 0;  // distinct updates of the window
   double total_ms = 0;
   double step_ms = 0;  // the median interval between updates
+  double cpu_ms_per_frame = 0;  // the player's processor time a VGA frame of the run
 };
 
 // Presses Enter and watches the window until it keeps still.
-Steps TimedSteps(WindowWatch& watch) {
+Steps TimedSteps(WindowWatch& watch, pid_t player) {
+  const double cpu_before = CpuSeconds(player);
   watch.Key(XK_Return);
   const auto pressed = Clock::now();
   std::vector<Clock::time_point> frames;
@@ -404,31 +409,38 @@ Steps TimedSteps(WindowWatch& watch) {
   if (frames.size() < 2) throw std::runtime_error("the steps showed no frames");
   std::vector<double> intervals;
   for (size_t i = 1; i < frames.size(); ++i) intervals.push_back(Ms(frames[i] - frames[i - 1]));
-  return {static_cast<double>(frames.size()), Ms(frames.back() - pressed), Median(intervals)};
+  // Per frame of the VGA's 70 Hz over the run, from the key to the last
+  // update: a frame that shows nothing new costs what it costs too.
+  const double cpu_ms = (CpuSeconds(player) - cpu_before) * 1000;
+  const double total_ms = Ms(frames.back() - pressed);
+  return {static_cast<double>(frames.size()), total_ms, Median(intervals),
+          cpu_ms / (total_ms / kFrameMs)};
 }
 
 void PrintSteps(int delay_ms, const char* what, const std::vector<Steps>& runs) {
   std::vector<double> frames;
   std::vector<double> totals;
   std::vector<double> steps;
+  std::vector<double> cpu;
   std::string each;
   for (const Steps& run : runs) {
     frames.push_back(run.frames);
     totals.push_back(run.total_ms);
     steps.push_back(run.step_ms);
+    cpu.push_back(run.cpu_ms_per_frame);
     each += " " + std::to_string(static_cast<int>(run.total_ms));
   }
-  std::printf("  %3d ms  %-28s %6.0f %9.0f %9.2f %9.2f   (totals:%s)\n", delay_ms, what,
+  std::printf("  %3d ms  %-28s %6.0f %9.0f %9.2f %9.2f %9.3f   (totals:%s)\n", delay_ms, what,
               Median(frames), Median(totals), Median(steps), Median(steps) / kFrameMs,
-              each.c_str());
+              Median(cpu), each.c_str());
 }
 
 // Fades and scroll-ins with each delay, medians of kStepRuns runs.
 void MeasureSteps(const Bench& bench, const fs::path& dir) {
   std::printf("Steps in a window (Xvfb 1920x1080, %s), medians of %d runs\n",
               bench.driver == "software" ? "software painter" : "the chosen painter", kStepRuns);
-  std::printf("  %-6s  %-28s %6s %9s %9s %9s\n", "delay", "what", "frames", "total ms",
-              "ms/step", "frames/step");
+  std::printf("  %-6s  %-28s %6s %9s %9s %9s %9s\n", "delay", "what", "frames", "total ms",
+              "ms/step", "frames/step", "cpu ms/VGA frame");
   for (const uint8_t delay_ms : {uint8_t{0}, uint8_t{20}, uint8_t{50}}) {
     const fs::path show_dir = dir / ("steps-" + std::to_string(delay_ms));
     fs::create_directories(show_dir);
@@ -441,8 +453,8 @@ void MeasureSteps(const Bench& bench, const fs::path& dir) {
       if (!StartUp(bench, program, show_dir, watch, player)) throw std::runtime_error("no picture");
       while (watch.NextUpdate(Clock::now() + kStepsOver)) {
       }
-      fades.push_back(TimedSteps(watch));
-      scrolls.push_back(TimedSteps(watch));
+      fades.push_back(TimedSteps(watch, player->pid()));
+      scrolls.push_back(TimedSteps(watch, player->pid()));
     }
     PrintSteps(delay_ms, "fade out and in, 128 steps", fades);
     PrintSteps(delay_ms, "scroll-in, 80 steps", scrolls);

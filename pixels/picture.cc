@@ -11,6 +11,7 @@ void Picture::Resize(int new_width, int new_height, PixelFormat new_format) {
 
 Rgb Picture::PixelAt(int x, int y) const {
   const uint8_t* p = Row(y) + static_cast<size_t>(x) * BytesPerPixel(format);
+  if (format == PixelFormat::kIndex8) return Rgb{p[0], p[0], p[0]};
   return Rgb{p[0], p[1], p[2]};
 }
 

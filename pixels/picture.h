@@ -14,9 +14,14 @@ namespace cellshow::pixels {
 enum class PixelFormat : uint8_t {
   kRgb24,   // R, G, B
   kRgba32,  // R, G, B, A (A always FFh)
+  // One byte a pixel: the text colour (0-15) it shows, for a front end that
+  // applies the colours itself, so that a palette change redraws no glyph.
+  kIndex8,
 };
 
-constexpr int BytesPerPixel(PixelFormat format) { return format == PixelFormat::kRgb24 ? 3 : 4; }
+constexpr int BytesPerPixel(PixelFormat format) {
+  return format == PixelFormat::kRgb24 ? 3 : format == PixelFormat::kIndex8 ? 1 : 4;
+}
 
 struct Picture {
   int width = 0;

@@ -1,6 +1,8 @@
 #include "pixels/screen_picture.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <span>
 
 #include "pixels/blink.h"
@@ -105,7 +107,9 @@ void RenderScreen(const PcState& state, uint32_t frame, const ScreenOptions& opt
   out.Resize(RowWidth(options.font_width), kScreenHeightPixels, options.format);
   const CellStyle style{options.font_width, options.format,
                         Bit7InFrame(state.bright_background, frame)};
-  DrawScreen(state, TextColoursOf(state.dac), style, CursorInFrame(state, frame), out);
+  DrawScreen(state,
+             options.format == PixelFormat::kIndex8 ? IndexColours() : TextColoursOf(state.dac),
+             style, CursorInFrame(state, frame), out);
 }
 
 Picture RenderScreen(const PcState& state, uint32_t frame, const ScreenOptions& options) {
@@ -119,7 +123,8 @@ ScreenRenderer::ScreenRenderer(const ScreenOptions& options) : options_(options)
 }
 
 ChangedRows ScreenRenderer::Update(const PcState& state, uint32_t frame) {
-  const TextColours colours = TextColoursOf(state.dac);
+  const TextColours colours =
+      options_.format == PixelFormat::kIndex8 ? IndexColours() : TextColoursOf(state.dac);
   const CellStyle style{options_.font_width, options_.format,
                         Bit7InFrame(state.bright_background, frame)};
   const std::optional<CursorCell> cursor = CursorInFrame(state, frame);
@@ -143,6 +148,8 @@ ChangedRows ScreenRenderer::Update(const PcState& state, uint32_t frame) {
     return c && c->column == column && c->row == row;
   };
   ChangedRows changed{kScreenRows, 0};
+  moved_rows_.fill(false);
+  if (!blink_flipped) changed = MoveRows(state, cursor, old_cursor);
   bool cursor_cell_redrawn = false;
   for (int row = 0; row < kScreenRows; ++row) {
     collector.StartRow(row);
@@ -155,7 +162,13 @@ ChangedRows ScreenRenderer::Update(const PcState& state, uint32_t frame) {
       const bool cursor_here =
           cursor_moved && (on(cursor, column, row) || on(old_cursor, column, row));
       if (!bytes_changed && !blinks && !cursor_here) {
-        collector.EndRun(column);
+        // A moved row's pixels were copied: they are new to whoever shows
+        // the blocks, though nothing was drawn.
+        if (moved_rows_[static_cast<size_t>(row)]) {
+          collector.Redrawn(column);
+        } else {
+          collector.EndRun(column);
+        }
         continue;
       }
       collector.Redrawn(column);
@@ -170,6 +183,55 @@ ChangedRows ScreenRenderer::Update(const PcState& state, uint32_t frame) {
   text_ = state.text;
   if (cursor_cell_redrawn) DrawCursor(state, colours_, style, *cursor, picture_);
   return changed.empty() ? ChangedRows{} : changed;
+}
+
+// A page that scrolls moves its rows by one: a row that now holds what the
+// row above or below it held is that row's pixels, copied, not drawn again.
+// Rows the cursor is on, or was on, are drawn as they are.
+ChangedRows ScreenRenderer::MoveRows(const PcState& state, const std::optional<CursorCell>& cursor,
+                                     const std::optional<CursorCell>& old_cursor) {
+  ChangedRows moved{kScreenRows, 0};
+  auto row_of = [](const TextScreen& text, int row) {
+    return std::span<const uint8_t>(text).subspan(static_cast<size_t>(row) * kRowBytes, kRowBytes);
+  };
+  auto cursor_on = [&](int row) {
+    return (cursor && cursor->row == row) || (old_cursor && old_cursor->row == row);
+  };
+  std::array<int, kScreenRows> source{};
+  bool any = false;
+  for (int row = 0; row < kScreenRows; ++row) {
+    source[static_cast<size_t>(row)] = -1;
+    const auto now = row_of(state.text, row);
+    auto same = [&](int other) {
+      const auto then = row_of(text_, other);
+      return std::equal(now.begin(), now.end(), then.begin());
+    };
+    if (same(row) || cursor_on(row)) continue;
+    for (const int from : {row + 1, row - 1}) {
+      if (from < 0 || from >= kScreenRows || cursor_on(from)) continue;
+      if (same(from)) {
+        source[static_cast<size_t>(row)] = from;
+        any = true;
+        break;
+      }
+    }
+  }
+  if (!any) return moved;
+  const size_t row_bytes = picture_.Stride() * kCellHeight;
+  moved_from_.assign(picture_.pixels.begin(), picture_.pixels.end());
+  for (int row = 0; row < kScreenRows; ++row) {
+    const int from = source[static_cast<size_t>(row)];
+    if (from < 0) continue;
+    std::memcpy(picture_.Row(row * kCellHeight),
+                moved_from_.data() + static_cast<size_t>(from) * row_bytes, row_bytes);
+    moved_rows_[static_cast<size_t>(row)] = true;
+    // The row's cells are now those it shows.
+    std::copy_n(row_of(state.text, row).begin(), kRowBytes,
+                text_.begin() + static_cast<ptrdiff_t>(row) * kRowBytes);
+    moved.first = std::min(moved.first, row);
+    moved.end = std::max(moved.end, row + 1);
+  }
+  return moved;
 }
 
 }  // namespace cellshow::pixels

@@ -7,6 +7,7 @@
 // The picture depends on nothing but the PcState, the frame number and the
 // options: front ends draw it each frame, `cellshow render` writes it out.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -59,6 +60,8 @@ struct CellBlock {
 // The same picture, kept between frames: each update redraws only the cells
 // whose look changed (their bytes, their blink phase, the cursor on or off
 // them), and the whole screen when the colours or the meaning of bit 7 did.
+// An index picture (PixelFormat::kIndex8) holds no colours: a fade changes
+// none of it, and its user applies TextColoursOf the state's DAC.
 class ScreenRenderer {
  public:
   explicit ScreenRenderer(const ScreenOptions& options = {});
@@ -73,6 +76,11 @@ class ScreenRenderer {
   const std::vector<CellBlock>& changed_blocks() const { return blocks_; }
 
  private:
+  // Rows whose cells are now those of the row above or below: their pixels
+  // copied, and text_ made to match. The rows so redrawn.
+  ChangedRows MoveRows(const PcState& state, const std::optional<CursorCell>& cursor,
+                       const std::optional<CursorCell>& old_cursor);
+
   ScreenOptions options_;
   Picture picture_;
   bool drawn_ = false;
@@ -84,6 +92,8 @@ class ScreenRenderer {
   // Kept for their room between updates: the blocks reaching a row.
   std::vector<size_t> blocks_above_;
   std::vector<size_t> blocks_reaching_;
+  std::vector<uint8_t> moved_from_;  // the picture before rows moved
+  std::array<bool, kScreenRows> moved_rows_{};  // rows whose pixels were copied
 };
 
 }  // namespace cellshow::pixels

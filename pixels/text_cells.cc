@@ -182,10 +182,33 @@ void DrawIndexRow(std::span<const uint8_t> cells, Bit7 bit7, uint8_t* out, size_
   }
 }
 
+// One byte a pixel: the colours' first bytes (an index picture's colours
+// hold the index there).
+template <int kCellWidth>
+void DrawGlyph1(uint8_t character, const PixelBytes& foreground, const PixelBytes& background,
+                uint8_t* out, size_t stride) {
+  std::array<uint8_t, 4> fore;
+  std::array<uint8_t, 4> back;
+  std::memcpy(fore.data(), &foreground.packed, fore.size());
+  std::memcpy(back.data(), &background.packed, back.size());
+  const auto difference = static_cast<uint8_t>(fore[0] ^ back[0]);
+  for (int line = 0; line < kCellHeight; ++line) {
+    const uint32_t bits = NineColumnRow(character, line);
+    std::array<uint8_t, 9> pixels;
+    for (size_t x = 0; x < 9; ++x) {
+      const auto lit = static_cast<uint8_t>(0u - ((bits >> (8 - x)) & 1u));
+      pixels[x] = static_cast<uint8_t>(back[0] ^ (difference & lit));
+    }
+    std::memcpy(out + static_cast<size_t>(line) * stride, pixels.data(), kCellWidth);
+  }
+}
+
 void DrawGlyphInStyle(uint8_t character, const CellStyle& style, const PixelBytes& foreground,
                       const PixelBytes& background, uint8_t* out, size_t stride) {
   const bool nine = style.font_width == FontWidth::kNine;
-  if (style.format == PixelFormat::kRgb24) {
+  if (style.format == PixelFormat::kIndex8) {
+    (nine ? DrawGlyph1<9> : DrawGlyph1<8>)(character, foreground, background, out, stride);
+  } else if (style.format == PixelFormat::kRgb24) {
     (nine ? DrawGlyph3<9> : DrawGlyph3<8>)(character, foreground, background, out, stride);
   } else {
     (nine ? DrawGlyph4<9> : DrawGlyph4<8>)(character, foreground, background, out, stride);
@@ -198,6 +221,32 @@ TextColours TextColoursOf(const DacPalette& dac) {
   TextColours colours;
   for (int c = 0; c < 16; ++c) colours[static_cast<size_t>(c)] = TextColourRgb(dac, c);
   return colours;
+}
+
+TextColours IndexColours() {
+  TextColours colours;
+  for (int c = 0; c < 16; ++c) colours[static_cast<size_t>(c)] = Rgb{static_cast<uint8_t>(c), 0, 0};
+  return colours;
+}
+
+void ExpandIndexRow(const uint8_t* indices, int width, const TextColours& colours, uint8_t* out) {
+  std::array<uint32_t, 16> pixels;
+  for (size_t c = 0; c < pixels.size(); ++c) pixels[c] = ToPixel(colours[c]).packed;
+  for (int x = 0; x < width; ++x) {
+    std::memcpy(out + static_cast<size_t>(x) * 4, &pixels[indices[x] & 0x0F], 4);
+  }
+}
+
+uint16_t ColoursOfCells(std::span<const uint8_t> cells) {
+  const TextColours numbers = IndexColours();
+  unsigned used = 0;
+  for (size_t i = 1; i < cells.size(); i += 2) {
+    for (const Bit7 bit7 : {Bit7::kBlinkShown, Bit7::kBrightBackground}) {
+      const CellColours c = ColoursOfAttribute(cells[i], numbers, bit7);
+      used |= 1u << c.foreground.red | 1u << c.background.red;
+    }
+  }
+  return static_cast<uint16_t>(used);
 }
 
 CellColourIndices ColourIndicesOfAttribute(uint8_t attribute, Bit7 bit7) {

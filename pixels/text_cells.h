@@ -35,6 +35,16 @@ enum class Bit7 : uint8_t {
 // The 16 text colours through the attribute controller and the DAC.
 using TextColours = std::array<Rgb, 16>;
 TextColours TextColoursOf(const DacPalette& dac);
+// The colours an index picture (PixelFormat::kIndex8) is drawn with: colour
+// c as the byte c, whatever the DAC holds.
+TextColours IndexColours();
+// One row of an index picture in `colours`, as 32-bit RGBA pixels: the
+// bytes the RGBA picture of the same screen has.
+void ExpandIndexRow(const uint8_t* indices, int width, const TextColours& colours, uint8_t* out);
+// The colours cells (character, attribute pairs) can show, in any blink
+// phase and either meaning of bit 7, the cursor's included: bit c for colour
+// c. A row drawn needs painting again when one of these changes.
+uint16_t ColoursOfCells(std::span<const uint8_t> cells);
 
 struct CellStyle {
   FontWidth font_width = FontWidth::kNine;

@@ -234,17 +234,19 @@ void ExpectBlocksCoverChanges(const std::vector<CellBlock>& blocks, const Pictur
 
 // Random changes, one after another: after each the kept picture must equal
 // the picture drawn from nothing, and the rows it reports must cover every
-// pixel row that changed.
+// pixel row that changed. Bands of rows move by one as a page scrolls, with
+// the cursor and blinking cells among them.
 TEST(ScreenRenderer, UpdatesEqualWholePictures) {
   for (const ScreenOptions options :
-       {ScreenOptions{}, ScreenOptions{FontWidth::kEight, PixelFormat::kRgba32}}) {
+       {ScreenOptions{}, ScreenOptions{FontWidth::kEight, PixelFormat::kRgba32},
+        ScreenOptions{FontWidth::kNine, PixelFormat::kIndex8}}) {
     std::mt19937 random(12);
     ScreenRenderer renderer(options);
     PcState state;
     uint32_t frame = 0;
     Picture before;
     for (int step = 0; step < 150; ++step) {
-      switch (random() % 8) {
+      switch (random() % 9) {
         case 0:
         case 1:
         case 2:
@@ -264,8 +266,23 @@ TEST(ScreenRenderer, UpdatesEqualWholePictures) {
         case 6:
           if (random() % 4 == 0) state.dac[random() % kDacBytes] = random() % 64;
           break;
+        case 7: {
+          // Rows first to last - 1 move up or down by one; a new row comes in.
+          const int first = static_cast<int>(random() % 20);
+          const int last = first + 2 + static_cast<int>(random() % 5);
+          const bool up = random() % 2 == 0;
+          auto row = [&](int r) { return state.text.begin() + r * kRowBytes; };
+          if (up) {
+            std::copy(row(first + 1), row(last), row(first));
+          } else {
+            std::copy_backward(row(first), row(last - 1), row(last));
+          }
+          const int fresh = up ? last - 1 : first;
+          for (int i = 0; i < kRowBytes; ++i) row(fresh)[i] = static_cast<uint8_t>(random());
+          break;
+        }
         default:
-          break;  // nothing changes
+          break;
       }
       const ChangedRows changed = renderer.Update(state, frame);
       const Picture whole = RenderScreen(state, frame, options);
@@ -283,6 +300,23 @@ TEST(ScreenRenderer, UpdatesEqualWholePictures) {
       before = whole;
     }
   }
+}
+
+// The colours a row of cells can show, whatever bit 7 means and in either
+// blink phase: what the window paints again when they change.
+TEST(ColoursOfCells, EveryColourARowCanShow) {
+  const struct {
+    std::vector<uint8_t> cells;
+    uint16_t want;
+  } cases[] = {
+      {{'A', 0x07}, 1u << 7 | 1u << 0},
+      {{'A', 0x1F, ' ', 0x1F}, 1u << 15 | 1u << 1},
+      // Bit 7: blinking over background 1, or background 9.
+      {{'A', 0x9E}, 1u << 14 | 1u << 1 | 1u << 9},
+      {{'A', 0x07, 'B', 0x4C}, 1u << 7 | 1u << 0 | 1u << 12 | 1u << 4},
+      {{}, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ColoursOfCells(c.cells), c.want);
 }
 
 TEST(ScreenRenderer, RedrawsOnlyWhatChanged) {

@@ -55,10 +55,13 @@ TEST(TerminalSequencesTest, EverythingSwitchedOnIsSwitchedOffAgain) {
   all.palette = PaletteControl::kOsc4;
   all.synchronized_output = true;
   all.kitty_keyboard = true;
+  all.mouse = true;
   all.cursor_colour = true;
   all.reported_cursor_colour = "rgb:3030/2828/2020";
   TerminalCapabilities narrow = plain;
   narrow.utf8 = false;
+  TerminalCapabilities mouse = plain;
+  mouse.mouse = true;
   TerminalCapabilities console = plain;
   console.colour_mode = ColourMode::kTerminalPalette;
   console.palette = PaletteControl::kLinuxConsole;
@@ -77,11 +80,14 @@ TEST(TerminalSequencesTest, EverythingSwitchedOnIsSwitchedOffAgain) {
   const Case cases[] = {
       {"nothing", plain, "\x1b[0m\x1b[?25l\x1b[?7l\x1b[2J\x1b[H",
        "\x1b[0m\x1b[r\x1b[?7h\x1b[25H\n\x1b[J\x1b[?25h"},
-      {"everything", all, "\x1b[0m\x1b[?25l\x1b[?7l\x1b[2J\x1b[H\x1b[>1u",
-       "\x1b[0m\x1b[r\x1b[?2026l\x1b[<u" + palette_back +
+      {"everything", all, "\x1b[0m\x1b[?25l\x1b[?7l\x1b[2J\x1b[H\x1b[>1u\x1b[?1000h\x1b[?1006h",
+       "\x1b[0m\x1b[r\x1b[?2026l\x1b[<u\x1b[?1006l\x1b[?1000l" + palette_back +
            "\x1b[0 q\x1b]12;rgb:3030/2828/2020\x1b\\\x1b[?7h\x1b[25H\n\x1b[J\x1b[?25h"},
       {"no UTF-8: ASCII selected again", narrow, "\x1b[0m\x1b[?25l\x1b[?7l\x1b[2J\x1b[H",
        "\x1b[0m\x1b[r\x1b(B\x1b[?7h\x1b[25H\n\x1b[J\x1b[?25h"},
+      {"mouse reporting asked for", mouse,
+       "\x1b[0m\x1b[?25l\x1b[?7l\x1b[2J\x1b[H\x1b[?1000h\x1b[?1006h",
+       "\x1b[0m\x1b[r\x1b[?1006l\x1b[?1000l\x1b[?7h\x1b[25H\n\x1b[J\x1b[?25h"},
       {"Linux console", console, "\x1b[0m\x1b[?25l\x1b[?7l\x1b[2J\x1b[H",
        "\x1b[0m\x1b[r\x1b]R\x1b[?7h\x1b[25H\n\x1b[J\x1b[?25h"},
   };

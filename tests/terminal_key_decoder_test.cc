@@ -282,6 +282,60 @@ TEST(KeyDecoderTest, ByteByByte) {
   }
 }
 
+// Mouse reports: the SGR form always, the older CSI M form once the front
+// end asked for reports; each whole, split at every position, with a key
+// on each side that must come through untouched.
+TEST(KeyDecoderTest, MouseReportsArePointerEventsNeverKeys) {
+  const struct {
+    std::string input;
+    bool asked;
+    std::vector<PointerEvent> want;
+  } cases[] = {
+      {"\x1b[<0;13;7M", false, {PointerEvent::Press(12, 6)}},
+      {"\x1b[<0;13;7M\x1b[<0;13;7m", false, {PointerEvent::Press(12, 6)}},  // and its release
+      {"\x1b[<2;40;12M", false, {PointerEvent::Cancel()}},
+      {"\x1b[<64;40;12M", false, {PointerEvent::Scroll(-1, false)}},
+      {"\x1b[<65;40;12M", false, {PointerEvent::Scroll(1, false)}},
+      {"\x1b[<69;40;12M", false, {PointerEvent::Scroll(1, true)}},   // Shift
+      {"\x1b[<80;40;12M", false, {PointerEvent::Scroll(-1, true)}},  // Ctrl
+      {"\x1b[<16;3;4M", false, {PointerEvent::Press(2, 3)}},         // Ctrl and a click
+      {"\x1b[<1;3;4M", false, {}},                                   // the middle button
+      {"\x1b[<32;3;4M", false, {}},                                  // a drag
+      {"\x1b[<66;3;4M", false, {}},                                  // the wheel sideways
+      {"\x1b[<0;3M", false, {}},                                     // cut short
+      {"\x1b[<0;3;4;5M", false, {}},
+      {"\x1b[<0;200;100M", false, {PointerEvent::Press(199, 99)}},   // beyond the picture
+      {"\x1b[M #'", true, {PointerEvent::Press(2, 6)}},
+      {"\x1b[M\x22#'", true, {PointerEvent::Cancel()}},
+      {"\x1b[Ma#'", true, {PointerEvent::Scroll(1, false)}},
+      {"\x1b[M##'", true, {}},  // a release
+  };
+  auto same = [](const std::vector<PointerEvent>& a, const std::vector<PointerEvent>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+      if (a[i].action != b[i].action || a[i].column != b[i].column || a[i].row != b[i].row ||
+          a[i].steps != b[i].steps || a[i].paged != b[i].paged) {
+        return false;
+      }
+    }
+    return true;
+  };
+  for (const auto& c : cases) {
+    const std::string input = "a" + c.input + "b";
+    for (size_t split = 0; split < input.size(); ++split) {
+      KeyDecoder decoder;
+      decoder.ExpectMouseReports(c.asked);
+      DecodedKeys out;
+      decoder.Feed(Span(input, 0, split), 1000, out);
+      decoder.Feed(Span(input, split, input.size()), 2000, out);
+      decoder.Expire(kLater, out);
+      EXPECT_EQ(out.bytes, (Bytes{'a', 'b'})) << Describe(c.input) << " split at " << split;
+      EXPECT_TRUE(same(out.pointer, c.want)) << Describe(c.input) << " split at " << split;
+      EXPECT_TRUE(out.replies.empty()) << Describe(c.input);
+    }
+  }
+}
+
 TEST(KeyDecoderTest, LoneEscWaitsForSilence) {
   KeyDecoder decoder;
   DecodedKeys out;

@@ -128,6 +128,37 @@ struct Target {
 
 uint32_t Packed(const Rgb& c) { return PixelLayout{}.Pack(c.red, c.green, c.blue); }
 
+TEST(WindowLayoutTest, ThePointUnderTheMouseIsACellOfTheScreen) {
+  const Rect twice{0, 0, 1440, 800};              // 720 x 400 at scale 2
+  const Rect centred{100, 50, 720, 400};          // black borders around it
+  const Rect stretched{0, 0, 720, 540};           // the 4:3 stretch
+  const struct {
+    Rect picture;
+    int x;
+    int y;
+    std::optional<Cell> want;
+  } cases[] = {
+      {twice, 0, 0, Cell{0, 0}},
+      {twice, 17, 31, Cell{0, 0}},
+      {twice, 18, 32, Cell{1, 1}},
+      {twice, 1439, 799, Cell{79, 24}},
+      {twice, 1440, 400, std::nullopt},
+      {centred, 99, 60, std::nullopt},  // on the border
+      {centred, 100, 50, Cell{0, 0}},
+      {centred, 100 + 9 * 33 + 8, 50 + 16 * 9 + 15, Cell{33, 9}},
+      {centred, 819, 449, Cell{79, 24}},
+      {centred, 820, 449, std::nullopt},
+      {stretched, 0, 21, Cell{0, 0}},
+      {stretched, 0, 22, Cell{0, 1}},   // rows 21.6 pixels high
+      {stretched, 719, 539, Cell{79, 24}},
+      {Rect{0, 0, 0, 0}, 0, 0, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CellAt(c.picture, kScreenColumns, kScreenRows, c.x, c.y), c.want)
+        << c.x << "," << c.y << " in " << c.picture.width << "x" << c.picture.height;
+  }
+}
+
 TEST(ScalerTest, SharpScalingAtAWholeScaleMakesExactBlocks) {
   const pixels::Picture picture =
       pixels::RenderScreen(Busy(), 0, {pixels::FontWidth::kNine, pixels::PixelFormat::kRgba32});
@@ -208,6 +239,51 @@ TEST(ScalerTest, ABandRedrawnAloneEqualsAWholeRedraw) {
     EXPECT_TRUE(band.pixels == whole.pixels);
     // And the band is no more than the rows that show the change.
     EXPECT_LT(rows.end - rows.first, c.size.height / 4);
+  }
+}
+
+// The index picture the window keeps (colour numbers, so that a fade draws
+// no glyph) comes out pixel for pixel as the RGBA picture of the same
+// screen: in every layout, every pixel format, and in the colours of a
+// fade's step, a blinking phase and a cursor.
+TEST(ScalerTest, AnIndexPictureInItsColoursDrawsTheSamePixelsAsTheRgbaPicture) {
+  PcState state = Busy();
+  state.cursor_column = 12;
+  state.cursor_row = 7;
+  state.cursor_shape = static_cast<uint16_t>(state.cursor_shape & ~kCursorOffBit);
+  for (auto& level : state.dac) level = static_cast<uint8_t>(level * 5 / 8);
+  const pixels::TextColours colours = pixels::TextColoursOf(state.dac);
+  const PixelLayout layouts[] = {{16, 8, 0, 0xFF000000}, {0, 8, 16, 0xFF000000},
+                                 {8, 16, 24, 0x000000FF}};
+  struct Case {
+    Size size;
+    Scaling scaling;
+  };
+  for (const uint32_t frame : {0u, 16u}) {
+    const pixels::Picture rgba = pixels::RenderScreen(
+        state, frame, {pixels::FontWidth::kNine, pixels::PixelFormat::kRgba32});
+    pixels::ScreenRenderer indexed(
+        pixels::ScreenOptions{pixels::FontWidth::kNine, pixels::PixelFormat::kIndex8});
+    indexed.Update(state, frame);
+    for (const Case c : {Case{{720, 400}, Scaling::kSharp}, Case{{1440, 800}, Scaling::kSharp},
+                         Case{{2160, 1200}, Scaling::kSharp}, Case{{2880, 1600}, Scaling::kSharp},
+                         Case{{720, 540}, Scaling::kSharp}, Case{{1000, 600}, Scaling::kSharp},
+                         Case{{640, 355}, Scaling::kSharp}, Case{{1000, 555}, Scaling::kSmooth}}) {
+      for (const PixelLayout& layout : layouts) {
+        SCOPED_TRACE(std::to_string(c.size.width) + "x" + std::to_string(c.size.height) +
+                     " red at " + std::to_string(layout.red_shift) + ", frame " +
+                     std::to_string(frame));
+        Scaler scaler({720, 400}, c.size, c.scaling);
+        const size_t stride = static_cast<size_t>(c.size.width) * 4;
+        std::vector<uint32_t> want(static_cast<size_t>(c.size.width) * c.size.height);
+        std::vector<uint32_t> got(want.size(), 0x12345678);
+        scaler.Draw(rgba, {0, c.size.height}, layout, reinterpret_cast<uint8_t*>(want.data()),
+                    stride);
+        scaler.Draw(indexed.picture(), colours, {0, c.size.height}, layout,
+                    reinterpret_cast<uint8_t*>(got.data()), stride);
+        EXPECT_TRUE(got == want);
+      }
+    }
   }
 }
 

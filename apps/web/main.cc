@@ -78,4 +78,20 @@ EMSCRIPTEN_KEEPALIVE int cellshow_web_key(const char* key, const char* code, int
       cellshow::web::PackKeyBytes(cellshow::web::PcKeyOfBrowserKey(key, code, held)));
 }
 
+// A pointer event on cell (`column`, `row`) or of `steps` (positive: down),
+// packed for the key stream (frontends/web/browser_keys.h); `action` is a
+// PointerAction's number (platform/pointer_keys.h).
+EMSCRIPTEN_KEEPALIVE int cellshow_web_pointer(int action, int column, int row, int steps,
+                                              int paged) {
+  cellshow::PointerEvent event = cellshow::PointerEvent::Press(column, row);
+  if (action == static_cast<int>(cellshow::PointerAction::kCancel)) {
+    event = cellshow::PointerEvent::Cancel();
+  } else if (action == static_cast<int>(cellshow::PointerAction::kScroll)) {
+    event = cellshow::PointerEvent::Scroll(steps, paged != 0);
+  } else if (action != static_cast<int>(cellshow::PointerAction::kPress)) {
+    return 0;
+  }
+  return static_cast<int>(cellshow::web::PackPointerEvent(event));
+}
+
 }  // extern "C"

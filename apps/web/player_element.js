@@ -154,23 +154,20 @@
                        '[tabindex]') !== null;
   }
 
-  // The mouse and touch as the PC's keys, never as anything the keyboard
-  // could not do: the wheel and a swipe are Up and Down (PgUp and PgDn with
-  // Shift or Ctrl), a right click or a two-finger tap is Esc, and a click on
-  // a row is the highlight walked there with Up or Down, one key at a time,
-  // watching the screen, then Enter when it is clicked again. The player
-  // knows no menu: a click goes only where a highlight has been seen and a
-  // label stands in its columns, and the walk stops as soon as the
-  // highlight does not come nearer.
-  const kWheelStep = 100;     // CSS pixels of wheel a key: a mouse's notch
-  const kWheelLines = 3;      // lines of wheel a key, where it counts lines
-  const kMaxWalk = kRows;     // keys a click may send
+  // The mouse and touch as the PC's keys: this side only finds the cell a
+  // click or a tap is on, counts the wheel's notches and a swipe's rows, and
+  // tells a right click or a two-finger tap; the player turns them into
+  // keys (platform/pointer_keys.h), the window's and the terminal's way.
+  const kWheelStep = 100;     // CSS pixels of wheel a step: a mouse's notch
+  const kWheelLines = 3;      // lines of wheel a step, where it counts lines
   const kTapSlop = 10;        // CSS pixels a tap may move
+  const kPointerPress = 0;    // PointerAction's numbers
+  const kPointerCancel = 1;
+  const kPointerScroll = 2;
 
   class PointerKeys {
     constructor(player) {
       this.player = player;
-      this.walk = null;  // {target, distance, steps}
       this.wheel = 0;
       this.touches = new Map();  // pointer id -> [x, y, moved]
       this.swipeRows = 0;
@@ -184,12 +181,8 @@
       screen.addEventListener('pointercancel', (event) => this.touches.delete(event.pointerId));
     }
 
-    Send(key, modifiers = 0) {
-      this.player.PushKey(key, '', modifiers);
-    }
-
-    ScrollKey(down, paged) {
-      return paged ? (down ? 'PageDown' : 'PageUp') : (down ? 'ArrowDown' : 'ArrowUp');
+    Send(action, column = 0, row = 0, steps = 0, paged = false) {
+      this.player.PushPointer(action, column, row, steps, paged);
     }
 
     OnWheel(event) {
@@ -200,16 +193,16 @@
       if (Math.sign(pixels) !== Math.sign(this.wheel)) this.wheel = 0;
       this.wheel += pixels;
       const paged = event.shiftKey || event.ctrlKey;
-      while (Math.abs(this.wheel) >= kWheelStep) {
-        this.Send(this.ScrollKey(this.wheel > 0, paged));
-        this.wheel -= Math.sign(this.wheel) * kWheelStep;
-      }
+      const steps = Math.trunc(this.wheel / kWheelStep);
+      if (steps === 0) return;
+      this.wheel -= steps * kWheelStep;
+      this.Send(kPointerScroll, 0, 0, steps, paged);
     }
 
     OnRightClick(event) {
       if (!this.player.playing) return;
       event.preventDefault();
-      this.Send('Escape');
+      this.Send(kPointerCancel);
     }
 
     // The cell under a point of the canvas, [column, row], or null.
@@ -224,45 +217,7 @@
     OnClick(event) {
       if (!this.player.playing || event.button !== 0) return;
       const cell = this.CellAt(event.clientX, event.clientY);
-      const highlight = this.player.highlight;
-      if (!cell || !highlight) return;
-      const [row, first, end] = highlight;
-      if (cell[0] < first || cell[0] >= end) return;
-      if (cell[1] === row) {
-        this.walk = null;
-        this.Send('Enter');
-        return;
-      }
-      const text = [...(this.player.screenRows[cell[1]] || '')].slice(first, end).join('');
-      if (!text.trim()) return;  // no label there
-      this.walk = {target: cell[1], distance: Math.abs(cell[1] - row), steps: 0};
-      this.Step(row);
-    }
-
-    Step(row) {
-      const walk = this.walk;
-      if (++walk.steps > kMaxWalk) {
-        this.walk = null;
-        return;
-      }
-      this.Send(walk.target > row ? 'ArrowDown' : 'ArrowUp');
-    }
-
-    // A picture's highlight (or null): the walk goes on while it nears.
-    Seen(highlight) {
-      const walk = this.walk;
-      if (!walk) return;
-      if (!highlight) {
-        this.walk = null;
-        return;
-      }
-      const distance = Math.abs(walk.target - highlight[0]);
-      if (distance === 0 || distance >= walk.distance) {
-        this.walk = null;
-        return;
-      }
-      walk.distance = distance;
-      this.Step(highlight[0]);
+      if (cell) this.Send(kPointerPress, cell[0], cell[1]);
     }
 
     OnTouchDown(event) {
@@ -281,11 +236,10 @@
       if (moved > kTapSlop) touch[2] = true;
       if (this.touches.size !== 1) return;
       const rowHeight = this.player.canvas.getBoundingClientRect().height / kRows;
-      while (Math.abs(event.clientY - this.swipeY) >= rowHeight) {
-        const down = event.clientY < this.swipeY;
-        this.Send(this.ScrollKey(down, false));
-        this.swipeY += down ? -rowHeight : rowHeight;
-      }
+      const rows = Math.trunc((this.swipeY - event.clientY) / rowHeight);
+      if (rows === 0) return;
+      this.swipeY -= rows * rowHeight;
+      this.Send(kPointerScroll, 0, 0, rows, false);
     }
 
     OnTouchUp(event) {
@@ -294,7 +248,7 @@
       this.touches.delete(event.pointerId);
       if (this.twoFingers && this.touches.size === 0) {
         this.twoFingers = false;
-        if (!touch[2] && this.player.playing) this.Send('Escape');
+        if (!touch[2] && this.player.playing) this.Send(kPointerCancel);
       }
     }
   }
@@ -563,6 +517,15 @@
       this.Wake();
     }
 
+    PushPointer(action, column, row, steps, paged) {
+      if (!this.playing || !this.module) return;
+      const packed = this.module._cellshow_web_pointer(action, column, row, steps, paged ? 1 : 0);
+      if (packed > 0) {
+        this.keys.push(packed);
+        this.Wake();
+      }
+    }
+
     PushKey(key, code, modifiers) {
       if (!this.playing || !this.module) return;
       const packed = this.KeyBytes(key, code, modifiers);
@@ -660,7 +623,6 @@
       }
       let said = '';
       this.highlight = row >= 0 && row < rows.length ? [row, first, end] : null;
-      if (this.pointer) this.pointer.Seen(this.highlight);
       if (this.highlight) {
         // One code point a cell: every glyph of the PC font is one.
         said = [...rows[row]].slice(first, end).join('').trim();

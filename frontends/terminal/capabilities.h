@@ -29,6 +29,10 @@ struct TerminalCapabilities {
   bool synchronized_output = false;
   // The keyboard protocol whose first flag sends Esc as CSI 27 u.
   bool kitty_keyboard = false;
+  // Mouse reporting (buttons and wheel, in the SGR form), asked for with
+  // CELLSHOW_MOUSE=on: off otherwise, as it takes the terminal's own
+  // selection away (most terminals give it back with Shift held).
+  bool mouse = false;
   // DECSCUSR (CSI n SP q) for the cursor's shape. The Linux console would
   // print the final byte of it.
   bool cursor_shape = true;

@@ -314,6 +314,7 @@ void ProbeAnswers::Note(const TerminalReply& reply) {
 TerminalCapabilities DecideCapabilities(const ProbeEnvironment& environment,
                                         const ProbeAnswers& answers) {
   TerminalCapabilities caps;
+  caps.mouse = environment.mouse;
   const bool true_colour = SaysTrueColour(environment) || answers.keeps_true_colour() ||
                            KnownToDrawTrueColour(environment, answers);
   caps.direct_colour_mode = true_colour ? ColourMode::kTrueColour : ColourMode::kPalette256;

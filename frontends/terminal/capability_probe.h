@@ -68,6 +68,8 @@ struct ProbeEnvironment {
   // The locale's character set is UTF-8 (locale_charset.h).
   bool utf8_locale = true;
   CursorChoice cursor = CursorChoice::kAuto;
+  // CELLSHOW_MOUSE=on: the mouse reported to the player, as keys.
+  bool mouse = false;
 };
 
 // The queries to send; empty when none are to be sent.

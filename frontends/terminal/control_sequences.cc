@@ -10,6 +10,7 @@ void AppendUndoModes(std::string& out, const TerminalCapabilities& caps) {
   out += kResetScrollRegion;
   if (caps.synchronized_output) out += kEndSynchronized;
   if (caps.kitty_keyboard) out += kPopKittyFlags;
+  if (caps.mouse) out += kMouseReportsOff;
   out += PaletteRestoreSequence(caps.palette, caps.reported_palette);
   if (caps.cursor_shape) out += kDefaultCursorShape;
   if (!caps.utf8) out += kAsciiSet;
@@ -57,6 +58,7 @@ std::string TakeOverSequence() {
 std::string TakeOverSequence(const TerminalCapabilities& caps) {
   std::string out = TakeOverSequence();
   if (caps.kitty_keyboard) out += kPushKittyFlags;
+  if (caps.mouse) out += kMouseReportsOn;
   return out;
 }
 

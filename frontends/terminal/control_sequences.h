@@ -35,6 +35,10 @@ inline constexpr std::string_view kDefaultCursorShape = "\x1b[0 q";
 // The keyboard protocol: push flag 1 (disambiguate escape codes), pop it.
 inline constexpr std::string_view kPushKittyFlags = "\x1b[>1u";
 inline constexpr std::string_view kPopKittyFlags = "\x1b[<u";
+// Mouse reporting: presses, releases and the wheel (1000), reported as
+// CSI < button ; column ; row M or m (1006); and both off again.
+inline constexpr std::string_view kMouseReportsOn = "\x1b[?1000h\x1b[?1006h";
+inline constexpr std::string_view kMouseReportsOff = "\x1b[?1006l\x1b[?1000l";
 
 // OSC 12: the cursor drawn in `rgb`, as the PC draws it in the foreground
 // colour of the cell it is on.
@@ -51,7 +55,8 @@ std::string WindowSizeRequest(int columns, int rows);
 // Sent when the player takes the terminal: default colours, cursor hidden,
 // auto-wrap off, screen cleared, cursor home.
 std::string TakeOverSequence();
-// The same, with the keyboard protocol switched on where the terminal has it.
+// The same, with the keyboard protocol switched on where the terminal has
+// it, and mouse reporting where it was asked for.
 std::string TakeOverSequence(const TerminalCapabilities& caps);
 
 // Sent when the terminal is given back: the terminal's default colours,
@@ -67,8 +72,8 @@ std::string TakeOverSequence(const TerminalCapabilities& caps);
 // cursor goes to the top left.
 std::string GiveBackSequence(int last_row);
 // The same, and everything the capabilities switched undone: the scroll
-// region, synchronized output, the keyboard flag, the palette and the
-// cursor's shape and colour, and the line-drawing set.
+// region, synchronized output, the keyboard flag, mouse reporting, the
+// palette and the cursor's shape and colour, and the line-drawing set.
 std::string GiveBackSequence(int last_row, const TerminalCapabilities& caps);
 
 // What a signal handler sends when the ordinary way out cannot be taken:

@@ -1,5 +1,9 @@
 #include "frontends/terminal/key_decoder.h"
 
+#include <algorithm>
+#include <array>
+#include <string_view>
+
 #include "platform/keys.h"
 #include "platform/pc_keyboard.h"
 #include "platform/utf8.h"
@@ -138,6 +142,48 @@ bool IsTildeFinal(uint8_t byte) { return byte == '~' || byte == '$' || byte == '
 
 // The bytes after ESC that start a sequence this decoder reads: CSI, SS3,
 // OSC, DCS, APC, PM, SOS.
+// A mouse report's button code (xterm's: the button in bits 0-1, 3 for a
+// release in the older form; Shift 4, Meta 8, Ctrl 16; 32 motion; 64 the
+// wheel) at the cell given 1-based, as a pointer event; none for what is
+// no key (releases, motion, the middle button, the wheel sideways).
+std::optional<PointerEvent> MouseEvent(int code, int column, int row, bool release) {
+  constexpr int kShift = 4;
+  constexpr int kCtrl = 16;
+  constexpr int kMotion = 32;
+  constexpr int kWheel = 64;
+  if (release || (code & kMotion) != 0 || code < 0) return std::nullopt;
+  const int button = code & 3;
+  if ((code & kWheel) != 0) {
+    if (button > 1) return std::nullopt;
+    return PointerEvent::Scroll(button == 0 ? -1 : 1, (code & (kShift | kCtrl)) != 0);
+  }
+  if ((code & ~(kShift | 8 | kCtrl | 3)) != 0) return std::nullopt;  // extra buttons
+  if (button == 0) return PointerEvent::Press(column - 1, row - 1);
+  if (button == 2) return PointerEvent::Cancel();
+  return std::nullopt;
+}
+
+// The numbers of an SGR report's parameters, "<b;x;y"; none when malformed.
+std::optional<std::array<int, 3>> SgrMouseParameters(std::string_view params) {
+  std::array<int, 3> numbers{};
+  size_t at = 1;
+  for (size_t i = 0; i < numbers.size(); ++i) {
+    if (at >= params.size() || params[at] < '0' || params[at] > '9') return std::nullopt;
+    int value = 0;
+    while (at < params.size() && params[at] >= '0' && params[at] <= '9') {
+      value = std::min(value * 10 + (params[at] - '0'), 100000);
+      ++at;
+    }
+    numbers[i] = value;
+    if (i + 1 < numbers.size()) {
+      if (at >= params.size() || params[at] != ';') return std::nullopt;
+      ++at;
+    }
+  }
+  if (at != params.size()) return std::nullopt;
+  return numbers;
+}
+
 bool IsSequenceIntroducer(uint8_t byte) {
   return byte == '[' || byte == 'O' || byte == ']' || byte == 'P' || byte == '_' || byte == '^' ||
          byte == 'X';
@@ -185,6 +231,7 @@ void KeyDecoder::Step(uint8_t byte, DecodedKeys& out) {
     case State::kUtf8: Utf8(byte, out); break;
     case State::kString: String(byte, out); break;
     case State::kStringEscape: StringEscape(byte, out); break;
+    case State::kMouseBytes: MouseBytes(byte, out); break;
   }
 }
 
@@ -269,11 +316,26 @@ void KeyDecoder::Csi(uint8_t byte, DecodedKeys& out) {
   } else if (byte >= 0x20 && byte <= 0x2F) {
     intermediate_ = true;
     if (intermediates_.size() < 4) intermediates_ += static_cast<char>(byte);
+  } else if (byte == 'M' && mouse_reports_ && params_.empty() && !intermediate_) {
+    state_ = State::kMouseBytes;
   } else if (byte >= 0x40 && byte <= 0x7E) {
     state_ = State::kGround;
     FinishCsi(byte, out);
   } else {
     Abort(byte, out);
+  }
+}
+
+// The older report: button, column and row each a byte, 32 above its value
+// (the cells 1-based).
+void KeyDecoder::MouseBytes(uint8_t byte, DecodedKeys& out) {
+  params_ += static_cast<char>(byte);
+  if (params_.size() < 3) return;
+  state_ = State::kGround;
+  const auto value = [this](size_t i) { return static_cast<uint8_t>(params_[i]) - 32; };
+  const int code = value(0);
+  if (const auto event = MouseEvent(code, value(1), value(2), (code & 3) == 3 && code < 64)) {
+    out.pointer.push_back(*event);
   }
 }
 
@@ -369,6 +431,17 @@ void KeyDecoder::Abort(uint8_t byte, DecodedKeys& out) {
 
 void KeyDecoder::FinishCsi(uint8_t final_byte, DecodedKeys& out) {
   if (params_overflow_) return;
+  if (!intermediate_ && !params_.empty() && params_[0] == '<' &&
+      (final_byte == 'M' || final_byte == 'm')) {
+    if (alt_) out.bytes.push_back(key::kEsc);
+    if (const auto numbers = SgrMouseParameters(params_)) {
+      const auto [code, column, row] = *numbers;
+      if (const auto event = MouseEvent(code, column, row, final_byte == 'm')) {
+        out.pointer.push_back(*event);
+      }
+    }
+    return;
+  }
   // Private sequences (replies to queries, mouse and focus reports) and
   // those with intermediate bytes are no keys of ours; the front end may
   // be waiting for the replies. An ESC just before one was a key.

@@ -30,6 +30,14 @@
 // decoded too, so Esc needs no timeout there, and Ctrl-Space (20h) is told
 // from Ctrl-2.
 //
+// Mouse reports (asked for only with CELLSHOW_MOUSE=on) are no keys
+// either: CSI < button ; column ; row M, and, once the front end has said
+// it asked for them, the older CSI M and three bytes of terminals without
+// the SGR form, come out as pointer events on the terminal's cells
+// (platform/pointer_keys.h): a press of the left button, of the right one,
+// a wheel step (paged with Shift or Ctrl). Releases, motion and the middle
+// button are dropped.
+//
 // The terminal's answers to the front end's queries (CSI sequences with a
 // private leader or intermediate bytes, the window reports that end in
 // 't', OSC, DCS and APC strings) are never keys: they are handed back whole
@@ -49,6 +57,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/pointer_keys.h"
+
 namespace cellshow::terminal {
 
 // One answer of the terminal, without its introducer and terminator.
@@ -65,6 +75,8 @@ struct DecodedKeys {
   std::vector<uint8_t> bytes;
   bool ctrl_break = false;
   std::vector<TerminalReply> replies;
+  // Mouse reports: cells 0-based from the terminal's top left.
+  std::vector<PointerEvent> pointer;
 };
 
 class KeyDecoder {
@@ -81,11 +93,15 @@ class KeyDecoder {
   void Expire(uint64_t now_us, DecodedKeys& out);
   // When Expire will next have something to do; empty while nothing is pending.
   std::optional<uint64_t> DeadlineUs() const;
+  // Mouse reporting was asked for: CSI M is a report's start, with three
+  // bytes of its own (never a key, but these bytes would be taken for keys).
+  void ExpectMouseReports(bool on) { mouse_reports_ = on; }
 
  private:
   enum class State {
     kGround, kEscape, kCsi, kCsiBracket, kSs3, kUtf8,
     kString, kStringEscape,  // OSC, DCS, APC, PM, SOS up to BEL (OSC) or ST
+    kMouseBytes,  // the three bytes after CSI M
   };
   // Parameter bytes kept of one sequence, string bytes kept of one reply; a
   // longer one is still swallowed whole.
@@ -101,6 +117,7 @@ class KeyDecoder {
   void Utf8(uint8_t byte, DecodedKeys& out);
   void FinishCsi(uint8_t final_byte, DecodedKeys& out);
   void FinishSs3(uint8_t final_byte, DecodedKeys& out);
+  void MouseBytes(uint8_t byte, DecodedKeys& out);
   void String(uint8_t byte, DecodedKeys& out);
   void StringEscape(uint8_t byte, DecodedKeys& out);
   void StartString(std::optional<TerminalReply::Kind> kind);
@@ -125,6 +142,7 @@ class KeyDecoder {
   // The bytes so far of a UTF-8 character (at most 3 before the last).
   std::string utf8_;
   uint64_t last_byte_us_ = 0;
+  bool mouse_reports_ = false;
 };
 
 }  // namespace cellshow::terminal

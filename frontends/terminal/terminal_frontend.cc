@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "platform/program_exit.h"
 #include "frontends/terminal/capability_probe.h"
@@ -167,6 +168,7 @@ class Frontend final : public TerminalFrontend, private FrontendPort {
         shown_on_(DeviceOf(terminal_->write_fd())),
         hung_up_(opened.hung_up),
         graphics_refused_(opened.graphics_refused) {
+    decoder_.ExpectMouseReports(caps_.mouse);
     if (opened.graphics) graphics_.emplace(*opened.graphics, caps_.default_background);
     // The take-over has just cleared the screen.
     TakeWindowSize(/*clear=*/false);
@@ -258,6 +260,12 @@ class Frontend final : public TerminalFrontend, private FrontendPort {
     return clock.StartOf(*change);
   }
 
+  // A walk to a clicked label goes on with each picture it brings.
+  void SeeForPointer(const VirtualPc& pc) {
+    if (!caps_.mouse) return;
+    if (const auto key = pointer_.Seen(pc.State().text)) AddKey(typed_, *key);
+  }
+
   void ShowInFrame(const VirtualPc& pc, std::optional<uint64_t> frame) {
     if (finished_) return;
     TakeJobControl(pc);
@@ -282,6 +290,7 @@ class Frontend final : public TerminalFrontend, private FrontendPort {
       shown_.cursor_visible = false;
       notice_shown_ = true;
     } else if (graphics_) {
+      SeeForPointer(pc);
       // (A picture that stays, which has no frame, is never drawn here.)
       ShowPicture(pc, frame.value_or(0));
       return;
@@ -291,6 +300,7 @@ class Frontend final : public TerminalFrontend, private FrontendPort {
       out = RenderFrame(pc, caps_, shown_, frame);
       presented_.Take(pc);
       presented_cursor_ = cursor;
+      SeeForPointer(pc);
       // The prompt goes below the lowest row that shows anything, on every
       // way out: the handler's bytes follow the picture too, and take away
       // the underline of a drawn cursor. They are made ready before an
@@ -488,15 +498,27 @@ class Frontend final : public TerminalFrontend, private FrontendPort {
 
   static uint64_t ToUs(uint64_t ns) { return ns / kNsPerUs; }
 
-  static void Deliver(const DecodedKeys& keys, ArrivedKeys& arrived) {
+  static void AddKey(DecodedKeys& keys, PcKey key) {
+    const PcKeyBytes bytes = BytesOfKey(key, {});
+    keys.bytes.insert(keys.bytes.end(), bytes.bytes.begin(), bytes.bytes.begin() + bytes.count);
+  }
+
+  // The picture is at the terminal's top left: its cells are the screen's.
+  void Deliver(const DecodedKeys& keys, ArrivedKeys& arrived) {
     arrived.AddBytes(keys.bytes.data(), keys.bytes.size());
     if (keys.ctrl_break) arrived.AddCtrlBreak();
+    if (too_small_) return;
+    for (const PointerEvent& event : keys.pointer) {
+      DecodedKeys mapped;
+      for (const PcKey key : pointer_.Keys(event)) AddKey(mapped, key);
+      arrived.AddBytes(mapped.bytes.data(), mapped.bytes.size());
+    }
   }
 
   // Keys typed while the start-up queries were answered, or while a write
   // waited for room.
   void DeliverTyped(ArrivedKeys& arrived) {
-    if (typed_.bytes.empty() && !typed_.ctrl_break) return;
+    if (typed_.bytes.empty() && !typed_.ctrl_break && typed_.pointer.empty()) return;
     Deliver(typed_, arrived);
     typed_ = DecodedKeys{};
   }
@@ -521,6 +543,7 @@ class Frontend final : public TerminalFrontend, private FrontendPort {
     DecodedKeys keys;
     decoder_.Feed(bytes, ToUs(MonotonicNowNs()), keys);
     typed_.bytes.insert(typed_.bytes.end(), keys.bytes.begin(), keys.bytes.end());
+    typed_.pointer.insert(typed_.pointer.end(), keys.pointer.begin(), keys.pointer.end());
     if (!keys.ctrl_break) return false;
     typed_.ctrl_break = true;
     ctrl_break_while_stalled_ = true;
@@ -593,6 +616,7 @@ class Frontend final : public TerminalFrontend, private FrontendPort {
   TerminalCapabilities caps_;
   KeyDecoder decoder_;
   DecodedKeys typed_;
+  PointerKeys pointer_;
   FrontendCore core_;
   ShownScreen shown_;
   PresentedState presented_;
@@ -666,6 +690,9 @@ std::unique_ptr<TerminalFrontend> OpenTerminalFrontend(const TerminalOptions& op
     opened.caps.colour_mode = opened.caps.direct_colour_mode;
     opened.caps.palette = PaletteControl::kNone;
   }
+
+  // The modes about to be switched on are switched off on every way out.
+  ArmEmergency(*opened.signals, *opened.terminal, EmergencySequence(opened.caps));
   if (!opened.terminal->Write(TakeOverSequence(opened.caps))) {
     *error = "cannot write to the terminal";
     return nullptr;
@@ -693,6 +720,8 @@ std::unique_ptr<TerminalFrontend> TerminalFrontend::Open(std::string* error, boo
     }
     options.environment.cursor = *choice;
   }
+  const char* mouse = std::getenv("CELLSHOW_MOUSE");
+  options.environment.mouse = mouse != nullptr && std::string_view(mouse) == "on";
   terminal::TerminfoPlaces places;
   for (auto [name, place] : {std::pair{"TERMINFO", &places.terminfo},
                              std::pair{"HOME", &places.home},

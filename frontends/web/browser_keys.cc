@@ -92,4 +92,35 @@ PcKeyBytes UnpackKeyBytes(uint32_t packed) {
   return key;
 }
 
+namespace {
+constexpr uint32_t kPointerBit = 1u << 30;
+}  // namespace
+
+uint32_t PackPointerEvent(const PointerEvent& event) {
+  const int first = event.action == PointerAction::kScroll
+                        ? std::clamp(event.steps, -PointerKeys::kMaxScrollKeys,
+                                     PointerKeys::kMaxScrollKeys)
+                        : std::clamp(event.column, 0, kScreenColumns - 1);
+  const int row = std::clamp(event.row, 0, kScreenRows - 1);
+  return kPointerBit | static_cast<uint32_t>(event.action) | (event.paged ? 4u : 0u) |
+         (static_cast<uint32_t>(static_cast<uint8_t>(static_cast<int8_t>(first))) << 8) |
+         (static_cast<uint32_t>(row) << 16);
+}
+
+std::optional<PointerEvent> UnpackPointerEvent(uint32_t packed) {
+  if ((packed & kPointerBit) == 0) return std::nullopt;
+  const uint32_t action = packed & 3;
+  if (action > static_cast<uint32_t>(PointerAction::kScroll)) return std::nullopt;
+  const int first = static_cast<uint8_t>(packed >> 8);
+  const int row = static_cast<uint8_t>(packed >> 16);
+  switch (static_cast<PointerAction>(action)) {
+    case PointerAction::kPress: return PointerEvent::Press(first, row);
+    case PointerAction::kCancel: return PointerEvent::Cancel();
+    case PointerAction::kScroll:
+      return PointerEvent::Scroll(static_cast<int8_t>(static_cast<uint8_t>(first)),
+                                  (packed & 4) != 0);
+  }
+  return std::nullopt;
+}
+
 }  // namespace cellshow::web

@@ -31,10 +31,17 @@ void PagePort::Show(const VirtualPc& pc, uint64_t frame) {
   // The text after the picture: the page's copy of it is no reason for the
   // picture to wait.
   if (const auto text = text_watch_.Update(pc.State().text)) host_.Text(*text);
+  if (const auto key = pointer_.Seen(pc.State().text)) pointer_keys_.push_back(*key);
 }
 
 void PagePort::TakeKeys(ArrivedKeys& arrived) {
+  for (const PcKey key : pointer_keys_) arrived.Add(BytesOfKey(key, {}));
+  pointer_keys_.clear();
   for (uint32_t packed = host_.TakeKey(); packed != 0; packed = host_.TakeKey()) {
+    if (const auto event = UnpackPointerEvent(packed)) {
+      for (const PcKey key : pointer_.Keys(*event)) arrived.Add(BytesOfKey(key, {}));
+      continue;
+    }
     arrived.Add(UnpackKeyBytes(packed));
   }
 }

@@ -10,10 +10,12 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "frontends/web/screen_text.h"
 #include "pixels/screen_picture.h"
 #include "platform/frontend_core.h"
+#include "platform/pointer_keys.h"
 
 namespace cellshow::web {
 
@@ -27,7 +29,8 @@ class PageHost {
   // The screen's text changed: its rows, and where a highlight went, for
   // the page's screen-reader copy of the screen.
   virtual void Text(const ScreenText& text) = 0;
-  // The next key that arrived, packed (browser_keys.h), or 0.
+  // The next key (or pointer event) that arrived, packed (browser_keys.h),
+  // or 0.
   virtual uint32_t TakeKey() = 0;
   // Returns when a key arrives, or after `timeout_ns` (none: no limit).
   virtual void WaitForKey(std::optional<uint64_t> timeout_ns) = 0;
@@ -61,6 +64,8 @@ class PagePort final : public FrontendPort {
   PageHost& host_;
   pixels::ScreenRenderer renderer_;
   ScreenTextWatch text_watch_;
+  PointerKeys pointer_;
+  std::vector<PcKey> pointer_keys_;  // a walk's next key, from a screen shown
 };
 
 }  // namespace cellshow::web

@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "frontends/window/events_descriptor.h"
@@ -21,6 +24,7 @@
 #include "pixels/screen_picture.h"
 #include "platform/host_time.h"
 #include "platform/os_wait.h"
+#include "platform/pointer_keys.h"
 
 namespace cellshow::window {
 
@@ -49,6 +53,10 @@ constexpr Size kPictureSize{pixels::RowWidth(pixels::FontWidth::kNine),
 constexpr Size kFrameAllowance{16, 48};
 // The BIOS keyboard buffer holds 15 keys; more typed ahead are lost.
 constexpr size_t kMaxBufferedKeyBytes = 30;
+// How far, in the window's coordinates, a tap may move and stay a tap.
+constexpr double kTapSlop = 10;
+// Clicks and wheel steps the player has not taken yet; more are dropped.
+constexpr size_t kMaxBufferedPointerEvents = 16;
 
 std::string Environment(const char* name) {
   const char* value = std::getenv(name);
@@ -231,9 +239,9 @@ class DisplayLoop {
       }
       if (title) sdl_.SDL_SetWindowTitle(window_, title->c_str());
       const uint64_t frame = clock_.FrameAt(MonotonicNowNs());
-      const pixels::ChangedRows rows = picture_.Update(state_, static_cast<uint32_t>(frame));
+      const std::vector<pixels::ChangedRows>& rows = RowsToPaint(frame);
       if (everything_ || !rows.empty()) {
-        if (!painter_->Paint(picture_.picture(), rows, everything_)) {
+        if (!painter_->Paint(picture_.picture(), colours_, rows, everything_)) {
           *error = sdl_.SDL_GetError();
           return false;
         }
@@ -246,6 +254,37 @@ class DisplayLoop {
       if (any) continue;
       Sleep();
     }
+  }
+
+  // Brings the picture up to the state in `frame`: the bands of text rows
+  // whose look changed. The picture holds colour numbers, so new colours (a
+  // fade's step) draw no glyph, and only the rows that show a colour that
+  // changed are painted again.
+  const std::vector<pixels::ChangedRows>& RowsToPaint(uint64_t frame) {
+    const pixels::ChangedRows drawn = picture_.Update(state_, static_cast<uint32_t>(frame));
+    for (int row = drawn.first; row < drawn.end; ++row) {
+      row_colours_[static_cast<size_t>(row)] = pixels::ColoursOfCells(
+          std::span<const uint8_t>(state_.text).subspan(static_cast<size_t>(row) * kRowBytes,
+                                                         kRowBytes));
+    }
+    const pixels::TextColours colours = pixels::TextColoursOf(state_.dac);
+    uint16_t new_colours = 0;
+    for (size_t c = 0; c < colours.size(); ++c) {
+      if (colours[c] != colours_[c]) new_colours = static_cast<uint16_t>(new_colours | 1u << c);
+    }
+    colours_ = colours;
+    bands_.clear();
+    for (int row = 0; row < kScreenRows; ++row) {
+      const bool paint = (row >= drawn.first && row < drawn.end) ||
+                         (row_colours_[static_cast<size_t>(row)] & new_colours) != 0;
+      if (!paint) continue;
+      if (!bands_.empty() && bands_.back().end == row) {
+        bands_.back().end = row + 1;
+      } else {
+        bands_.push_back({row, row + 1});
+      }
+    }
+    return bands_;
   }
 
   // Takes every event SDL has; whether there were any.
@@ -294,11 +333,111 @@ class DisplayLoop {
     switch (event.type) {
       case SDL_QUIT: Closed(); break;
       case SDL_WINDOWEVENT: Handle(event.window); break;
-      case SDL_KEYDOWN: Handle(event.key); break;
+      case SDL_KEYDOWN:
+        held_ = event.key.keysym.mod;
+        Handle(event.key);
+        break;
+      case SDL_KEYUP: held_ = event.key.keysym.mod; break;
       case SDL_TEXTINPUT: Deliver(keys_.Text(event.text.text)); break;
+      case SDL_MOUSEBUTTONDOWN: Handle(event.button); break;
+      case SDL_MOUSEWHEEL: Handle(event.wheel); break;
+      case SDL_FINGERDOWN:
+      case SDL_FINGERMOTION:
+      case SDL_FINGERUP: Handle(event.tfinger); break;
       default: break;
     }
   }
+
+  // The drawable's pixel under a point of the window's own coordinates.
+  std::pair<int, int> DrawablePoint(double x, double y) const {
+    int width = 0;
+    int height = 0;
+    sdl_.SDL_GetWindowSize(window_, &width, &height);
+    int pixel_width = width;
+    int pixel_height = height;
+    if (sdl_.SDL_GetWindowSizeInPixels != nullptr) {
+      sdl_.SDL_GetWindowSizeInPixels(window_, &pixel_width, &pixel_height);
+    }
+    if (width <= 0 || height <= 0) return {static_cast<int>(x), static_cast<int>(y)};
+    return {static_cast<int>(x * pixel_width / width), static_cast<int>(y * pixel_height / height)};
+  }
+
+  std::optional<Cell> CellUnder(double x, double y) const {
+    const auto [px, py] = DrawablePoint(x, y);
+    return CellAt(painter_->PictureRect(), kScreenColumns, kScreenRows, px, py);
+  }
+
+  // The player's side turns it into keys (window_port.h): it sees every
+  // picture, where this thread shows only the newest.
+  void Pointer(const PointerEvent& event) {
+    std::lock_guard lock(link_.mutex);
+    if (link_.pointer.size() >= kMaxBufferedPointerEvents) return;
+    link_.pointer.push_back(event);
+    link_.changed.notify_all();
+  }
+
+  // Touch comes as finger events; SDL's mouse events made of them are left
+  // out, so that a swipe is not also a click.
+  void Handle(const SDL_MouseButtonEvent& event) {
+    if (event.which == SDL_TOUCH_MOUSEID) return;
+    if (event.button == SDL_BUTTON_RIGHT) {
+      Pointer(PointerEvent::Cancel());
+    } else if (event.button == SDL_BUTTON_LEFT) {
+      if (const auto cell = CellUnder(event.x, event.y)) {
+        Pointer(PointerEvent::Press(cell->column, cell->row));
+      }
+    }
+  }
+
+  void Handle(const SDL_MouseWheelEvent& event) {
+    if (event.which == SDL_TOUCH_MOUSEID || event.y == 0) return;
+    // SDL's y is positive away from the user: up the page.
+    const int steps = event.direction == SDL_MOUSEWHEEL_FLIPPED ? event.y : -event.y;
+    const bool paged = (held_ & (KMOD_SHIFT | KMOD_CTRL)) != 0;
+    Pointer(PointerEvent::Scroll(steps, paged));
+  }
+
+  // A tap is a click where the finger was, a two-finger tap Esc, and a
+  // vertical swipe the wheel, a row's height a step, the page following
+  // the finger (up for Down).
+  void Handle(const SDL_TouchFingerEvent& event) {
+    int width = 0;
+    int height = 0;
+    sdl_.SDL_GetWindowSize(window_, &width, &height);
+    const double x = static_cast<double>(event.x) * width;
+    const double y = static_cast<double>(event.y) * height;
+    auto finger = std::find_if(fingers_.begin(), fingers_.end(),
+                               [&event](const Finger& f) { return f.id == event.fingerId; });
+    if (event.type == SDL_FINGERDOWN) {
+      fingers_.push_back(Finger{event.fingerId, x, y, y, false});
+      two_fingers_ = fingers_.size() == 2 || (two_fingers_ && fingers_.size() > 1);
+      return;
+    }
+    if (finger == fingers_.end()) return;
+    if (std::hypot(x - finger->x, y - finger->y) > kTapSlop) finger->moved = true;
+    if (event.type == SDL_FINGERMOTION) {
+      if (fingers_.size() != 1) return;
+      const double row_height =
+          std::max(1.0, static_cast<double>(painter_->PictureRect().height) / kScreenRows *
+                            height / std::max(1, DrawablePoint(width, height).second));
+      const int rows = static_cast<int>((finger->swipe_y - y) / row_height);
+      if (rows == 0) return;
+      finger->swipe_y -= rows * row_height;
+      Pointer(PointerEvent::Scroll(rows, false));
+      return;
+    }
+    const Finger up = *finger;
+    fingers_.erase(finger);
+    if (two_fingers_) {
+      if (!fingers_.empty()) return;
+      two_fingers_ = false;
+      if (!up.moved) Pointer(PointerEvent::Cancel());
+      return;
+    }
+    if (up.moved || !fingers_.empty()) return;
+    if (const auto cell = CellUnder(x, y)) Pointer(PointerEvent::Press(cell->column, cell->row));
+  }
+
 
   void Handle(const SDL_WindowEvent& event) {
     switch (event.event) {
@@ -360,8 +499,23 @@ class DisplayLoop {
   const WakeDescriptor& wake_;
   int events_fd_;
   SdlKeyTranslator keys_;
+  struct Finger {
+    SDL_FingerID id = 0;
+    double x = 0;  // where it came down, in the window's coordinates
+    double y = 0;
+    double swipe_y = 0;  // where the swipe's last step was taken
+    bool moved = false;
+  };
+  std::vector<Finger> fingers_;
+  // The modifiers held as of the last key event taken (SDL's own state is
+  // that after every event it has read, not at the event being handled).
+  uint16_t held_ = KMOD_NONE;
+  bool two_fingers_ = false;
   pixels::ScreenRenderer picture_{
-      pixels::ScreenOptions{pixels::FontWidth::kNine, pixels::PixelFormat::kRgba32}};
+      pixels::ScreenOptions{pixels::FontWidth::kNine, pixels::PixelFormat::kIndex8}};
+  pixels::TextColours colours_{};
+  std::array<uint16_t, kScreenRows> row_colours_{};  // the colours each text row shows
+  std::vector<pixels::ChangedRows> bands_;
   PcState state_ = Black();
   bool blinking_cells_ = false;
   uint64_t shown_serial_ = 0;

@@ -11,10 +11,12 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "frontends/window/window_layout.h"
 #include "pixels/picture.h"
 #include "pixels/screen_picture.h"
+#include "pixels/text_cells.h"
 
 namespace cellshow::window {
 
@@ -26,11 +28,13 @@ class Painter {
   // The window changed size (or was just shown): the next Paint lays the
   // picture out again and draws everything.
   virtual void Resize() = 0;
-  // Brings the window up to `picture`, whose text rows `changed` differ from
-  // the last call (all of it after Resize or when `everything` is set).
-  // False, with SDL's error, when the window cannot be drawn.
-  virtual bool Paint(const pixels::Picture& picture, pixels::ChangedRows changed,
-                     bool everything) = 0;
+  // Brings the window up to `picture`, an index picture (pixels::
+  // PixelFormat::kIndex8) shown in `colours`, whose text rows in the bands
+  // `changed` look different from the last call (all of it after Resize or
+  // when `everything` is set). False, with SDL's error, when the window
+  // cannot be drawn.
+  virtual bool Paint(const pixels::Picture& picture, const pixels::TextColours& colours,
+                     const std::vector<pixels::ChangedRows>& changed, bool everything) = 0;
   // The picture's place in the window's drawable pixels.
   virtual Rect PictureRect() const = 0;
   virtual const char* Name() const = 0;

@@ -29,8 +29,16 @@ class RendererPainter final : public Painter {
 
   void Resize() override { laid_out_ = false; }
 
-  bool Paint(const pixels::Picture& picture, pixels::ChangedRows changed,
-             bool everything) override {
+  bool Paint(const pixels::Picture& indices, const pixels::TextColours& colours,
+             const std::vector<pixels::ChangedRows>& bands, bool everything) override {
+    // The texture takes the hull of the bands: one upload, one present.
+    pixels::ChangedRows changed{kScreenRows, 0};
+    for (const pixels::ChangedRows& band : bands) {
+      if (band.empty()) continue;
+      changed.first = std::min(changed.first, band.first);
+      changed.end = std::max(changed.end, band.end);
+    }
+    if (changed.empty()) changed = {};
     if (!laid_out_) {
       int width = 0;
       int height = 0;
@@ -42,6 +50,12 @@ class RendererPainter final : public Painter {
     if (everything) changed = {0, kScreenRows};
     if (changed.empty()) return true;
     const int first_line = changed.first * pixels::kCellHeight;
+    // The texture takes RGBA: the changed lines in their colours.
+    picture_.Resize(indices.width, indices.height, pixels::PixelFormat::kRgba32);
+    for (int y = first_line; y < changed.end * pixels::kCellHeight; ++y) {
+      pixels::ExpandIndexRow(indices.Row(y), indices.width, colours, picture_.Row(y));
+    }
+    const pixels::Picture& picture = picture_;
     const SDL_Rect band{0, first_line, picture.width,
                         (changed.end - changed.first) * pixels::kCellHeight};
     if (sdl_.SDL_UpdateTexture(texture_, &band, picture.Row(first_line),
@@ -67,6 +81,7 @@ class RendererPainter final : public Painter {
   LayoutOptions layout_;
   bool laid_out_ = false;
   Rect rect_;
+  pixels::Picture picture_;  // the texture's pixels
 };
 
 }  // namespace

@@ -1,9 +1,14 @@
 #include "frontends/window/scaler.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <span>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "pixels/row_stretch.h"
 
@@ -130,13 +135,12 @@ void Scaler::RepeatColumns(const uint8_t* row, const PixelLayout& layout, uint32
   }
 }
 
-void Scaler::DrawRow(const pixels::Picture& picture, const Tap& row, const PixelLayout& layout,
-                     uint32_t* out) {
-  const uint8_t* top = picture.Row(row.first);
+void Scaler::DrawRow(const uint8_t* top, const uint8_t* bottom, const Tap& row,
+                     const PixelLayout& layout, uint32_t* out) {
   if (scaling_ == Scaling::kSharp && row.weight > 0) {
-    const size_t bytes = picture.Stride();
+    const size_t bytes = static_cast<size_t>(picture_.width) * 4;
     blended_.resize(bytes);
-    pixels::BlendRows(std::span(top, bytes), std::span(picture.Row(row.second), bytes),
+    pixels::BlendRows(std::span(top, bytes), std::span(bottom, bytes),
                       pixels::StretchTap{row.first, row.second, row.weight, row.whole}, blended_);
     top = blended_.data();
   }
@@ -153,7 +157,6 @@ void Scaler::DrawRow(const pixels::Picture& picture, const Tap& row, const Pixel
       out[x] = packed_[static_cast<size_t>(columns_[static_cast<size_t>(x)].first)];
     return;
   }
-  const uint8_t* bottom = picture.Row(row.second);
   const int wy = row.weight;
   for (int x = 0; x < target_.width; ++x) {
     const Tap& column = columns_[static_cast<size_t>(x)];
@@ -172,8 +175,8 @@ void Scaler::DrawRow(const pixels::Picture& picture, const Tap& row, const Pixel
   }
 }
 
-void Scaler::Draw(const pixels::Picture& picture, ScreenRows rows, const PixelLayout& layout,
-                  uint8_t* out, size_t stride) {
+template <typename DrawOne>
+void Scaler::DrawRows(ScreenRows rows, uint8_t* out, size_t stride, DrawOne draw_row) {
   rows.first = std::max(rows.first, 0);
   rows.end = std::min(rows.end, target_.height);
   const size_t row_bytes = static_cast<size_t>(target_.width) * 4;
@@ -184,8 +187,134 @@ void Scaler::Draw(const pixels::Picture& picture, ScreenRows rows, const PixelLa
       std::memcpy(line, line - stride, row_bytes);
       continue;
     }
-    DrawRow(picture, rows_[static_cast<size_t>(y)], layout, reinterpret_cast<uint32_t*>(line));
+    draw_row(rows_[static_cast<size_t>(y)], reinterpret_cast<uint32_t*>(line));
   }
+}
+
+void Scaler::Draw(const pixels::Picture& picture, ScreenRows rows, const PixelLayout& layout,
+                  uint8_t* out, size_t stride) {
+  DrawRows(rows, out, stride, [&](const Tap& tap, uint32_t* line) {
+    DrawRow(picture.Row(tap.first), picture.Row(tap.second), tap, layout, line);
+  });
+}
+
+namespace {
+
+// Stores that go to memory without reading the lines they fill into the
+// cache first: a window's worth of pixels is far more than the cache holds,
+// and the display's server is the next to read them.
+#if defined(__x86_64__)
+void Store32(uint32_t* at, uint32_t value) {
+  _mm_stream_si32(reinterpret_cast<int*>(at), static_cast<int>(value));
+}
+void Store64(uint32_t* at, uint64_t value) {
+  _mm_stream_si64(reinterpret_cast<long long*>(at), static_cast<long long>(value));
+}
+void StoresDone() { _mm_sfence(); }
+// Two pairs, 16 bytes, where `at` is aligned to them.
+bool Store128Aligned(const uint32_t* at) { return reinterpret_cast<uintptr_t>(at) % 16 == 0; }
+void Store128(uint32_t* at, uint64_t low, uint64_t high) {
+  _mm_stream_si128(reinterpret_cast<__m128i*>(at),
+                   _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low)));
+}
+#else
+bool Store128Aligned(const uint32_t* /*at*/) { return false; }
+void Store128(uint32_t* at, uint64_t low, uint64_t high) {
+  std::memcpy(at, &low, sizeof low);
+  std::memcpy(at + 2, &high, sizeof high);
+}
+void Store32(uint32_t* at, uint32_t value) { *at = value; }
+void Store64(uint32_t* at, uint64_t value) { std::memcpy(at, &value, sizeof value); }
+void StoresDone() {}
+#endif
+
+// One row of indices through `packed`, each pixel stored `Repeat` times (0:
+// `repeat` times) across, into each of the `lines` screen rows that show it;
+// twice across as one 64-bit store of the pair.
+template <int Repeat>
+void RepeatIndexed(const uint8_t* row, int width, int repeat,
+                   const std::array<uint32_t, 16>& packed, uint32_t* out, size_t stride_words,
+                   int lines) {
+  if constexpr (Repeat == 2) {
+    std::array<uint64_t, 16> pairs;
+    for (size_t c = 0; c < pairs.size(); ++c) pairs[c] = uint64_t{packed[c]} * 0x100000001u;
+    bool aligned = true;
+    for (int line = 0; line < lines; ++line) {
+      aligned = aligned && Store128Aligned(out + static_cast<size_t>(line) * stride_words);
+    }
+    int x = 0;
+    if (aligned) {
+      for (; x + 1 < width; x += 2) {
+        const uint64_t low = pairs[row[x] & 0x0F];
+        const uint64_t high = pairs[row[x + 1] & 0x0F];
+        for (int line = 0; line < lines; ++line) {
+          Store128(out + static_cast<size_t>(line) * stride_words + 2 * x, low, high);
+        }
+      }
+    }
+    for (; x < width; ++x) {
+      const uint64_t pair = pairs[row[x] & 0x0F];
+      for (int line = 0; line < lines; ++line) {
+        Store64(out + static_cast<size_t>(line) * stride_words + 2 * x, pair);
+      }
+    }
+  } else {
+    const int times = Repeat > 0 ? Repeat : repeat;
+    for (int x = 0; x < width; ++x) {
+      const uint32_t pixel = packed[row[x] & 0x0F];
+      for (int line = 0; line < lines; ++line) {
+        uint32_t* at = out + static_cast<size_t>(line) * stride_words + x * times;
+        for (int k = 0; k < times; ++k) Store32(at + k, pixel);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void Scaler::Draw(const pixels::Picture& indices, const pixels::TextColours& colours,
+                  ScreenRows rows, const PixelLayout& layout, uint8_t* out, size_t stride) {
+  std::array<uint32_t, 16> packed;
+  for (size_t c = 0; c < packed.size(); ++c) {
+    packed[c] = layout.Pack(colours[c].red, colours[c].green, colours[c].blue);
+  }
+  const size_t rgba_bytes = static_cast<size_t>(picture_.width) * 4;
+  top_rgba_.resize(rgba_bytes);
+  bottom_rgba_.resize(rgba_bytes);
+  rows.first = std::max(rows.first, 0);
+  rows.end = std::min(rows.end, target_.height);
+  const bool whole = scaling_ == Scaling::kSharp && column_repeat_ > 0 && stride % 4 == 0;
+  for (int y = rows.first; y < rows.end;) {
+    const Tap& tap = rows_[static_cast<size_t>(y)];
+    // The screen rows that show the same picture rows, drawn together.
+    int lines = 1;
+    while (y + lines < rows.end && rows_[static_cast<size_t>(y + lines)] == tap) ++lines;
+    auto* line = reinterpret_cast<uint32_t*>(out + static_cast<size_t>(y) * stride);
+    const uint8_t* top = indices.Row(tap.first);
+    if (whole && tap.weight == 0) {
+      const size_t words = stride / 4;
+      switch (column_repeat_) {
+        case 1: RepeatIndexed<1>(top, picture_.width, 1, packed, line, words, lines); break;
+        case 2: RepeatIndexed<2>(top, picture_.width, 2, packed, line, words, lines); break;
+        case 3: RepeatIndexed<3>(top, picture_.width, 3, packed, line, words, lines); break;
+        default:
+          RepeatIndexed<0>(top, picture_.width, column_repeat_, packed, line, words, lines);
+          break;
+      }
+    } else {
+      // Blends and gathers work on the colours: the rows as RGBA first.
+      pixels::ExpandIndexRow(top, picture_.width, colours, top_rgba_.data());
+      pixels::ExpandIndexRow(indices.Row(tap.second), picture_.width, colours,
+                             bottom_rgba_.data());
+      DrawRow(top_rgba_.data(), bottom_rgba_.data(), tap, layout, line);
+      for (int copy = 1; copy < lines; ++copy) {
+        std::memcpy(out + static_cast<size_t>(y + copy) * stride, line,
+                    static_cast<size_t>(target_.width) * 4);
+      }
+    }
+    y += lines;
+  }
+  StoresDone();
 }
 
 }  // namespace cellshow::window

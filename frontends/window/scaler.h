@@ -16,6 +16,7 @@
 
 #include "frontends/window/window_layout.h"
 #include "pixels/picture.h"
+#include "pixels/text_cells.h"
 
 namespace cellshow::window {
 
@@ -52,6 +53,12 @@ class Scaler {
   // `picture` is in the 32-bit RGBA form.
   void Draw(const pixels::Picture& picture, ScreenRows rows, const PixelLayout& layout,
             uint8_t* out, size_t stride);
+  // The same from an index picture (pixels::PixelFormat::kIndex8) shown in
+  // `colours`, pixel for pixel as the RGBA picture of the same screen: at a
+  // whole scale each row is its indices through a table of 16 packed
+  // pixels, the only work a fade leaves.
+  void Draw(const pixels::Picture& indices, const pixels::TextColours& colours, ScreenRows rows,
+            const PixelLayout& layout, uint8_t* out, size_t stride);
 
   Size target() const { return target_; }
 
@@ -68,8 +75,13 @@ class Scaler {
   };
   static std::vector<Tap> Taps(int source, int target, Scaling scaling);
   static std::vector<Tap> RowTaps(int source, int target, Scaling scaling);
-  void DrawRow(const pixels::Picture& picture, const Tap& row, const PixelLayout& layout,
-               uint32_t* out);
+  // `top` and `bottom`: the rows of the tap, in the picture's RGBA form.
+  void DrawRow(const uint8_t* top, const uint8_t* bottom, const Tap& row,
+               const PixelLayout& layout, uint32_t* out);
+  // Draws the rows through `draw_row(tap, out)`, copying a row that samples
+  // the same picture rows as the one above.
+  template <typename DrawOne>
+  void DrawRows(ScreenRows rows, uint8_t* out, size_t stride, DrawOne draw_row);
   // A whole number of screen columns for each picture column: each pixel
   // packed once and stored that many times, with no table to read.
   void RepeatColumns(const uint8_t* row, const PixelLayout& layout, uint32_t* out) const;
@@ -81,6 +93,8 @@ class Scaler {
   std::vector<Tap> rows_;
   std::vector<uint32_t> packed_;  // one picture row, packed (sharp scaling)
   std::vector<uint8_t> blended_;  // one stretched row, in the picture's form
+  std::vector<uint8_t> top_rgba_;  // an index picture's rows of a tap, as RGBA
+  std::vector<uint8_t> bottom_rgba_;
   // Screen columns per picture column when that is a whole number, else 0.
   int column_repeat_ = 0;
 };

@@ -39,40 +39,47 @@ class SurfacePainter final : public Painter {
 
   void Resize() override { surface_ = nullptr; }
 
-  bool Paint(const pixels::Picture& picture, pixels::ChangedRows changed,
-             bool everything) override {
-    if (PaintOnce(picture, changed, everything)) return true;
+  bool Paint(const pixels::Picture& picture, const pixels::TextColours& colours,
+             const std::vector<pixels::ChangedRows>& changed, bool everything) override {
+    if (PaintOnce(picture, colours, changed, everything)) return true;
     // The window's size changed between taking its surface and sending it
     // (full screen, a window manager's resize): the surface went stale, and
     // SDL asks for it to be taken again. The frame is drawn again whole on
     // the new one; only a second failure in a row means the window is gone.
     surface_ = nullptr;
-    return PaintOnce(picture, changed, /*everything=*/true);
+    return PaintOnce(picture, colours, changed, /*everything=*/true);
   }
 
   Rect PictureRect() const override { return rect_; }
   const char* Name() const override { return "surface"; }
 
  private:
-  bool PaintOnce(const pixels::Picture& picture, pixels::ChangedRows changed, bool everything) {
+  bool PaintOnce(const pixels::Picture& picture, const pixels::TextColours& colours,
+                 const std::vector<pixels::ChangedRows>& changed, bool everything) {
     if (surface_ == nullptr) {
       if (!TakeSurface()) return false;
       everything = true;
     }
     if (!everything && changed.empty()) return true;
     if (SDL_MUSTLOCK(surface_) && sdl_.SDL_LockSurface(surface_) != 0) return false;
-    ScreenRows rows{0, rect_.height};
+    bands_.clear();
     if (everything) {
       FillBorders();
+      DrawRows(picture, colours, ScreenRows{0, rect_.height});
     } else {
-      rows = scaler_->RowsShowing(changed.first * pixels::kCellHeight,
-                                  changed.end * pixels::kCellHeight);
+      for (const pixels::ChangedRows& text_rows : changed) {
+        const ScreenRows rows = scaler_->RowsShowing(text_rows.first * pixels::kCellHeight,
+                                                     text_rows.end * pixels::kCellHeight);
+        if (rows.empty()) continue;
+        DrawRows(picture, colours, rows);
+        bands_.push_back(SDL_Rect{rect_.x, rect_.y + rows.first, rect_.width, rows.end - rows.first});
+      }
     }
-    DrawRows(picture, rows);
     if (SDL_MUSTLOCK(surface_)) sdl_.SDL_UnlockSurface(surface_);
     if (everything) return sdl_.SDL_UpdateWindowSurface(window_) == 0;
-    const SDL_Rect band{rect_.x, rect_.y + rows.first, rect_.width, rows.end - rows.first};
-    return sdl_.SDL_UpdateWindowSurfaceRects(window_, &band, 1) == 0;
+    if (bands_.empty()) return true;
+    return sdl_.SDL_UpdateWindowSurfaceRects(window_, bands_.data(),
+                                             static_cast<int>(bands_.size())) == 0;
   }
 
   bool TakeSurface() {
@@ -98,20 +105,21 @@ class SurfacePainter final : public Painter {
     }
   }
 
-  void DrawRows(const pixels::Picture& picture, ScreenRows rows) {
+  void DrawRows(const pixels::Picture& picture, const pixels::TextColours& colours,
+                ScreenRows rows) {
     if (rows.empty()) return;
     auto* pixels = static_cast<uint8_t*>(surface_->pixels);
     const auto pitch = static_cast<size_t>(surface_->pitch);
     if (packed_) {
       uint8_t* origin =
           pixels + static_cast<size_t>(rect_.y) * pitch + static_cast<size_t>(rect_.x) * 4;
-      scaler_->Draw(picture, rows, *packed_, origin, pitch);
+      scaler_->Draw(picture, colours, rows, *packed_, origin, pitch);
       return;
     }
     // Drawn as ARGB8888 into the buffer, then converted into the surface.
     const size_t buffer_pitch = static_cast<size_t>(rect_.width) * 4;
     auto* buffer = reinterpret_cast<uint8_t*>(buffer_.data());
-    scaler_->Draw(picture, rows, PixelLayout{}, buffer, buffer_pitch);
+    scaler_->Draw(picture, colours, rows, PixelLayout{}, buffer, buffer_pitch);
     const int bpp = surface_->format->BytesPerPixel;
     sdl_.SDL_ConvertPixels(rect_.width, rows.end - rows.first, SDL_PIXELFORMAT_ARGB8888,
                            buffer + static_cast<size_t>(rows.first) * buffer_pitch,
@@ -129,6 +137,7 @@ class SurfacePainter final : public Painter {
   std::optional<Scaler> scaler_;
   std::optional<PixelLayout> packed_;
   std::vector<uint32_t> buffer_;
+  std::vector<SDL_Rect> bands_;  // the window's rows sent this frame
 };
 
 }  // namespace

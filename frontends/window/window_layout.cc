@@ -76,4 +76,14 @@ bool IsWholeScale(Size picture, const Rect& rect) {
   return rect.width / picture.width == rect.height / picture.height && rect.width > 0;
 }
 
+std::optional<Cell> CellAt(const Rect& picture, int columns, int rows, int x, int y) {
+  if (picture.width <= 0 || picture.height <= 0) return std::nullopt;
+  if (x < picture.x || y < picture.y || x >= picture.x + picture.width ||
+      y >= picture.y + picture.height) {
+    return std::nullopt;
+  }
+  return Cell{static_cast<int>(int64_t{x - picture.x} * columns / picture.width),
+              static_cast<int>(int64_t{y - picture.y} * rows / picture.height)};
+}
+
 }  // namespace cellshow::window

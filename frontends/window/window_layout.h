@@ -9,6 +9,7 @@
 // as the picture's shape allows, filtered.
 
 #include <cstdint>
+#include <optional>
 
 namespace cellshow::window {
 
@@ -55,5 +56,16 @@ Rect PictureRect(Size picture, const LayoutOptions& options, Size drawable);
 // Whether a rectangle draws each picture pixel as the same whole number of
 // screen pixels both ways, so that any band of rows can be redrawn alone.
 bool IsWholeScale(Size picture, const Rect& rect);
+
+// A cell of the PC's text screen, 0-based.
+struct Cell {
+  int column = 0;
+  int row = 0;
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+// The cell of a `columns` x `rows` screen under the drawable's pixel (x, y),
+// with the picture drawn at `picture`; none outside the picture.
+std::optional<Cell> CellAt(const Rect& picture, int columns, int rows, int x, int y);
 
 }  // namespace cellshow::window

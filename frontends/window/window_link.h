@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/pc_state.h"
+#include "platform/pointer_keys.h"
 
 namespace cellshow::window {
 
@@ -37,6 +38,7 @@ struct WindowLink {
   // destroyed it, its display went away): `failure` has the line to end with.
   bool lost = false;
   std::deque<uint8_t> keys;  // key bytes, as the PC's buffer takes them
+  std::deque<PointerEvent> pointer;  // clicks, wheel steps, taps on the cells
   bool ctrl_break = false;
   uint64_t presses = 0;  // key presses of any key, counted
   bool closed = false;   // the window was closed by its user

@@ -21,10 +21,12 @@ void WindowPort::Publish(const PcState& state) {
   if (have_published_ && state == published_) return;
   published_ = state;
   have_published_ = true;
+  const std::optional<PcKey> walk = pointer_.Seen(state.text);
   {
     std::lock_guard lock(link_.mutex);
     link_.state = state;
     ++link_.state_serial;
+    if (walk) AddKey(*walk);
   }
   if (wake_display_) wake_display_();
 }
@@ -32,7 +34,22 @@ void WindowPort::Publish(const PcState& state) {
 // A key leaves the window's queue only when the core has none waiting, so
 // the keys typed ahead wait there, in a queue that holds as many as the
 // BIOS's buffer does (display.cc).
+void WindowPort::AddKey(PcKey key) {
+  const PcKeyBytes bytes = BytesOfKey(key, {});
+  link_.keys.insert(link_.keys.end(), bytes.bytes.begin(), bytes.bytes.begin() + bytes.count);
+}
+
+// Clicks and steps become keys in the order they came, behind the keys
+// typed before them.
+void WindowPort::TakePointer() {
+  while (!link_.pointer.empty()) {
+    for (const PcKey key : pointer_.Keys(link_.pointer.front())) AddKey(key);
+    link_.pointer.pop_front();
+  }
+}
+
 void WindowPort::TakeInput(ArrivedKeys& arrived) {
+  TakePointer();
   if (arrived.size() == 0 && !link_.keys.empty()) {
     if (link_.keys.front() == key::kExtended && link_.keys.size() > 1) {
       arrived.Add(PcKeyBytes::Extended(link_.keys[1]));

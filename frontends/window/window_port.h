@@ -9,6 +9,7 @@
 
 #include "frontends/window/window_link.h"
 #include "platform/frontend_core.h"
+#include "platform/pointer_keys.h"
 
 namespace cellshow::window {
 
@@ -32,11 +33,16 @@ class WindowPort final : public FrontendPort {
  private:
   // Under the link's lock.
   void TakeInput(ArrivedKeys& arrived);
+  void TakePointer();
+  void AddKey(PcKey key);
 
   WindowLink& link_;
   std::function<void()> wake_display_;
   PcState published_;
   bool have_published_ = false;
+  // The mouse as keys, seeing every state shown (a walk to a clicked label
+  // goes a key a picture).
+  PointerKeys pointer_;
 };
 
 }  // namespace cellshow::window

@@ -250,6 +250,71 @@ TEST_F(WindowTest, ShowsEveryScreenAsThePcDoesAndHoldsTheLastOne) {
 
 // Sampled over a second: every picture the window shows is one of the phases
 // of the cursor and of blinking, and each phase shows.
+// The mouse as keys: a click on a label walks the highlight there and a
+// second one chooses it, the wheel scrolls (a windowful with Shift), the
+// right button is Esc; each picture the same as the keys give.
+TEST_F(WindowTest, ClicksTheWheelAndTheRightButtonAreTheKeysTheyStandFor) {
+  const ShowDir show(WindowShow());
+  const std::vector<uint8_t> data = WindowShow();
+  WindowedProgram player(x_, Options(show));
+  ASSERT_TRUE(player.WaitForWindow());
+  ASSERT_TRUE(WaitForPicture(player, Looks(StateAfter(data, [](ScriptedFrontend&) {})), "intro"));
+  // The window's pixel at the middle of a 1-based cell.
+  const auto at = [](int column, int row) {
+    return std::pair{((column - 1) * 9 + 4) * kScale, ((row - 1) * 16 + 8) * kScale};
+  };
+  std::vector<std::function<void(ScriptedFrontend&)>> keys = {
+      [](ScriptedFrontend& f) { f.Key(key::kEnter); },
+      [](ScriptedFrontend& f) { f.Extended(scan::kDown); }};
+  const auto expect = [&](const char* what) {
+    return WaitForPicture(player, Looks(StateAfter(data, [&](ScriptedFrontend& f) {
+                            for (const auto& k : keys) k(f);
+                          })),
+                          what);
+  };
+  player.Key(XK_Return);
+  player.Key(XK_Down);  // the highlight seen moving: on "Fading page"
+  ASSERT_TRUE(expect("the highlight on the second label"));
+  const struct {
+    const char* what;
+    int column;
+    int row;
+    unsigned button;
+    std::vector<KeySym> held;
+    std::function<void(ScriptedFrontend&)> keys;
+  } steps[] = {
+      {"a click on the first label: Up", 34, 10, 1, {},
+       [](ScriptedFrontend& f) { f.Extended(scan::kUp); }},
+      {"a click on it again: Enter", 34, 10, 1, {},
+       [](ScriptedFrontend& f) { f.Key(key::kEnter); }},
+      {"the wheel down: Down", 40, 12, 5, {},
+       [](ScriptedFrontend& f) { f.Extended(scan::kDown); }},
+      {"the wheel down with Shift: PgDn", 40, 12, 5, {XK_Shift_L},
+       [](ScriptedFrontend& f) { f.Extended(scan::kPgDn); }},
+      {"the wheel up: Up", 40, 12, 4, {},
+       [](ScriptedFrontend& f) { f.Extended(scan::kUp); }},
+      {"the right button: Esc", 40, 12, 3, {},
+       [](ScriptedFrontend& f) { f.Key(key::kEsc); }},
+  };
+  for (const auto& step : steps) {
+    const auto [x, y] = at(step.column, step.row);
+    if (step.held.empty()) {
+      player.Click(x, y, step.button);
+    } else {
+      player.Click(x, y, step.button, {step.held[0]});
+    }
+    keys.push_back(step.keys);
+    ASSERT_TRUE(expect(step.what)) << step.what << player.Errors();
+  }
+  // And the keyboard goes on from there: Esc ends the run, a key the window.
+  player.Key(XK_Escape);
+  std::this_thread::sleep_for(milliseconds(300));
+  ASSERT_TRUE(player.Running()) << "the last picture is held until a key";
+  player.Key(XK_space);
+  const ExitResult result = player.WaitExit();
+  EXPECT_TRUE(result.exited && result.status == 0) << result.Describe();
+}
+
 TEST_F(WindowTest, BlinkAndCursorPhasesInBlinkAndBrightBackgroundModes) {
   for (const uint8_t bright : {uint8_t{0}, uint8_t{1}}) {
     SCOPED_TRACE(bright ? "bright backgrounds" : "blinking");
@@ -607,7 +672,7 @@ TEST_F(WindowTest, WatchKeepsAProblemInTheWindowAndComesBackAtTheItem) {
 // the player's: the heap overflow's line on standard output and its status,
 // nothing on standard error. Before the window is up (the first allocation
 // of that thread fails), and once it is (the picture the window is drawn
-// from, 720 x 400 pixels of 4 bytes, is the first block past a megabyte).
+// from, 720 x 400 colour numbers of a byte, is the first block past 200 kB).
 struct DisplayMemoryCase {
   const char* name;
   const char* budget_bytes;  // what the window's thread may have
@@ -649,7 +714,7 @@ TEST_P(WindowMemory, RunningOutOnTheWindowsThreadStopsWith203) {
 INSTANTIATE_TEST_SUITE_P(
     WindowTest, WindowMemory,
     ::testing::Values(DisplayMemoryCase{"BeforeTheWindowIsUp", "0"},
-                      DisplayMemoryCase{"ForTheWindowsPicture", "1000000"}),
+                      DisplayMemoryCase{"ForTheWindowsPicture", "200000"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

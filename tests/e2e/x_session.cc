@@ -274,6 +274,25 @@ void WindowedProgram::Key(KeySym key, std::initializer_list<KeySym> held) {
   XSync(display, False);
 }
 
+void WindowedProgram::Click(int x, int y, unsigned button, std::initializer_list<KeySym> held) {
+  ::Display* display = x_.display();
+  const Window root = DefaultRootWindow(display);
+  int root_x = 0;
+  int root_y = 0;
+  Window child = 0;
+  XTranslateCoordinates(display, window_, root, x, y, &root_x, &root_y, &child);
+  XTestFakeMotionEvent(display, DefaultScreen(display), root_x, root_y, CurrentTime);
+  for (const KeySym modifier : held) {
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, modifier), True, CurrentTime);
+  }
+  XTestFakeButtonEvent(display, button, True, CurrentTime);
+  XTestFakeButtonEvent(display, button, False, CurrentTime);
+  for (auto it = std::rbegin(held); it != std::rend(held); ++it) {
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, *it), False, CurrentTime);
+  }
+  XSync(display, False);
+}
+
 void WindowedProgram::CloseWindow() {
   ::Display* display = x_.display();
   XEvent event{};

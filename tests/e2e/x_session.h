@@ -68,6 +68,10 @@ class WindowedProgram {
 
   // Presses and releases `key` with the modifiers `held` held down.
   void Key(KeySym key, std::initializer_list<KeySym> held = {});
+  // Presses and releases mouse button `button` (1 the left, 3 the right,
+  // 4 and 5 the wheel up and down) at pixel (x, y) of the window, with the
+  // modifiers `held` held down.
+  void Click(int x, int y, unsigned button, std::initializer_list<KeySym> held = {});
   // What a window manager sends when the user closes the window.
   void CloseWindow();
   void Resize(int width, int height);
