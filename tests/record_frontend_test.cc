@@ -441,5 +441,117 @@ TEST(RecordCommand, RefusesABadKeysScriptWithItsLineAndColumn) {
   }
 }
 
+// ----------------------------------------------------------------------------
+// The contact sheet: each picture is the render of the moment shown then.
+
+// The moment shown at `time_ns`: the last picture given at or before it.
+const Moment& ShownAt(const std::vector<Moment>& moments, uint64_t time_ns) {
+  const Moment* shown = &moments.front();
+  for (const Moment& m : moments) {
+    if (m.time_ns <= time_ns) shown = &m;
+  }
+  return *shown;
+}
+
+struct SheetCase {
+  const char* name;
+  const char* frames;
+  std::vector<uint64_t> times_ms;  // of the moments; UINT64_MAX the end
+  int columns;                     // as the sheet lays them out
+  std::vector<std::string> args;
+  RenderStyle style;
+};
+
+TEST(RecordSheet, EachPictureIsTheRenderOfItsMoment) {
+  constexpr uint64_t kEnd = UINT64_MAX;
+  const std::string keys = "idle wait 1s Enter idle wait 0.5s Down wait 0.3s Down";
+  const SheetCase cases[] = {
+      {"four across, in the order given, the end", "0s, 1.2s,0.5s,1750ms,2.25s,end",
+       {0, 1200, 500, 1750, 2250, kEnd}, 4, {}, {}},
+      {"two across, 8-pixel cells, scaled", "1.5s,3s,end", {1500, 3000, kEnd}, 2,
+       {"--columns", "2", "--font-width", "8", "--scale", "2"},
+       {pixels::FontWidth::kEight, true, false, 2, false}},
+      {"one, 4:3", "2.1s", {2100}, 1, {"--aspect", "--columns", "3"},
+       {pixels::FontWidth::kNine, true, false, 1, true}},
+  };
+  for (const SheetCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    Moments moments;
+    Record(SmallWithCursor(), keys, {}, moments);
+    ASSERT_FALSE(moments.moments.empty());
+    std::vector<std::string> args = {"record", "SHOW.DAT", "--keys", keys, "-o", "sheet.png",
+                                     "--frames", c.frames};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const testing::ProgramRun run = testing::RunProgram(CELLSHOW_TOOL_PATH, args);
+    ASSERT_EQ(run.status, 0) << testing::Describe(run);
+    const DecodedGif sheet = DecodeWithPil(dir / "sheet.png");
+    ASSERT_EQ(sheet.frames.size(), 1u);
+
+    const PixelSize tile = PngSize(kScreenRows, c.style);
+    const int gap = 8 * c.style.scale;
+    const int rows = (static_cast<int>(c.times_ms.size()) + c.columns - 1) / c.columns;
+    ASSERT_EQ(sheet.width, c.columns * tile.width + (c.columns - 1) * gap);
+    ASSERT_EQ(sheet.height, rows * tile.height + (rows - 1) * gap);
+    EXPECT_NE(run.out.find(std::to_string(c.times_ms.size()) + (c.times_ms.size() == 1 ? " picture (" : " pictures (") +
+                           std::to_string(sheet.width) + " x " + std::to_string(sheet.height) + ")"),
+              std::string::npos)
+        << run.out;
+    const std::vector<uint8_t>& pixels = sheet.frames[0];
+    const size_t sheet_row = static_cast<size_t>(sheet.width) * 3;
+    const size_t tile_row = static_cast<size_t>(tile.width) * 3;
+    std::vector<bool> covered(pixels.size() / 3, false);
+    for (size_t i = 0; i < c.times_ms.size(); ++i) {
+      const uint64_t at_ns = c.times_ms[i] == kEnd ? moments.end_ns : c.times_ms[i] * kNsPerMs;
+      const std::vector<uint8_t> expected = RenderOfMoment(ShownAt(moments.moments, at_ns), c.style);
+      ASSERT_EQ(expected.size(), tile_row * tile.height);
+      const size_t left = (i % c.columns) * (tile.width + gap);
+      const size_t top = (i / c.columns) * (tile.height + gap);
+      std::vector<uint8_t> shown;
+      for (int y = 0; y < tile.height; ++y) {
+        const auto from = pixels.begin() + static_cast<ptrdiff_t>((top + y) * sheet_row + left * 3);
+        shown.insert(shown.end(), from, from + static_cast<ptrdiff_t>(tile_row));
+        for (int x = 0; x < tile.width; ++x) covered[(top + y) * sheet.width + left + x] = true;
+      }
+      EXPECT_TRUE(shown == expected) << "picture " << i << " at " << at_ns << " ns";
+    }
+    // The rest is the grey gap.
+    for (size_t p = 0; p < covered.size(); ++p) {
+      if (covered[p]) continue;
+      ASSERT_TRUE(pixels[p * 3] == 0x55 && pixels[p * 3 + 1] == 0x55 && pixels[p * 3 + 2] == 0x55)
+          << "pixel " << p % sheet.width << ", " << p / sheet.width;
+    }
+  }
+}
+
+TEST(RecordSheet, RefusesBadMomentsAndOutputsNamingThem) {
+  ScratchDir dir;
+  WriteFile("SHOW.DAT", fixtures::SmallPresentation());
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"-o", "s.png", "--frames", "0s,2x"}, "--frames: '2x' is not a moment of the run"},
+      {{"-o", "s.png", "--frames", "1s,,2s"}, "--frames: '' is not a moment of the run"},
+      {{"-o", "s.png", "--frames", "-1s"}, "--frames: '-1s' is not a moment of the run"},
+      {{"-o", "s.png", "--frames", "1.5"}, "--frames: '1.5' is not a moment of the run"},
+      {{"-o", "s.png", "--frames", "end,0s,99s"}, "--frames: '99s' is after the run's end, at "},
+      {{"-o", "s.png"}, "a PNG is a contact sheet of moments of the run: give them with --frames"},
+      {{"-o", "s.gif", "--frames", "1s"}, "--frames makes a contact sheet, a PNG: name the output .png"},
+      {{"-o", "s.cast", "--columns", "2"}, "--columns is for a contact sheet"},
+      {{"-o", "s.png", "--frames", "1s", "--columns", "9"}, "--columns"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::vector<std::string> args = {"record", "SHOW.DAT", "--keys", "Esc"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const testing::ProgramRun run = testing::RunProgram(CELLSHOW_TOOL_PATH, args);
+    EXPECT_NE(run.status, 0) << testing::Describe(run);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    for (const char* name : {"s.png", "s.gif", "s.cast"}) EXPECT_FALSE(std::filesystem::exists(name));
+  }
+}
+
 }  // namespace
 }  // namespace cellshow::record
