@@ -22,6 +22,7 @@
 #include "frontends/record/gif_recording.h"
 #include "frontends/record/keys_script.h"
 #include "frontends/record/record_frontend.h"
+#include "frontends/record/record_progress.h"
 #include "navigation/program.h"
 #include "platform/host_time.h"
 #include "presentation/player.h"
@@ -50,7 +51,6 @@ struct RecordOptions {
 
 enum class Format { kGif, kCast, kSheet };
 
-constexpr uint64_t kNsPerS = 1'000'000'000;
 constexpr uint64_t kMaxKeysFileBytes = 1 << 20;
 
 std::string Lower(std::string text) {
@@ -90,52 +90,6 @@ terminal::ColourMode ColourModeOf(const std::string& colours) {
   if (colours == "16") return terminal::ColourMode::kTerminalPalette;
   return terminal::ColourMode::kPalette256;
 }
-
-std::string RunTime(uint64_t time_ns) {
-  const uint64_t tenths = (time_ns + kNsPerS / 20) / (kNsPerS / 10);
-  char text[32];
-  std::snprintf(text, sizeof text, "%" PRIu64 ":%02" PRIu64 ".%" PRIu64, tenths / 600,
-                tenths / 10 % 60, tenths % 10);
-  return text;
-}
-
-// Passes every picture on, and tells how far the recording has come on
-// standard error while it takes long: on one line rewritten in a terminal,
-// a line every few seconds elsewhere.
-class Progress final : public record::PictureSink {
- public:
-  Progress(record::PictureSink& next, bool on)
-      : next_(next), on_(on), terminal_(::isatty(STDERR_FILENO) == 1),
-        start_ns_(MonotonicNowNs()), last_ns_(start_ns_) {}
-
-  void Picture(const VirtualPc& pc, uint64_t time_ns, uint64_t frame) override {
-    next_.Picture(pc, time_ns, frame);
-    ++pictures_;
-    if (!on_ || pictures_ % 16 != 0) return;
-    const uint64_t now_ns = MonotonicNowNs();
-    const uint64_t every_ns = terminal_ ? kNsPerS / 2 : 5 * kNsPerS;
-    if (now_ns - start_ns_ < kNsPerS || now_ns - last_ns_ < every_ns) return;
-    last_ns_ = now_ns;
-    shown_ = true;
-    std::fprintf(stderr, "%srecording: %" PRIu64 " pictures, %s of the run%s",
-                 terminal_ ? "\r" : "", pictures_, RunTime(time_ns).c_str(),
-                 terminal_ ? "" : "\n");
-    std::fflush(stderr);
-  }
-  void End(uint64_t time_ns) override {
-    next_.End(time_ns);
-    if (shown_ && terminal_) std::fputs("\r\033[K", stderr);
-  }
-
- private:
-  record::PictureSink& next_;
-  bool on_;
-  bool terminal_;
-  uint64_t start_ns_;
-  uint64_t last_ns_;
-  uint64_t pictures_ = 0;
-  bool shown_ = false;
-};
 
 std::string Count(uint64_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
@@ -219,8 +173,9 @@ int Run(const RecordOptions& options) {
         std::filesystem::path(options.file).filename().string(), write);
     sink = cast.get();
   }
-  Progress progress(*sink, !options.quiet);
-  record::RecordFrontend frontend(std::move(keys), settings, progress);
+  record::RecordProgress progress(*sink, stderr, ::isatty(STDERR_FILENO) == 1, MonotonicNowNs);
+  record::RecordFrontend frontend(std::move(keys), settings,
+                                  options.quiet ? *sink : static_cast<record::PictureSink&>(progress));
   PlayFileSystem files = PlayFilesFor(target);
   const Outcome outcome = PlayInFrontend(
       frontend, [&target](Player& player) { AimPlayer(player, target); }, files);
