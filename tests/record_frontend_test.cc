@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -21,6 +22,7 @@
 #include "frontends/record/gif_recording.h"
 #include "frontends/record/keys_script.h"
 #include "frontends/record/record_frontend.h"
+#include "frontends/record/record_progress.h"
 #include "navigation/program.h"
 #include "pixels/blink.h"
 #include "pixels/screen_picture.h"
@@ -438,6 +440,277 @@ TEST(RecordCommand, RefusesABadKeysScriptWithItsLineAndColumn) {
     EXPECT_EQ(run.status, 1) << testing::Describe(run);
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_FALSE(std::filesystem::exists("out.gif"));
+  }
+}
+
+// ----------------------------------------------------------------------------
+// The contact sheet: each picture is the render of the moment shown then.
+
+// The moment shown at `time_ns`: the last picture given at or before it.
+const Moment& ShownAt(const std::vector<Moment>& moments, uint64_t time_ns) {
+  const Moment* shown = &moments.front();
+  for (const Moment& m : moments) {
+    if (m.time_ns <= time_ns) shown = &m;
+  }
+  return *shown;
+}
+
+struct SheetCase {
+  const char* name;
+  const char* frames;
+  std::vector<uint64_t> times_ms;  // of the moments; UINT64_MAX the end
+  int columns;                     // as the sheet lays them out
+  std::vector<std::string> args;
+  RenderStyle style;
+};
+
+TEST(RecordSheet, EachPictureIsTheRenderOfItsMoment) {
+  constexpr uint64_t kEnd = UINT64_MAX;
+  const std::string keys = "idle wait 1s Enter idle wait 0.5s Down wait 0.3s Down";
+  const SheetCase cases[] = {
+      {"four across, in the order given, the end", "0s, 1.2s,0.5s,1750ms,2.25s,end",
+       {0, 1200, 500, 1750, 2250, kEnd}, 4, {}, {}},
+      {"two across, 8-pixel cells, scaled", "1.5s,3s,end", {1500, 3000, kEnd}, 2,
+       {"--columns", "2", "--font-width", "8", "--scale", "2"},
+       {pixels::FontWidth::kEight, true, false, 2, false}},
+      {"one, 4:3", "2.1s", {2100}, 1, {"--aspect", "--columns", "3"},
+       {pixels::FontWidth::kNine, true, false, 1, true}},
+  };
+  for (const SheetCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    Moments moments;
+    Record(SmallWithCursor(), keys, {}, moments);
+    ASSERT_FALSE(moments.moments.empty());
+    std::vector<std::string> args = {"record", "SHOW.DAT", "--keys", keys, "-o", "sheet.png",
+                                     "--frames", c.frames};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const testing::ProgramRun run = testing::RunProgram(CELLSHOW_TOOL_PATH, args);
+    ASSERT_EQ(run.status, 0) << testing::Describe(run);
+    const DecodedGif sheet = DecodeWithPil(dir / "sheet.png");
+    ASSERT_EQ(sheet.frames.size(), 1u);
+
+    const PixelSize tile = PngSize(kScreenRows, c.style);
+    const int gap = 8 * c.style.scale;
+    const int rows = (static_cast<int>(c.times_ms.size()) + c.columns - 1) / c.columns;
+    ASSERT_EQ(sheet.width, c.columns * tile.width + (c.columns - 1) * gap);
+    ASSERT_EQ(sheet.height, rows * tile.height + (rows - 1) * gap);
+    EXPECT_NE(run.out.find(std::to_string(c.times_ms.size()) + (c.times_ms.size() == 1 ? " picture (" : " pictures (") +
+                           std::to_string(sheet.width) + " x " + std::to_string(sheet.height) + ")"),
+              std::string::npos)
+        << run.out;
+    const std::vector<uint8_t>& pixels = sheet.frames[0];
+    const size_t sheet_row = static_cast<size_t>(sheet.width) * 3;
+    const size_t tile_row = static_cast<size_t>(tile.width) * 3;
+    std::vector<bool> covered(pixels.size() / 3, false);
+    for (size_t i = 0; i < c.times_ms.size(); ++i) {
+      const uint64_t at_ns = c.times_ms[i] == kEnd ? moments.end_ns : c.times_ms[i] * kNsPerMs;
+      const std::vector<uint8_t> expected = RenderOfMoment(ShownAt(moments.moments, at_ns), c.style);
+      ASSERT_EQ(expected.size(), tile_row * tile.height);
+      const size_t left = (i % c.columns) * (tile.width + gap);
+      const size_t top = (i / c.columns) * (tile.height + gap);
+      std::vector<uint8_t> shown;
+      for (int y = 0; y < tile.height; ++y) {
+        const auto from = pixels.begin() + static_cast<ptrdiff_t>((top + y) * sheet_row + left * 3);
+        shown.insert(shown.end(), from, from + static_cast<ptrdiff_t>(tile_row));
+        for (int x = 0; x < tile.width; ++x) covered[(top + y) * sheet.width + left + x] = true;
+      }
+      EXPECT_TRUE(shown == expected) << "picture " << i << " at " << at_ns << " ns";
+    }
+    // The rest is the grey gap.
+    for (size_t p = 0; p < covered.size(); ++p) {
+      if (covered[p]) continue;
+      ASSERT_TRUE(pixels[p * 3] == 0x55 && pixels[p * 3 + 1] == 0x55 && pixels[p * 3 + 2] == 0x55)
+          << "pixel " << p % sheet.width << ", " << p / sheet.width;
+    }
+  }
+}
+
+TEST(RecordSheet, RefusesBadMomentsAndOutputsNamingThem) {
+  ScratchDir dir;
+  WriteFile("SHOW.DAT", fixtures::SmallPresentation());
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"-o", "s.png", "--frames", "0s,2x"}, "--frames: '2x' is not a moment of the run"},
+      {{"-o", "s.png", "--frames", "1s,,2s"}, "--frames: '' is not a moment of the run"},
+      {{"-o", "s.png", "--frames", "-1s"}, "--frames: '-1s' is not a moment of the run"},
+      {{"-o", "s.png", "--frames", "1.5"}, "--frames: '1.5' is not a moment of the run"},
+      {{"-o", "s.png", "--frames", "end,0s,99s"}, "--frames: '99s' is after the run's end, at "},
+      {{"-o", "s.png"}, "a PNG is a contact sheet of moments of the run: give them with --frames"},
+      {{"-o", "s.gif", "--frames", "1s"}, "--frames makes a contact sheet, a PNG: name the output .png"},
+      {{"-o", "s.cast", "--columns", "2"}, "--columns is for a contact sheet"},
+      {{"-o", "s.png", "--frames", "1s", "--columns", "9"}, "--columns"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::vector<std::string> args = {"record", "SHOW.DAT", "--keys", "Esc"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const testing::ProgramRun run = testing::RunProgram(CELLSHOW_TOOL_PATH, args);
+    EXPECT_NE(run.status, 0) << testing::Describe(run);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    for (const char* name : {"s.png", "s.gif", "s.cast"}) EXPECT_FALSE(std::filesystem::exists(name));
+  }
+}
+
+// ----------------------------------------------------------------------------
+// Progress while a recording takes long, and the figures at the end.
+
+std::vector<uint8_t> ReadStream(std::FILE* stream) {
+  std::fflush(stream);
+  std::rewind(stream);
+  std::vector<uint8_t> bytes;
+  for (int c = std::fgetc(stream); c != EOF; c = std::fgetc(stream)) {
+    bytes.push_back(static_cast<uint8_t>(c));
+  }
+  return bytes;
+}
+
+std::vector<std::string> Split(const std::string& text, char at) {
+  std::vector<std::string> parts;
+  std::stringstream stream(text);
+  for (std::string part; std::getline(stream, part, at);) parts.push_back(part);
+  return parts;
+}
+
+struct ProgressCase {
+  const char* name;
+  bool terminal;
+  uint64_t host_step_ms;      // the host's clock moves on this much at each look
+  uint64_t first_line;        // pictures at the first line; 0: no line at all
+  uint64_t pictures_a_line;   // and between lines
+};
+
+TEST(RecordProgress, TellsPicturesAndTheRunsTimeAtItsPace) {
+  // The host's clock is looked at once in 16 pictures. A log gets a line
+  // every 5 s of it, a terminal every half second, rewritten; nothing in
+  // the first second.
+  const ProgressCase cases[] = {
+      {"a log, the host's clock a second a look", false, 1000, 5 * 16, 5 * 16},
+      {"a terminal, a second a look", true, 1000, 16, 16},
+      {"a terminal, 300 ms a look", true, 300, 4 * 16, 2 * 16},
+      {"a quick recording", true, 10, 0, 0},
+      {"a quick recording, to a log", false, 100, 0, 0},
+  };
+  for (const ProgressCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    RecordSettings settings;
+    settings.hold_ns = 0;
+    Moments moments;
+    uint64_t looks = 0;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::tmpfile(), &std::fclose);
+    ASSERT_NE(out, nullptr);
+    RecordProgress progress(moments, out.get(), c.terminal,
+                            [&] { return looks++ * c.host_step_ms * kNsPerMs; });
+    // The cursor blinks for a minute: some 500 pictures.
+    Record(SmallWithCursor(), "idle wait 60s", settings, progress);
+    ASSERT_GT(moments.moments.size(), 400u);
+    const std::vector<uint8_t> bytes = ReadStream(out.get());
+    std::string text(bytes.begin(), bytes.end());
+    if (c.first_line == 0) {
+      EXPECT_EQ(text, "");
+      continue;
+    }
+    if (c.terminal) {
+      // Each line rewritten over the one before, the last wiped at the end.
+      EXPECT_EQ(text.find('\n'), std::string::npos);
+      ASSERT_TRUE(text.starts_with("\r"));
+      ASSERT_TRUE(text.ends_with("\r\033[K"));
+      text = text.substr(1, text.size() - 5);
+    } else {
+      ASSERT_TRUE(text.ends_with("\n"));
+    }
+    const std::vector<std::string> lines = Split(text, c.terminal ? '\r' : '\n');
+    EXPECT_EQ(lines.size(), (moments.moments.size() - c.first_line) / c.pictures_a_line + 1);
+    const std::regex shape(R"(recording: (\d+) pictures, (\d+):([0-5]\d)\.(\d) of the run)");
+    for (size_t i = 0; i < lines.size(); ++i) {
+      std::smatch match;
+      ASSERT_TRUE(std::regex_match(lines[i], match, shape)) << "'" << lines[i] << "'";
+      const uint64_t pictures = std::stoull(match[1]);
+      EXPECT_EQ(pictures, c.first_line + i * c.pictures_a_line);
+      // The time is that of the picture the line was told at.
+      const uint64_t tenths = std::stoull(match[2]) * 600 + std::stoull(match[3]) * 10 +
+                              std::stoull(match[4]);
+      const double told_s = static_cast<double>(tenths) / 10.0;
+      const double picture_s = static_cast<double>(moments.moments[pictures - 1].time_ns) / 1e9;
+      EXPECT_NEAR(told_s, picture_s, 0.05) << lines[i];
+    }
+  }
+}
+
+TEST(RecordProgress, RunTimesAreMinutesSecondsAndTenths) {
+  const std::pair<uint64_t, const char*> cases[] = {
+      {0, "0:00.0"},
+      {49'999'999, "0:00.0"},
+      {50'000'000, "0:00.1"},
+      {59'960'000'000, "1:00.0"},
+      {65'300'000'000, "1:05.3"},
+      {600'000'000'000, "10:00.0"},
+  };
+  for (const auto& [time_ns, text] : cases) EXPECT_EQ(RunTimeText(time_ns), text) << time_ns;
+}
+
+struct FiguresCase {
+  const char* output;
+  std::vector<std::string> args;
+};
+
+TEST(RecordCommand, TheFiguresAtTheEndAreTheFiles) {
+  // Over a minute of the run, through the demo's menu and gallery.
+  const std::string keys = "idle Enter idle (Down wait 4s)*5 Enter idle (Down wait 6s)*6";
+  const FiguresCase cases[] = {
+      {"walk.gif", {}},
+      {"walk.cast", {}},
+      {"walk.png", {"--frames", "10s,30s,end"}},
+  };
+  for (const FiguresCase& c : cases) {
+    SCOPED_TRACE(c.output);
+    ScratchDir dir;
+    Moments moments;
+    Record(ReadFile(CELLSHOW_DEMO_DATA), keys, {}, moments);
+    ASSERT_GT(moments.end_ns, 60'000 * kNsPerMs);
+    std::vector<std::string> args = {"record", "SHOW.DAT", "--keys", keys, "-o", c.output};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const testing::ProgramRun run = testing::RunProgram(CELLSHOW_TOOL_PATH, args);
+    ASSERT_EQ(run.status, 0) << testing::Describe(run);
+    const std::regex shape(std::string(c.output) +
+                           R"(: (\d+) (frames|events|pictures) \((\d+) x (\d+)\), (\d+\.\d\d) s, )"
+                           R"((\d+) bytes; the keys ran out \(exit status 0\), (\d+) keys typed\n)");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(run.out, match, shape)) << run.out;
+    const uint64_t count = std::stoull(match[1]);
+    const int width = std::stoi(match[3]);
+    const int height = std::stoi(match[4]);
+    const double seconds = std::stod(match[5]);
+    EXPECT_EQ(std::stoull(match[6]), std::filesystem::file_size(c.output));
+    EXPECT_EQ(std::stoull(match[7]), 1u + 5u + 1u + 6u);
+    EXPECT_NEAR(seconds, static_cast<double>(moments.end_ns) / 1e9, 0.005);
+    const std::string kind = match[2];
+    if (kind == "events") {
+      // A line of the cast's header, then a line an event; the last at the end.
+      const std::vector<uint8_t> cast = ReadFile(c.output);
+      const std::vector<std::string> lines = Split(std::string(cast.begin(), cast.end()), '\n');
+      EXPECT_EQ(lines.size(), count + 1);
+      EXPECT_EQ(width, 80);
+      EXPECT_EQ(height, 25);
+      EXPECT_NEAR(std::stod(lines.back().substr(1)), seconds, 0.005) << lines.back();
+      continue;
+    }
+    const DecodedGif decoded = DecodeWithPil(dir / c.output);
+    EXPECT_EQ(decoded.width, width);
+    EXPECT_EQ(decoded.height, height);
+    if (kind == "pictures") {
+      EXPECT_EQ(count, 3u);
+      EXPECT_EQ(decoded.frames.size(), 1u);
+      continue;
+    }
+    EXPECT_EQ(decoded.frames.size(), count);
+    int total_ms = 0;
+    for (const int delay : decoded.delays_ms) total_ms += delay;
+    EXPECT_NEAR(total_ms, seconds * 1000.0, 10.0 * static_cast<double>(count));
   }
 }
 

@@ -15,12 +15,14 @@
 #include "apps/cellshow/cast_recording.h"
 #include "apps/cellshow/command.h"
 #include "apps/cellshow/message_lines.h"
+#include "apps/cellshow/sheet_recording.h"
 #include "authoring/base/file_io.h"
 #include "authoring/base/tool_error.h"
 #include "authoring/play_source.h"
 #include "frontends/record/gif_recording.h"
 #include "frontends/record/keys_script.h"
 #include "frontends/record/record_frontend.h"
+#include "frontends/record/record_progress.h"
 #include "navigation/program.h"
 #include "platform/host_time.h"
 #include "presentation/player.h"
@@ -43,11 +45,12 @@ struct RecordOptions {
   double hold_s = 2.0;
   double max_time_s = 600.0;
   bool quiet = false;
+  std::string frames;
+  int columns = 0;
 };
 
-enum class Format { kGif, kCast };
+enum class Format { kGif, kCast, kSheet };
 
-constexpr uint64_t kNsPerS = 1'000'000'000;
 constexpr uint64_t kMaxKeysFileBytes = 1 << 20;
 
 std::string Lower(std::string text) {
@@ -62,8 +65,9 @@ Format FormatOf(const RecordOptions& options) {
           : "." + options.format;
   if (named == ".gif") return Format::kGif;
   if (named == ".cast") return Format::kCast;
+  if (named == ".png") return Format::kSheet;
   throw ToolError("cannot tell the format from the name " + Quoted(options.output) +
-                  "; name it .gif or .cast, or give --format");
+                  "; name it .gif, .cast or .png, or give --format");
 }
 
 std::vector<record::KeyStep> KeysOf(const RecordOptions& options) {
@@ -87,52 +91,6 @@ terminal::ColourMode ColourModeOf(const std::string& colours) {
   return terminal::ColourMode::kPalette256;
 }
 
-std::string RunTime(uint64_t time_ns) {
-  const uint64_t tenths = (time_ns + kNsPerS / 20) / (kNsPerS / 10);
-  char text[32];
-  std::snprintf(text, sizeof text, "%" PRIu64 ":%02" PRIu64 ".%" PRIu64, tenths / 600,
-                tenths / 10 % 60, tenths % 10);
-  return text;
-}
-
-// Passes every picture on, and tells how far the recording has come on
-// standard error while it takes long: on one line rewritten in a terminal,
-// a line every few seconds elsewhere.
-class Progress final : public record::PictureSink {
- public:
-  Progress(record::PictureSink& next, bool on)
-      : next_(next), on_(on), terminal_(::isatty(STDERR_FILENO) == 1),
-        start_ns_(MonotonicNowNs()), last_ns_(start_ns_) {}
-
-  void Picture(const VirtualPc& pc, uint64_t time_ns, uint64_t frame) override {
-    next_.Picture(pc, time_ns, frame);
-    ++pictures_;
-    if (!on_ || pictures_ % 16 != 0) return;
-    const uint64_t now_ns = MonotonicNowNs();
-    const uint64_t every_ns = terminal_ ? kNsPerS / 2 : 5 * kNsPerS;
-    if (now_ns - start_ns_ < kNsPerS || now_ns - last_ns_ < every_ns) return;
-    last_ns_ = now_ns;
-    shown_ = true;
-    std::fprintf(stderr, "%srecording: %" PRIu64 " pictures, %s of the run%s",
-                 terminal_ ? "\r" : "", pictures_, RunTime(time_ns).c_str(),
-                 terminal_ ? "" : "\n");
-    std::fflush(stderr);
-  }
-  void End(uint64_t time_ns) override {
-    next_.End(time_ns);
-    if (shown_ && terminal_) std::fputs("\r\033[K", stderr);
-  }
-
- private:
-  record::PictureSink& next_;
-  bool on_;
-  bool terminal_;
-  uint64_t start_ns_;
-  uint64_t last_ns_;
-  uint64_t pictures_ = 0;
-  bool shown_ = false;
-};
-
 std::string Count(uint64_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
@@ -154,8 +112,20 @@ const char* EndText(std::optional<record::RecordEnd> end) {
 
 int Run(const RecordOptions& options) {
   const Format format = FormatOf(options);
+  if (format == Format::kSheet && options.frames.empty()) {
+    throw ToolError("a PNG is a contact sheet of moments of the run: give them with --frames "
+                    "(for example --frames 0s,2.5s,end)");
+  }
+  if (format != Format::kSheet && !options.frames.empty()) {
+    throw ToolError("--frames makes a contact sheet, a PNG: name the output .png");
+  }
+  if (format != Format::kSheet && options.columns != 0) {
+    throw ToolError("--columns is for a contact sheet (--frames, a .png output)");
+  }
+  std::vector<SheetMoment> moments;
+  if (format == Format::kSheet) moments = ParseSheetMoments(options.frames);
   if (format == Format::kCast && (options.scale != 1 || options.aspect || options.font_width != 9)) {
-    throw ToolError("--scale, --font-width and --aspect are for a GIF; a .cast holds text");
+    throw ToolError("--scale, --font-width and --aspect are for a GIF or a PNG; a .cast holds text");
   }
   if (SameFile(options.file, options.output)) {
     throw ToolError("the output " + Quoted(options.output) + " is the input itself");
@@ -179,8 +149,17 @@ int Run(const RecordOptions& options) {
   const record::ByteWriter write = [&out](std::span<const uint8_t> bytes) { out.Write(bytes); };
   std::unique_ptr<record::GifRecording> gif;
   std::unique_ptr<CastRecording> cast;
+  std::unique_ptr<SheetRecording> sheet;
   record::PictureSink* sink = nullptr;
-  if (format == Format::kGif) {
+  if (format == Format::kSheet) {
+    RenderStyle style;
+    style.font_width =
+        options.font_width == 8 ? pixels::FontWidth::kEight : pixels::FontWidth::kNine;
+    style.scale = options.scale;
+    style.aspect = options.aspect;
+    sheet = std::make_unique<SheetRecording>(std::move(moments), style, options.columns);
+    sink = sheet.get();
+  } else if (format == Format::kGif) {
     record::GifStyle style;
     style.font_width =
         options.font_width == 8 ? pixels::FontWidth::kEight : pixels::FontWidth::kNine;
@@ -194,14 +173,16 @@ int Run(const RecordOptions& options) {
         std::filesystem::path(options.file).filename().string(), write);
     sink = cast.get();
   }
-  Progress progress(*sink, !options.quiet);
-  record::RecordFrontend frontend(std::move(keys), settings, progress);
+  record::RecordProgress progress(*sink, stderr, ::isatty(STDERR_FILENO) == 1, MonotonicNowNs);
+  record::RecordFrontend frontend(std::move(keys), settings,
+                                  options.quiet ? *sink : static_cast<record::PictureSink&>(progress));
   PlayFileSystem files = PlayFilesFor(target);
   const Outcome outcome = PlayInFrontend(
       frontend, [&target](Player& player) { AimPlayer(player, target); }, files);
   if (!outcome.failure.empty()) {
     throw ToolError("the run failed, nothing is written: " + outcome.failure);
   }
+  if (sheet) sheet->Write(out);
   out.Commit();
   if (!outcome.report_text.empty() && !options.quiet) {
     PrintLines(stderr, "cellshow record: the presentation reported: ", outcome.report_text);
@@ -209,7 +190,10 @@ int Run(const RecordOptions& options) {
   if (!options.quiet) {
     const uint64_t end_ns = frontend.NowNs();
     std::string figures;
-    if (gif) {
+    if (sheet) {
+      figures = Count(sheet->pictures(), "picture", "pictures") + " (" +
+                std::to_string(sheet->width()) + " x " + std::to_string(sheet->height()) + ")";
+    } else if (gif) {
       figures = Count(gif->frames(), "frame", "frames") + " (" + std::to_string(gif->width()) +
                 " x " + std::to_string(gif->height()) + ")";
     } else {
@@ -259,6 +243,10 @@ Command AddRecordCommand(CLI::App& root) {
       "the frames after it take the time back, so the whole lasts as long as the run.\n"
       "CAST: an asciicast v2 of what the terminal front end sends to an 80 x 25\n"
       "terminal in the --colours mode, for asciinema play and the asciinema player.\n"
+      "PNG: a contact sheet of the --frames moments, each the picture shown then as\n"
+      "cellshow render draws it (--scale, --font-width, --aspect as for a GIF), in\n"
+      "rows of --columns with a grey gap; a moment is a time of the run (0s, 2.5s,\n"
+      "750ms) or end, the last picture.\n"
       "Exit status: 0 written (whatever status the presentation ended with), 1 a\n"
       "problem (nothing is written), 2 a wrong command line.");
   AddPlayFileOptions(*app, options->file, options->kind);
@@ -268,20 +256,29 @@ Command AddRecordCommand(CLI::App& root) {
   app->add_option("--keys-file", options->keys_file, "the keys script, from a file")
       ->type_name("PATH")
       ->excludes(keys);
-  app->add_option("-o,--output", options->output, "the recording to write: .gif or .cast")
+  app->add_option("-o,--output", options->output,
+                  "the recording to write: .gif, .cast, or .png with --frames")
       ->required()
       ->type_name("OUT");
-  app->add_option("--format", options->format, "gif or cast (default: from OUT's name)")
-      ->check(CLI::IsMember({"gif", "cast"}))
+  app->add_option("--format", options->format, "gif, cast or png (default: from OUT's name)")
+      ->check(CLI::IsMember({"gif", "cast", "png"}))
       ->type_name("FORMAT");
-  app->add_option("--scale", options->scale, "GIF: whole pixels per pixel (1 to 8)")
+  app->add_option("--frames", options->frames,
+                  "PNG: the moments of the contact sheet, times of the run or end, between "
+                  "commas (0s,2.5s,end)")
+      ->type_name("MOMENTS");
+  app->add_option("--columns", options->columns,
+                  "PNG: pictures across (1 to 8; default as many as moments, at most 4)")
+      ->check(CLI::Range(1, kMaxSheetColumns))
+      ->type_name("N");
+  app->add_option("--scale", options->scale, "GIF, PNG: whole pixels per pixel (1 to 8)")
       ->check(CLI::Range(1, 8))
       ->type_name("N");
-  app->add_option("--font-width", options->font_width, "GIF: 8 or 9 pixels per cell (default 9)")
+  app->add_option("--font-width", options->font_width, "GIF, PNG: 8 or 9 pixels per cell (default 9)")
       ->check(CLI::IsMember({8, 9}))
       ->type_name("8|9");
   app->add_flag("--aspect", options->aspect,
-                "GIF: stretch to the 4:3 monitor's shape (720 x 540)");
+                "GIF, PNG: stretch to the 4:3 monitor's shape (720 x 540)");
   app->add_option("--colours", options->colours,
                   "CAST: the terminal's colours: true (24-bit), 256 (the default) or 16")
       ->check(CLI::IsMember({"true", "256", "16"}))

@@ -101,19 +101,6 @@ std::string Place(int menu, int item) {
   return "menu " + std::to_string(menu) + ", item " + std::to_string(item);
 }
 
-RenderSubject ScreenSubject(const PcState& state, std::string title) {
-  RenderSubject subject;
-  subject.rows = std::make_unique<MemoryRows>(
-      std::vector<uint8_t>(state.text.begin(), state.text.end()));
-  subject.dac = state.dac;
-  subject.bright_background = state.bright_background;
-  if (!state.CursorHidden()) {
-    subject.cursor = ScreenCursor{state.cursor_column, state.cursor_row, state.cursor_shape};
-  }
-  subject.title = std::move(title);
-  return subject;
-}
-
 RenderSubject PictureSubject(const RenderOptions& options) {
   if (DecoderFor(options.file) == nullptr) {
     throw ToolError("cannot tell what kind of picture " + Quoted(options.file) +

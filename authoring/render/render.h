@@ -6,8 +6,10 @@
 // the memory of a few rows.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "authoring/base/byte_sink.h"
@@ -30,6 +32,10 @@ struct RenderSubject {
   std::optional<ScreenCursor> cursor;  // a screen's cursor, drawn in the PNG
   std::string title;                   // UTF-8, for the HTML page and the SAUCE record
 };
+
+// A screen of the player as a subject: its cells, colours, mode and
+// cursor (when shown at all).
+RenderSubject ScreenSubject(const PcState& state, std::string title = {});
 
 enum class HtmlFont { kVga, kMonospace };
 
@@ -56,6 +62,13 @@ struct PixelSize {
 PixelSize PngSize(int64_t rows, const RenderStyle& style);
 
 void RenderPng(RenderSubject& subject, const RenderStyle& style, ByteSink& out);
+
+// The pixels RenderPng writes, as 8-bit RGB rows (width x 3 bytes, top row
+// first) handed to `out` one at a time, for a picture made of several (a
+// recording's contact sheet); returns the size. Throws ToolError as
+// RenderPng does.
+using PixelRowOut = std::function<void(std::span<const uint8_t>)>;
+PixelSize DrawRgbRows(RenderSubject& subject, const RenderStyle& style, const PixelRowOut& out);
 void RenderHtml(RenderSubject& subject, const RenderStyle& style, ByteSink& out);
 
 struct AnsiReport {

@@ -28,8 +28,9 @@ pixels::StretchRatio StretchOf(const RenderStyle& style) {
 // stretched row as soon as the picture rows it blends have come.
 class RowStretcher {
  public:
-  RowStretcher(PngWriter& png, size_t row_bytes, int64_t rows, pixels::StretchRatio stretch)
-      : png_(png),
+  RowStretcher(const PixelRowOut& out, size_t row_bytes, int64_t rows,
+               pixels::StretchRatio stretch)
+      : out_(out),
         stretch_(stretch),
         rows_(rows),
         stretched_rows_(pixels::StretchedRows(rows, stretch)),
@@ -38,7 +39,7 @@ class RowStretcher {
 
   void Put(std::span<const uint8_t> row) {
     if (stretch_.out == stretch_.in) {
-      png_.WriteRow(row);
+      out_(row);
       return;
     }
     for (; written_ < stretched_rows_; ++written_) {
@@ -46,14 +47,14 @@ class RowStretcher {
       if (tap.second != taken_) break;
       pixels::BlendRows(tap.first == taken_ ? row : std::span<const uint8_t>(previous_), row,
                         tap, row_);
-      png_.WriteRow(row_);
+      out_(row_);
     }
     std::copy(row.begin(), row.end(), previous_.begin());
     ++taken_;
   }
 
  private:
-  PngWriter& png_;
+  const PixelRowOut& out_;
   pixels::StretchRatio stretch_;
   int64_t rows_;            // of the scaled picture
   int64_t stretched_rows_;  // written in all
@@ -156,31 +157,22 @@ class BandWriter {
 
 }  // namespace
 
-void RenderPng(RenderSubject& subject, const RenderStyle& style, ByteSink& out) {
-  const int64_t rows = subject.rows->Count();
-  if (rows == 0) throw ToolError("there are no rows to draw");
-  const PixelSize size = PngSize(rows, style);
-  if (size.height > kMaxPngSide) {
-    throw ToolError("the picture would be " + std::to_string(size.height) +
-                    " pixels high, more than PNG can hold; try a smaller --scale");
-  }
-  const pixels::TextColours colours = pixels::TextColoursOf(subject.dac);
-  // Without the stretch a picture has at most the 16 text colours: it is
-  // drawn as their numbers, 4 bits a pixel, straight into the PNG's rows.
-  // The stretch blends rows into colours between them: RGB.
-  const bool indexed = !style.aspect;
-  const std::vector<Rgb> palette =
-      indexed ? std::vector<Rgb>(colours.begin(), colours.end()) : std::vector<Rgb>{};
-  PngWriter png(out, static_cast<int>(size.width), static_cast<int>(size.height), palette);
-  RowStretcher stretcher(png, png.RowBytes(), rows * pixels::kCellHeight * style.scale,
-                         StretchOf(style));
+namespace {
 
+// The picture's rows, each to `out`: as indices into the subject's 16
+// colours (two a byte) when `indexed`, else as RGB.
+void DrawRows(RenderSubject& subject, const RenderStyle& style, bool indexed, size_t out_bytes,
+              const PixelRowOut& out) {
+  const int64_t rows = subject.rows->Count();
+  const pixels::TextColours colours = pixels::TextColoursOf(subject.dac);
+  RowStretcher stretcher(out, out_bytes, rows * pixels::kCellHeight * style.scale,
+                         StretchOf(style));
   const pixels::Bit7 bit7 = Bit7For(subject, style);
   const pixels::CellStyle cell_style{style.font_width, pixels::PixelFormat::kRgb24, bit7};
   const int width = pixels::RowWidth(style.font_width);
   const size_t stride = indexed ? pixels::IndexRowBytes(width) : static_cast<size_t>(width) * 3;
   std::vector<uint8_t> band(stride * pixels::kCellHeight);
-  BandWriter bands(stretcher, width, style.scale, indexed, png.RowBytes());
+  BandWriter bands(stretcher, width, style.scale, indexed, out_bytes);
   std::vector<uint8_t> cells(static_cast<size_t>(kRowsPerRead) * kRowBytes);
   for (int64_t first = 0; first < rows; first += kRowsPerRead) {
     const int64_t count = std::min(kRowsPerRead, rows - first);
@@ -208,7 +200,40 @@ void RenderPng(RenderSubject& subject, const RenderStyle& style, ByteSink& out) 
       bands.Put(band.data(), stride);
     }
   }
+}
+
+PixelSize CheckedSize(const RenderSubject& subject, const RenderStyle& style) {
+  const int64_t rows = subject.rows->Count();
+  if (rows == 0) throw ToolError("there are no rows to draw");
+  const PixelSize size = PngSize(rows, style);
+  if (size.height > kMaxPngSide) {
+    throw ToolError("the picture would be " + std::to_string(size.height) +
+                    " pixels high, more than PNG can hold; try a smaller --scale");
+  }
+  return size;
+}
+
+}  // namespace
+
+void RenderPng(RenderSubject& subject, const RenderStyle& style, ByteSink& out) {
+  const PixelSize size = CheckedSize(subject, style);
+  // Without the stretch a picture has at most the 16 text colours: it is
+  // drawn as their numbers, 4 bits a pixel, straight into the PNG's rows.
+  // The stretch blends rows into colours between them: RGB.
+  const bool indexed = !style.aspect;
+  const pixels::TextColours colours = pixels::TextColoursOf(subject.dac);
+  const std::vector<Rgb> palette =
+      indexed ? std::vector<Rgb>(colours.begin(), colours.end()) : std::vector<Rgb>{};
+  PngWriter png(out, static_cast<int>(size.width), static_cast<int>(size.height), palette);
+  const PixelRowOut write = [&png](std::span<const uint8_t> row) { png.WriteRow(row); };
+  DrawRows(subject, style, indexed, png.RowBytes(), write);
   png.Finish();
+}
+
+PixelSize DrawRgbRows(RenderSubject& subject, const RenderStyle& style, const PixelRowOut& out) {
+  const PixelSize size = CheckedSize(subject, style);
+  DrawRows(subject, style, false, static_cast<size_t>(size.width) * 3, out);
+  return size;
 }
 
 }  // namespace cellshow

@@ -161,38 +161,6 @@ class Tokens {
   throw KeysScriptError(place.line, place.column, problem);
 }
 
-std::optional<uint64_t> DurationNs(std::string_view text) {
-  size_t digits = 0;
-  while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits]))) ++digits;
-  if (digits == 0 || digits > 7) return std::nullopt;
-  uint64_t whole = std::stoull(std::string(text.substr(0, digits)));
-  uint64_t thousandths = 0;
-  size_t at = digits;
-  if (at < text.size() && text[at] == '.') {
-    ++at;
-    int places = 0;
-    while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]))) {
-      if (places == 3) return std::nullopt;
-      thousandths = thousandths * 10 + static_cast<uint64_t>(text[at] - '0');
-      ++places;
-      ++at;
-    }
-    if (places == 0) return std::nullopt;
-    for (; places < 3; ++places) thousandths *= 10;
-  }
-  const std::string unit = Lower(text.substr(at));
-  uint64_t ms = 0;
-  if (unit == "s") {
-    ms = whole * 1000 + thousandths;
-  } else if (unit == "ms" && thousandths == 0) {
-    ms = whole;
-  } else {
-    return std::nullopt;
-  }
-  if (ms > kMaxWaitMs) return std::nullopt;
-  return ms * kNsPerMs;
-}
-
 // One character typed with `modifiers`: its bytes, or nothing when the PC
 // keyboard has no such key.
 PcKeyBytes CharacterKey(char32_t c, PcModifiers modifiers) {
@@ -348,6 +316,38 @@ class Parser {
 };
 
 }  // namespace
+
+std::optional<uint64_t> DurationNs(std::string_view text) {
+  size_t digits = 0;
+  while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits]))) ++digits;
+  if (digits == 0 || digits > 7) return std::nullopt;
+  uint64_t whole = std::stoull(std::string(text.substr(0, digits)));
+  uint64_t thousandths = 0;
+  size_t at = digits;
+  if (at < text.size() && text[at] == '.') {
+    ++at;
+    int places = 0;
+    while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]))) {
+      if (places == 3) return std::nullopt;
+      thousandths = thousandths * 10 + static_cast<uint64_t>(text[at] - '0');
+      ++places;
+      ++at;
+    }
+    if (places == 0) return std::nullopt;
+    for (; places < 3; ++places) thousandths *= 10;
+  }
+  const std::string unit = Lower(text.substr(at));
+  uint64_t ms = 0;
+  if (unit == "s") {
+    ms = whole * 1000 + thousandths;
+  } else if (unit == "ms" && thousandths == 0) {
+    ms = whole;
+  } else {
+    return std::nullopt;
+  }
+  if (ms > kMaxWaitMs) return std::nullopt;
+  return ms * kNsPerMs;
+}
 
 KeysScriptError::KeysScriptError(int line, int column, const std::string& problem)
     : std::runtime_error("line " + std::to_string(line) + ", column " + std::to_string(column) +

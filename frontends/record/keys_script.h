@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -49,6 +50,10 @@ class KeysScriptError : public std::runtime_error {
 
 // The most steps a script may come to once its repeats are spelt out.
 inline constexpr size_t kMaxKeySteps = 100'000;
+
+// A length as a script writes it (2s, 1.5s, 250ms; at most an hour), in
+// nanoseconds; nothing when `text` is not one.
+std::optional<uint64_t> DurationNs(std::string_view text);
 
 // The steps of `script`, repeats spelt out; throws KeysScriptError.
 std::vector<KeyStep> ParseKeysScript(std::string_view script);
