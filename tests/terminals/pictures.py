@@ -140,12 +140,18 @@ def levels_between(values, full):
 
 
 def fade_out_seconds(samples, full):
-    """From the first shot below 92% to the first below 8%: the fade out."""
-    start = next((t for t, v in samples if v < 0.92 * full), None)
-    end = next((t for t, v in samples if v < 0.08 * full), None)
-    if start is None or end is None:
+    """From the first shot that is any darker to the darkest: the fade out as
+    it is seen. (Not between 92% and 8%: where steps are dropped a picture
+    holds several, and where one falls against those marks moves either end
+    by a picture's time; the first step and the last are always drawn, though
+    the last, black, may be on the screen for less than a shot's time.)"""
+    start = next((i for i, (_, v) in enumerate(samples) if v < 0.98 * full), None)
+    if start is None:
         return None
-    return end - start
+    darkest = min(range(start, len(samples)), key=lambda i: samples[i][1])
+    if samples[darkest][1] > 0.08 * full:
+        return None
+    return samples[darkest][0] - samples[start][0]
 
 
 def judge_fade(samples, full):
