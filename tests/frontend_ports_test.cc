@@ -11,6 +11,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -172,11 +173,15 @@ class WindowRig final : public Rig {
 // script keeps them, waits on the host's clock.
 class FakePage final : public web::PageHost {
  public:
+  // On a virtual clock the page's sleeps and waits only move its time on,
+  // so that what happens when is exact however slow the machine is.
+  explicit FakePage(bool virtual_clock = false) : virtual_clock_(virtual_clock) {}
+
   void Draw(const pixels::Picture& /*picture*/, std::span<const pixels::CellBlock> blocks,
             uint32_t /*frame*/) override {
     std::lock_guard lock(mutex_);
     if (!blocks.empty()) ++draws_;
-    if (draws_ == 1 && first_draw_ns_ == 0) first_draw_ns_ = MonotonicNowNs();
+    if (draws_ == 1 && first_draw_ns_ == 0) first_draw_ns_ = NowNs();
     last_blocks_.assign(blocks.begin(), blocks.end());
   }
   uint32_t TakeKey() override {
@@ -188,14 +193,24 @@ class FakePage final : public web::PageHost {
   }
   void WaitForKey(std::optional<uint64_t> timeout_ns) override {
     std::unique_lock lock(mutex_);
+    if (virtual_clock_) {
+      if (keys_.empty() && timeout_ns) virtual_now_ns_ += *timeout_ns;
+      return;
+    }
     if (timeout_ns) {
       changed_.wait_for(lock, std::chrono::nanoseconds(*timeout_ns), [&] { return !keys_.empty(); });
     } else {
       changed_.wait(lock, [&] { return !keys_.empty(); });
     }
   }
-  void Sleep(uint64_t ns) override { std::this_thread::sleep_for(std::chrono::nanoseconds(ns)); }
-  uint64_t NowNs() override { return MonotonicNowNs(); }
+  void Sleep(uint64_t ns) override {
+    if (virtual_clock_) {
+      virtual_now_ns_ += ns;
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
+  }
+  uint64_t NowNs() override { return virtual_clock_ ? virtual_now_ns_.load() : MonotonicNowNs(); }
   void Text(const web::ScreenText& text) override {
     std::lock_guard lock(mutex_);
     first_row_ = text.rows[0];
@@ -234,6 +249,8 @@ class FakePage final : public web::PageHost {
   uint64_t first_draw_ns_ = 0;
   std::vector<pixels::CellBlock> last_blocks_;
   std::string first_row_;
+  const bool virtual_clock_;
+  std::atomic<uint64_t> virtual_now_ns_{1};
 };
 
 class PageRig final : public Rig {
@@ -268,14 +285,14 @@ TEST(PagePortTest, TheScreensTextReachesThePageWithItsPicture) {
 // The first picture goes up when the first retrace wait starts, not a frame
 // later when it ends; the wait itself lasts as long as ever.
 TEST(PagePortTest, TheFirstPictureIsShownWhenTheFirstRetraceWaitStarts) {
-  FakePage page;
+  FakePage page(/*virtual_clock=*/true);
   web::PagePort port(page);
   testing_support::CoreFrontend frontend(port, web::PageWaitPolicy());
   VirtualPc pc(frontend);
   pc.Text()[0] = 'A';
-  const uint64_t start_ns = MonotonicNowNs();
+  const uint64_t start_ns = page.NowNs();
   pc.WaitRetrace();
-  const uint64_t end_ns = MonotonicNowNs();
+  const uint64_t end_ns = page.NowNs();
   ASSERT_EQ(page.TakeDraws(), 1);
   // The clock starts with the core: its first retrace is a frame away.
   EXPECT_GE(end_ns - start_ns, 10'000'000U);

@@ -214,6 +214,7 @@ class StandardOutput final : public ByteSink {
  public:
   using ByteSink::Write;
   void Write(std::span<const uint8_t> bytes) override {
+    if (bytes.empty()) return;  // an empty chunk's data may have no address
     size_ += bytes.size();
     if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) Fail();
   }
