@@ -68,7 +68,8 @@ class Canvas:
 
     def ansi(self, sauce_title=None, ice=False):
         """ANSI art: SGR colours, bold for bright foregrounds, blink for bright
-        backgrounds; rows end in CR LF except full ones, which wrap."""
+        backgrounds; rows end in CR LF except full ones, which wrap, and empty ones, which
+        are a move to the next row."""
         ansi_of = [0, 4, 2, 6, 1, 5, 3, 7]  # PC colour to ANSI colour
         out = bytearray(b"\x1b[0m\x1b[2J\x1b[1;1H")
         state = None
@@ -90,7 +91,13 @@ class Canvas:
                     out += ("\x1b[" + ";".join(codes) + "m").encode()
                     state = (fg, bg)
                 out.append(ch)
-            if last < W and r < self.rows - 1:
+            if last == 0 and r < self.rows - 1:
+                # An empty row is a move to the next one: a line break
+                # right after a full row that wrapped would read, to a
+                # viewer, as the empty row such a row leaves behind.
+                out += b"\x1b[0m\x1b[%d;1H" % (r + 2)
+                state = None
+            elif last < W and r < self.rows - 1:
                 out += b"\x1b[0m\r\n"
                 state = None
         out += b"\x1b[0m"
