@@ -227,10 +227,13 @@ ALL = [
     Terminal("st-lang-c", "stterm", st, theme_by_osc=True, env={"LANG": "C", "LC_ALL": "C"},
              cursor_rgb=ST_CURSOR_RGB),
     # The PC's picture: sixel in xterm as a VT340 and in mlterm, the kitty
-    # graphics protocol in kitty, and both over the slow link.
+    # graphics protocol in kitty and konsole, and both over the slow link.
     Terminal("xterm-sixel", "xterm", xterm_vt340, graphics="sixel"),
     Terminal("mlterm-sixel", "mlterm", mlterm, graphics="sixel"),
     Terminal("kitty-pictures", "kitty", kitty, software_gl=True, graphics="kitty"),
+    # konsole says it draws sixel and answers the kitty query: it gets the
+    # kitty protocol's pictures.
+    Terminal("konsole-pictures", "konsole", konsole, graphics="kitty"),
     Terminal("xterm-sixel-far", "xterm", xterm_vt340, link_delay=SLOW_LINK_DELAY_S,
              graphics="sixel"),
     Terminal("kitty-pictures-far", "kitty", kitty, software_gl=True,
