@@ -74,6 +74,19 @@ class Suite:
 
     # ---------------------------------------------------------------- pages
 
+    def broken_page(self, sample):
+        """The sample cut short after 6000 bytes, as the page broken-page/:
+        a data file the player stops on. Returns the cut file's path."""
+        folder = os.path.join(self.work, "broken")
+        os.makedirs(folder, exist_ok=True)
+        with open(sample, "rb") as f:
+            whole = f.read()
+        data = os.path.join(folder, "SAMPLE.DAT")
+        with open(data, "wb") as f:
+            f.write(whole[:6000])
+        self.web_page(data, "broken-page")
+        return data
+
     def web_page(self, data, name, single_file=False):
         out = os.path.join(self.work, name)
         if single_file:
@@ -458,14 +471,7 @@ def main():
         suite.check("sample: B and T download the native player's files", exports)
 
         def broken():
-            folder = os.path.join(work, "broken")
-            os.makedirs(folder, exist_ok=True)
-            with open(sample, "rb") as f:
-                whole = f.read()
-            data = os.path.join(folder, "SAMPLE.DAT")
-            with open(data, "wb") as f:
-                f.write(whole[:6000])
-            suite.web_page(data, "broken-page")
+            data = suite.broken_page(sample)
             suite.open_page(browser, base + "broken-page/index.html")
             info = suite.compare_now(browser, data, [], "broken")
             state = browser.evaluate("[%s.getAttribute('exit-status'), "

@@ -303,14 +303,7 @@ def main():
         suite.check("the module compiled as the page loads, or else from its bytes", early_compile)
 
         def report_alert():
-            folder = os.path.join(work, "broken")
-            os.makedirs(folder, exist_ok=True)
-            with open(sample, "rb") as f:
-                whole = f.read()
-            data = os.path.join(folder, "SAMPLE.DAT")
-            with open(data, "wb") as f:
-                f.write(whole[:6000])
-            suite.web_page(data, "broken-page")
+            data = suite.broken_page(sample)
             suite.open_page(browser, base + "broken-page/index.html")
             state = suite.wait_idle(browser)
             report = suite.report_line(browser)
