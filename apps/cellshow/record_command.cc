@@ -19,6 +19,7 @@
 #include "authoring/base/file_io.h"
 #include "authoring/base/tool_error.h"
 #include "authoring/play_source.h"
+#include "authoring/render/render.h"
 #include "frontends/record/gif_recording.h"
 #include "frontends/record/keys_script.h"
 #include "frontends/record/record_frontend.h"
@@ -50,6 +51,10 @@ struct RecordOptions {
 };
 
 enum class Format { kGif, kCast, kSheet };
+
+pixels::FontWidth FontWidthOf(const RecordOptions& options) {
+  return options.font_width == 8 ? pixels::FontWidth::kEight : pixels::FontWidth::kNine;
+}
 
 constexpr uint64_t kMaxKeysFileBytes = 1 << 20;
 
@@ -153,16 +158,14 @@ int Run(const RecordOptions& options) {
   record::PictureSink* sink = nullptr;
   if (format == Format::kSheet) {
     RenderStyle style;
-    style.font_width =
-        options.font_width == 8 ? pixels::FontWidth::kEight : pixels::FontWidth::kNine;
+    style.font_width = FontWidthOf(options);
     style.scale = options.scale;
     style.aspect = options.aspect;
     sheet = std::make_unique<SheetRecording>(std::move(moments), style, options.columns);
     sink = sheet.get();
   } else if (format == Format::kGif) {
     record::GifStyle style;
-    style.font_width =
-        options.font_width == 8 ? pixels::FontWidth::kEight : pixels::FontWidth::kNine;
+    style.font_width = FontWidthOf(options);
     style.scale = options.scale;
     style.aspect = options.aspect;
     gif = std::make_unique<record::GifRecording>(style, write);
@@ -272,7 +275,7 @@ Command AddRecordCommand(CLI::App& root) {
       ->check(CLI::Range(1, kMaxSheetColumns))
       ->type_name("N");
   app->add_option("--scale", options->scale, "GIF, PNG: whole pixels per pixel (1 to 8)")
-      ->check(CLI::Range(1, 8))
+      ->check(CLI::Range(1, kMaxRenderScale))
       ->type_name("N");
   app->add_option("--font-width", options->font_width, "GIF, PNG: 8 or 9 pixels per cell (default 9)")
       ->check(CLI::IsMember({8, 9}))
