@@ -155,5 +155,17 @@ TEST(ErasedInTerminalColoursTest, WantsEveryCellBlankInTheDefaultBackground) {
   EXPECT_FALSE(ErasedInTerminalColours(screen)) << "the PC's black is not the terminal's background";
 }
 
+// A pseudo-terminal read ends anywhere, also inside a character: the screen
+// the checks read must not turn such a character into U+FFFD.
+TEST(VtermScreenTest, TakesACharacterSplitBetweenReads) {
+  const std::string text = "A\u2591B\u2592\u00b7";  // A░B▒·
+  for (size_t split = 1; split < text.size(); ++split) {
+    VtermScreen screen(2, 10);
+    screen.Feed(text.substr(0, split));
+    screen.Feed(text.substr(split));
+    EXPECT_EQ(screen.RowText(0, 5), "A\u2591B\u2592\u00b7") << "split after byte " << split;
+  }
+}
+
 }  // namespace
 }  // namespace cellshow::e2e

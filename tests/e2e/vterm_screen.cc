@@ -77,10 +77,34 @@ VtermScreen::VtermScreen(int rows, int cols) : rows_(rows), cols_(cols) {
 
 VtermScreen::~VtermScreen() { vterm_free(vt_); }
 
+namespace {
+
+// How many bytes at the end of `bytes` begin a UTF-8 character that the
+// next read completes.
+size_t IncompleteUtf8Tail(std::string_view bytes) {
+  const size_t look = std::min<size_t>(bytes.size(), 3);
+  for (size_t back = 1; back <= look; ++back) {
+    const auto byte = static_cast<unsigned char>(bytes[bytes.size() - back]);
+    if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+    const size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+    return length > back ? back : 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
 void VtermScreen::Feed(std::string_view bytes) {
-  if (bytes.empty()) return;
+  // libvterm 0.1.4 turns a character split between two writes into U+FFFD
+  // when text came before it in the first write; a pseudo-terminal read
+  // splits anywhere, so the split character is held until it is whole.
+  held_utf8_.append(bytes);
+  const size_t tail = IncompleteUtf8Tail(held_utf8_);
+  const std::string whole = held_utf8_.substr(0, held_utf8_.size() - tail);
+  held_utf8_.erase(0, held_utf8_.size() - tail);
+  if (whole.empty()) return;
   const size_t replies_before = replies_.size();
-  vterm_input_write(vt_, bytes.data(), bytes.size());
+  vterm_input_write(vt_, whole.data(), whole.size());
   vterm_screen_flush_damage(screen_);
   reply_bytes_ += replies_.size() - replies_before;
 }

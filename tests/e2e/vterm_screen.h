@@ -150,6 +150,7 @@ class VtermScreen {
   VTermScreen* screen_ = nullptr;
   VTermState* state_ = nullptr;
   std::string replies_;
+  std::string held_utf8_;  // the start of a character the next Feed completes
   bool cursor_visible_ = true;
   bool cursor_blink_ = true;
   bool alt_screen_ = false;
