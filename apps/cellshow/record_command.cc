@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cctype>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -25,6 +24,7 @@
 #include "frontends/record/record_frontend.h"
 #include "frontends/record/record_progress.h"
 #include "navigation/program.h"
+#include "platform/ascii_case.h"
 #include "platform/host_time.h"
 #include "presentation/player.h"
 
@@ -58,15 +58,10 @@ pixels::FontWidth FontWidthOf(const RecordOptions& options) {
 
 constexpr uint64_t kMaxKeysFileBytes = 1 << 20;
 
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 Format FormatOf(const RecordOptions& options) {
   const std::string named =
       options.format.empty()
-          ? Lower(std::filesystem::path(options.output).extension().string())
+          ? AsciiLower(std::filesystem::path(options.output).extension().string())
           : "." + options.format;
   if (named == ".gif") return Format::kGif;
   if (named == ".cast") return Format::kCast;

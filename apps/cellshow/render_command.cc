@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +22,7 @@
 #include "authoring/play_source.h"
 #include "authoring/render/cell_rows.h"
 #include "authoring/render/render.h"
+#include "platform/ascii_case.h"
 
 namespace cellshow::tool {
 namespace {
@@ -47,11 +47,6 @@ struct RenderOptions {
 
 enum class Format { kPng, kHtml, kAnsi };
 
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 constexpr const char* kStandardOutput = "-";
 
 Format FormatOf(const RenderOptions& options) {
@@ -60,7 +55,7 @@ Format FormatOf(const RenderOptions& options) {
   }
   const std::string named =
       options.format.empty()
-          ? Lower(std::filesystem::path(options.output).extension().string())
+          ? AsciiLower(std::filesystem::path(options.output).extension().string())
           : "." + options.format;
   if (named == ".png") return Format::kPng;
   if (named == ".html" || named == ".htm") return Format::kHtml;

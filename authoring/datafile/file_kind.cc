@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -16,18 +15,13 @@
 #include "authoring/base/tool_error.h"
 #include "authoring/pictures/picture.h"
 #include "authoring/pictures/sauce.h"
+#include "platform/ascii_case.h"
 #include "presentation/records.h"
 
 namespace cellshow {
 namespace {
 
 constexpr size_t kTailBytes = 128;
-
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
 
 size_t ReadAt(int fd, uint8_t* buffer, size_t count, off_t offset) {
   size_t done = 0;
@@ -46,7 +40,7 @@ FileKind KindOf(const std::filesystem::path& path, std::span<const uint8_t> head
                 std::span<const uint8_t> tail) {
   if (head.size() >= 4 && std::memcmp(head.data(), "\x7F" "ELF", 4) == 0) return FileKind::kProgram;
   if (head.size() >= 2 && head[0] == 'M' && head[1] == 'Z') return FileKind::kProgram;
-  const std::string extension = Lower(path.extension().string());
+  const std::string extension = AsciiLower(path.extension().string());
   if (extension == ".toml") return FileKind::kManifest;
   if (tail.size() >= static_cast<size_t>(kSauceBytes) &&
       std::memcmp(tail.data() + tail.size() - kSauceBytes, "SAUCE00", 7) == 0) {

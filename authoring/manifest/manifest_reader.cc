@@ -3,7 +3,6 @@
 // numbers, and pictures loaded and fitted.
 
 #include <algorithm>
-#include <cctype>
 #include <istream>
 #include <map>
 #include <memory>
@@ -20,6 +19,7 @@
 #include "authoring/manifest/manifest_nesting.h"
 #include "authoring/manifest/nearest_key.h"
 #include "authoring/manifest/toml_library.h"
+#include "platform/ascii_case.h"
 #include "platform/printable_text.h"
 #include "presentation/records.h"
 
@@ -258,9 +258,7 @@ std::string Reader::BareName(Fields& fields, const char* key, const std::string&
 
 void Reader::ReadOutputNames(Fields& fields) {
   result_.data_file_name = BareName(fields, "data_file", kDefaultDataFileName, kFileNameCapacity);
-  std::string stem = std::filesystem::path(result_.data_file_name).stem().string();
-  std::transform(stem.begin(), stem.end(), stem.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string stem = AsciiLower(std::filesystem::path(result_.data_file_name).stem().string());
   result_.program_name = BareName(fields, "program", stem + "-player", 255);
 }
 

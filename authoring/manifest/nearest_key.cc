@@ -1,15 +1,16 @@
 #include "authoring/manifest/nearest_key.h"
 
 #include <algorithm>
-#include <cctype>
 #include <vector>
+
+#include "platform/ascii_case.h"
 
 namespace cellshow {
 namespace {
 
 constexpr int kMostEdits = 2;
 
-char Folded(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+char Folded(char c) { return AsciiLower(c); }
 
 }  // namespace
 

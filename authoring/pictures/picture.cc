@@ -4,13 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 
 #include "authoring/base/file_io.h"
 #include "authoring/base/regular_file.h"
 #include "authoring/base/tool_error.h"
+#include "platform/ascii_case.h"
 
 namespace cellshow {
 namespace {
@@ -82,9 +82,7 @@ bool DecodedPicture::UsesBit7() const {
 }
 
 PictureDecoder DecoderFor(const std::filesystem::path& path) {
-  std::string extension = path.extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string extension = AsciiLower(path.extension().string());
   if (extension == ".bin") return DecodeBinPicture;
   if (extension == ".ans") return DecodeAnsiPicture;
   if (extension == ".txt") return DecodeTextPicture;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/ascii_case.h"
 #include "platform/utf8.h"
 
 namespace cellshow::record {
@@ -13,12 +14,6 @@ namespace {
 constexpr uint64_t kNsPerMs = 1'000'000;
 constexpr uint64_t kMaxWaitMs = 3'600'000;
 constexpr uint64_t kMaxRepeat = 10'000;
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 struct NamedKey {
   const char* name;
@@ -38,7 +33,7 @@ constexpr std::array<NamedKey, 26> kNamedKeys{{
 }};
 
 std::optional<PcKey> NamedKeyOf(std::string_view name) {
-  const std::string lower = Lower(name);
+  const std::string lower = AsciiLower(name);
   for (const NamedKey& named : kNamedKeys) {
     if (lower == named.name) return named.key;
   }
@@ -168,7 +163,7 @@ PcKeyBytes CharacterKey(char32_t c, PcModifiers modifiers) {
   if (modifiers.ctrl || modifiers.alt) {
     if (c > 0x7E || c < 0x21) return {};
     const char us_key = static_cast<char>(c);
-    return BytesOfModifiedCharacterKey(us_key, static_cast<char32_t>(std::tolower(us_key)),
+    return BytesOfModifiedCharacterKey(us_key, static_cast<char32_t>(AsciiLower(us_key)),
                                        modifiers);
   }
   if (modifiers.shift) {
@@ -185,7 +180,7 @@ std::pair<PcModifiers, std::string_view> SplitModifiers(std::string_view word) {
   for (;;) {
     const size_t dash = word.find('-');
     if (dash == std::string_view::npos || dash + 1 >= word.size()) break;
-    const std::string prefix = Lower(word.substr(0, dash));
+    const std::string prefix = AsciiLower(word.substr(0, dash));
     if (prefix == "shift") {
       modifiers.shift = true;
     } else if (prefix == "ctrl") {
@@ -202,7 +197,7 @@ std::pair<PcModifiers, std::string_view> SplitModifiers(std::string_view word) {
 
 PcKeyBytes KeyOfWord(const Token& token) {
   const auto [modifiers, name] = SplitModifiers(token.text);
-  const std::string lower = Lower(name);
+  const std::string lower = AsciiLower(name);
   if (modifiers.ctrl && !modifiers.alt && !modifiers.shift && (lower == "break" || lower == "c")) {
     return PcKeyBytes::CtrlBreak();
   }
@@ -294,7 +289,7 @@ class Parser {
   }
 
   std::vector<KeyStep> Word(const Token& token) {
-    const std::string lower = Lower(token.text);
+    const std::string lower = AsciiLower(token.text);
     if (lower == "idle") return {{KeyStep::Kind::kIdle, {}, 0}};
     if (lower != "wait") return {{KeyStep::Kind::kKey, KeyOfWord(token), 0}};
     if (token.repeat > 1) Fail(token.repeat_place, "repeat the wait's length instead: wait 3s");
@@ -336,7 +331,7 @@ std::optional<uint64_t> DurationNs(std::string_view text) {
     if (places == 0) return std::nullopt;
     for (; places < 3; ++places) thousandths *= 10;
   }
-  const std::string unit = Lower(text.substr(at));
+  const std::string unit = AsciiLower(text.substr(at));
   uint64_t ms = 0;
   if (unit == "s") {
     ms = whole * 1000 + thousandths;

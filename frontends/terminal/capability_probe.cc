@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <optional>
 #include <string_view>
 #include <vector>
+
+#include "platform/ascii_case.h"
 
 namespace cellshow::terminal {
 namespace {
@@ -166,10 +167,7 @@ bool DrawsCursor(const ProbeEnvironment& environment, const ProbeAnswers& answer
 }
 
 bool NamesKonsole(std::string_view name) {
-  std::string lower(name);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return lower.find("konsole") != std::string::npos;
+  return AsciiLower(name).find("konsole") != std::string::npos;
 }
 
 }  // namespace

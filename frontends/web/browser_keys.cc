@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/ascii_case.h"
 #include "platform/utf8.h"
 
 namespace cellshow::web {
@@ -50,8 +51,6 @@ char UsKeyOfCode(std::string_view code) {
   return 0;
 }
 
-char32_t Lower(char32_t c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
-
 }  // namespace
 
 PcKeyBytes PcKeyOfBrowserKey(std::string_view key, std::string_view code,
@@ -68,8 +67,8 @@ PcKeyBytes PcKeyOfBrowserKey(std::string_view key, std::string_view code,
   // Ctrl and Alt together are AltGr on most layouts: the character it typed.
   if (modifiers.ctrl != modifiers.alt) {
     char us_key = UsKeyOfCode(code);
-    if (us_key == 0 && *typed < 0x80) us_key = static_cast<char>(Lower(*typed));
-    return BytesOfModifiedCharacterKey(us_key, Lower(*typed), pc);
+    if (us_key == 0 && *typed < 0x80) us_key = static_cast<char>(AsciiLower(*typed));
+    return BytesOfModifiedCharacterKey(us_key, AsciiLower(*typed), pc);
   }
   const std::optional<uint8_t> byte = TypedCharacterByte(*typed);
   return byte ? PcKeyBytes::Character(*byte) : PcKeyBytes{};
