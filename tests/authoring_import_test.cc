@@ -150,9 +150,10 @@ const std::vector<ImportCase>& Cases() {
        {"line 1: the line fills all 80 columns and the line break after it leaves an empty row, "
         "as the scene's viewers show it; wrap = \"deferred\" leaves none (and 2 more lines like "
         "it)"}},
-      {"wrap = immediate keeps the scene's rule for terminal art", DecodeAnsiPicture,
-       TerminalLines(3), With([](PictureOptions& o) { o.wrap = WrapRule::kImmediate; }), 5,
-       {{1, 2, ' ', 0x07}, {1, 5, 'x', 0x07}}, {"(and 2 more lines like it)"}},
+      {"wrap = immediate keeps the scene's rule for terminal art, with no warning (asked for)",
+       DecodeAnsiPicture, TerminalLines(3),
+       With([](PictureOptions& o) { o.wrap = WrapRule::kImmediate; }), 5,
+       {{1, 2, ' ', 0x07}, {1, 5, 'x', 0x07}}, {}},
       {"a full line that runs on keeps the scene's rule", DecodeAnsiPicture,
        std::string(80, 'x') + "\r\n" + std::string(80, 'y') + "z\r\n" + std::string(80, 'w') +
            "\r\n",

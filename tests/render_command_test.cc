@@ -539,9 +539,8 @@ TEST(RenderCommand, PictureOptionsAsViewTakesThem) {
       {"terminal art found so", {"terminal.ans", "-o", "out.png"}, 0, "3 rows\n",
        "read with --wrap deferred, which leaves no empty rows (--wrap immediate reads it as the "
        "scene's viewers would)", ""},
-      {"the scene's rule asked for", {"terminal.ans", "-o", "out.png", "--wrap", "immediate"}, 0,
-       "5 rows\n", "leaves an empty row, as the scene's viewers show it; --wrap deferred leaves "
-       "none", ""},
+      {"the scene's rule asked for: its empty rows need no warning",
+       {"terminal.ans", "-o", "out.png", "--wrap", "immediate"}, 0, "5 rows\n", "", ""},
       {"width of a .bin", {"narrow.bin", "-o", "out.png", "--width", "40"}, 0, "4 rows\n", "", ""},
       {"width not given", {"narrow.bin", "-o", "out.png"}, 0, "2 rows\n", "", ""},
       {"approximate", {"eighths.ans", "-o", "out.ans", "--approximate"}, 0, "1 row\n",

@@ -135,7 +135,7 @@ uint8_t AnsiPen::Attribute() const {
 
 std::vector<std::string> AnsiInterpreter::Warnings(OptionSpelling spelling) const {
   std::vector<std::pair<int, std::string>> lines;
-  if (wrap_rows_ > 0) {
+  if (wrap_rows_ > 0 && wrap_source_ == WrapSource::kDefault) {
     lines.emplace_back(first_wrap_line_,
                        "line " + std::to_string(first_wrap_line_) + ": the line fills all " +
                            std::to_string(canvas_.width()) +

@@ -59,9 +59,14 @@ struct AnsiPen {
   uint8_t Attribute() const;
 };
 
+// Whether the author named the wrap rule: a rule chosen on purpose needs no
+// warning about the empty rows it leaves.
+enum class WrapSource : uint8_t { kDefault, kChosen };
+
 class AnsiInterpreter {
  public:
-  AnsiInterpreter(int width, WrapRule wrap) : canvas_(width), wrap_(wrap) {}
+  AnsiInterpreter(int width, WrapRule wrap, WrapSource source = WrapSource::kDefault)
+      : canvas_(width), wrap_(wrap), wrap_source_(source) {}
 
   void Apply(const AnsiEvent& event);
 
@@ -111,6 +116,7 @@ class AnsiInterpreter {
 
   AnsiCanvas canvas_;
   WrapRule wrap_;
+  WrapSource wrap_source_;
   AnsiPen pen_;
   // The cursor may stand below the last row a picture may have: only what
   // is drawn there is refused (a last line's line break is no row). Moves

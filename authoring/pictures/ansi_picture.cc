@@ -78,7 +78,8 @@ struct Reading {
 Reading Interpret(std::span<const uint8_t> data, Encoding encoding, int width, WrapRule wrap,
                   const PictureOptions& options) {
   AnsiParser parser(data, encoding.encoding, options.approximate);
-  AnsiInterpreter interpreter(width, wrap);
+  AnsiInterpreter interpreter(width, wrap,
+                              options.wrap ? WrapSource::kChosen : WrapSource::kDefault);
   try {
     for (AnsiEvent event; parser.Next(event);) interpreter.Apply(event);
   } catch (const ToolError& error) {

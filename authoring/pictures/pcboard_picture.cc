@@ -84,7 +84,8 @@ DecodedPicture DecodePcBoardPicture(std::span<const uint8_t> bytes,
   const std::string_view text(reinterpret_cast<const char*>(split.data.data()), split.data.size());
   const int width = ArtColumns(split, options);
   AnsiParser parser(split.data, TextEncoding::kCp437);
-  AnsiInterpreter interpreter(width, options.wrap.value_or(WrapRule::kImmediate));
+  AnsiInterpreter interpreter(width, options.wrap.value_or(WrapRule::kImmediate),
+                              options.wrap ? WrapSource::kChosen : WrapSource::kDefault);
   size_t code_end = 0;  // the bytes of a code taken are not drawn
   for (AnsiEvent event; parser.Next(event);) {
     if (event.kind == AnsiEventKind::kPrint && event.offset < code_end) continue;
