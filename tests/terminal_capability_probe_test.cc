@@ -356,6 +356,8 @@ TEST(CapabilityProbeTest, TheAnswersAboutPictures) {
   ProbeEnvironment screen;
   screen.term = "screen.xterm-256color";
   EXPECT_EQ(ProbeQueries(screen).find("\x1b_G"), std::string::npos) << "an APC is screen's";
+  EXPECT_EQ(ProbeQueries(screen).find("\x1b]11;?"), std::string::npos)
+      << "passed on, answered after the multiplexer's own device attributes";
 
   const ProbeAnswers kitty = AnswersFrom(
       "\x1b]11;rgb:f0f0/ecec/d8d8\x1b\\\x1b_Gi=31;OK\x1b\\\x1b[6;26;11t\x1b[4;780;1100t"

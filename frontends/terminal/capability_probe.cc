@@ -250,7 +250,12 @@ std::string ProbeQueries(const ProbeEnvironment& environment) {
     out += "\x1b]4;" + std::to_string(entry) + ";?\x1b\\";
   }
   out += "\x1b]4;14;?;15;?\x1b\\";  // does it read every pair of one sequence?
-  out += "\x1b]11;?\x1b\\";       // the background's colour
+  // The background's colour, which only the pictures use. A multiplexer
+  // answers the device attributes itself but passes this query on to the
+  // terminal outside, whose answer then comes after the probe has ended and,
+  // when the player is gone by then (a report at once), lands on the
+  // shell's line.
+  if (!InsideMultiplexer(environment)) out += "\x1b]11;?\x1b\\";
   out += "\x1b]12;?\x1b\\";       // the cursor's colour
   // Where the test character lands; the take-over's clear erases it. On
   // row 2: a terminal that answers with a plain cursor report (st) then
