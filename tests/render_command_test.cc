@@ -527,6 +527,7 @@ TEST(RenderCommand, PictureOptionsAsViewTakesThem) {
   WriteFile("eighths.ans", std::vector<uint8_t>(eighths.begin(), eighths.end()));
   const std::string accent = "\xC3\xA9";
   WriteFile("accent.ans", std::vector<uint8_t>(accent.begin(), accent.end()));
+  WriteFile("plain.txt", std::vector<uint8_t>{'h', 'i'});
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -552,6 +553,14 @@ TEST(RenderCommand, PictureOptionsAsViewTakesThem) {
       {"encoding guessed", {"accent.ans", "-o", "out.ans"}, 0, "1 row\n", "", "\x82"},
       {"encoding given", {"accent.ans", "-o", "out.ans", "--encoding", "cp437"}, 0, "1 row\n",
        "", "\xC3\xA9"},
+      // A flag the kind of picture does not take is refused, not ignored.
+      {"width of a text picture", {"plain.txt", "-o", "out.png", "--width", "40"}, 1, "",
+       "--width applies only to .ans, .bin, .adf, .pcb, .tnd and .avt pictures, not to "
+       "'plain.txt'", ""},
+      {"wrap of a .bin", {"narrow.bin", "-o", "out.png", "--wrap", "deferred"}, 1, "",
+       "--wrap applies only to .ans and .pcb pictures", ""},
+      {"approximate for a .bin", {"narrow.bin", "-o", "out.png", "--approximate"}, 1, "",
+       "--approximate applies only to text and .ans pictures", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,5 +1,8 @@
 #include "apps/cellshow/picture_flags.h"
 
+#include "authoring/base/file_io.h"
+#include "authoring/base/tool_error.h"
+
 namespace cellshow::tool {
 
 bool PictureFlags::Given() const {
@@ -18,12 +21,34 @@ PictureOptions PictureFlags::Options() const {
   return options;
 }
 
+void PictureFlags::CheckTakenBy(const std::filesystem::path& picture) const {
+  const PictureDecoder decoder = DecoderFor(picture);
+  if (decoder == nullptr) return;  // the loader names the unknown kind
+  const struct {
+    bool given;
+    PictureOption option;
+    const char* flag;
+  } flags[] = {
+      {!encoding.empty(), PictureOption::kEncoding, "--encoding"},
+      {!wrap.empty(), PictureOption::kWrap, "--wrap"},
+      {width > 0, PictureOption::kWidth, "--width"},
+      {approximate, PictureOption::kApproximate, "--approximate"},
+  };
+  for (const auto& flag : flags) {
+    if (flag.given && !OptionApplies(flag.option, decoder)) {
+      throw ToolError(std::string(flag.flag) + " applies only to " +
+                      KindsTakingOption(flag.option) + ", not to " +
+                      Quoted(picture));
+    }
+  }
+}
+
 void AddPictureFlags(CLI::App& app, PictureFlags& flags) {
   app.add_option("--encoding", flags.encoding, "cp437 or utf-8, instead of the guess")
       ->check(CLI::IsMember({"cp437", "utf-8"}))
       ->type_name("ENCODING");
   app.add_option("--wrap", flags.wrap,
-                 ".ans: immediate or deferred (default: as the file shows it was made)")
+                 ".ans and .pcb: immediate or deferred (default: as the file shows it was made)")
       ->check(CLI::IsMember({"immediate", "deferred"}))
       ->type_name("RULE");
   app.add_option("--width", flags.width, ".ans, .bin, .adf, .pcb, .tnd and .avt: columns per line")

@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <filesystem>
 #include <string>
 
 #include "authoring/pictures/picture.h"
@@ -21,6 +22,9 @@ struct PictureFlags {
   bool Given() const;
   // As the decoders take them; their messages name these flags.
   PictureOptions Options() const;
+  // Throws ToolError naming the first flag given that pictures like
+  // `picture` do not take (--width for an .xb, whose width is its own).
+  void CheckTakenBy(const std::filesystem::path& picture) const;
 };
 
 void AddPictureFlags(CLI::App& app, PictureFlags& flags);

@@ -102,6 +102,7 @@ RenderSubject PictureSubject(const RenderOptions& options) {
                     " is from its name (" + kPictureKinds +
                     "); for a data file give --menu or --page");
   }
+  options.picture.CheckTakenBy(options.file);
   DecodedPicture picture = LoadPicture(options.file, options.picture.Options());
   if (!options.quiet) {
     for (const std::string& warning : picture.warnings) {

@@ -68,6 +68,7 @@ Command AddViewCommand(CLI::App& root) {
   return {app, [options] {
             const std::filesystem::path path(options->picture);
             RequireRegularFile(path);
+            options->flags.CheckTakenBy(path);
             const DecodedPicture picture = LoadPicture(path, options->flags.Options());
             for (const std::string& warning : picture.warnings) {
               PrintLines(stderr, "cellshow view: warning: " + path.string() + ": ", warning);

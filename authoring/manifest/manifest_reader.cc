@@ -307,11 +307,10 @@ std::optional<PictureCells> Reader::Picture(Fields& fields, const char* key, Fit
   if (node == nullptr) return std::nullopt;
   std::string name;
   PictureOptions options;
-  // The options given, each with the kinds of picture it applies to.
+  // The options given, by the names the manifest gives them.
   struct Given {
     const char* option;
-    std::vector<PictureDecoder> kinds;
-    const char* kinds_text;
+    PictureOption kind;
   };
   std::vector<Given> given;
   if (const auto* text = node->as_string()) {
@@ -322,24 +321,17 @@ std::optional<PictureCells> Reader::Picture(Fields& fields, const char* key, Fit
     if (file == nullptr) picture.Missing("'file' must name the picture file");
     if (!file->is_string()) picture.Fail(file, "'file' must name the picture file");
     name = file->as_string()->get();
-    const std::vector<PictureDecoder> text_kinds = {DecodeTextPicture, DecodeCp437TextPicture};
     if (picture.Find("attribute") != nullptr) {
-      given.push_back({"attribute", text_kinds, "text pictures (.txt, .asc, .nfo, .diz)"});
+      given.push_back({"attribute", PictureOption::kAttribute});
       options.text_attribute =
           static_cast<uint8_t>(picture.Integer("attribute", 0, 255, kBlankAttr));
     }
     if (picture.Find("ice_colors") != nullptr) {
-      given.push_back({"ice_colors",
-                       {DecodeAnsiPicture, DecodeXBinPicture, DecodeArtworxPicture,
-                        DecodeIceDrawPicture, DecodePcBoardPicture, DecodeTundraPicture,
-                        DecodeAvatarPicture},
-                       ".ans, .xb, .adf, .idf, .pcb, .tnd and .avt pictures"});
+      given.push_back({"ice_colors", PictureOption::kIceColors});
       options.ice_colors = picture.Bool("ice_colors", false);
     }
     if (const toml::node* encoding = picture.Find("encoding")) {
-      std::vector<PictureDecoder> kinds = text_kinds;
-      kinds.push_back(DecodeAnsiPicture);
-      given.push_back({"encoding", kinds, "text and .ans pictures"});
+      given.push_back({"encoding", PictureOption::kEncoding});
       const auto* value = encoding->as_string();
       if (value != nullptr && value->get() == "cp437") {
         options.encoding = TextEncoding::kCp437;
@@ -350,7 +342,7 @@ std::optional<PictureCells> Reader::Picture(Fields& fields, const char* key, Fit
       }
     }
     if (const toml::node* wrap = picture.Find("wrap")) {
-      given.push_back({"wrap", {DecodeAnsiPicture, DecodePcBoardPicture}, ".ans and .pcb pictures"});
+      given.push_back({"wrap", PictureOption::kWrap});
       const auto* value = wrap->as_string();
       if (value != nullptr && value->get() == "immediate") {
         options.wrap = WrapRule::kImmediate;
@@ -361,16 +353,11 @@ std::optional<PictureCells> Reader::Picture(Fields& fields, const char* key, Fit
       }
     }
     if (picture.Find("approximate") != nullptr) {
-      std::vector<PictureDecoder> kinds = text_kinds;
-      kinds.push_back(DecodeAnsiPicture);
-      given.push_back({"approximate", kinds, "text and .ans pictures"});
+      given.push_back({"approximate", PictureOption::kApproximate});
       options.approximate = picture.Bool("approximate", false);
     }
     if (picture.Find("width") != nullptr) {
-      given.push_back({"width",
-                       {DecodeAnsiPicture, DecodeBinPicture, DecodeArtworxPicture,
-                        DecodePcBoardPicture, DecodeTundraPicture, DecodeAvatarPicture},
-                       ".ans, .bin, .adf, .pcb, .tnd and .avt pictures"});
+      given.push_back({"width", PictureOption::kWidth});
       options.width = picture.Integer("width", 1, kMaxPictureWidth, std::nullopt);
     }
     picture.Finish();
@@ -388,9 +375,10 @@ std::optional<PictureCells> Reader::Picture(Fields& fields, const char* key, Fit
          QuotedText(name) + " is not a picture kind pack knows; use " + std::string(kPictureKinds));
   }
   for (const Given& option : given) {
-    if (std::find(option.kinds.begin(), option.kinds.end(), decoder) == option.kinds.end()) {
+    if (!OptionApplies(option.kind, decoder)) {
       Fail(place, context,
-           std::string("'") + option.option + "' applies only to " + option.kinds_text);
+           std::string("'") + option.option + "' applies only to " +
+               KindsTakingOption(option.kind));
     }
   }
   if (std::find(result_.picture_files.begin(), result_.picture_files.end(), name) ==

@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
+#include <stdexcept>
 
 #include "authoring/base/file_io.h"
 #include "authoring/base/regular_file.h"
@@ -97,6 +99,52 @@ PictureDecoder DecoderFor(const std::filesystem::path& path) {
   if (extension == ".avt") return DecodeAvatarPicture;
   return nullptr;
 }
+
+namespace {
+
+struct OptionKinds {
+  PictureOption option;
+  std::array<PictureDecoder, 7> kinds;  // the rest null
+  const char* kinds_text;
+};
+
+const OptionKinds kOptionKinds[] = {
+    {PictureOption::kAttribute,
+     {DecodeTextPicture, DecodeCp437TextPicture},
+     "text pictures (.txt, .asc, .nfo, .diz)"},
+    {PictureOption::kIceColors,
+     {DecodeAnsiPicture, DecodeXBinPicture, DecodeArtworxPicture, DecodeIceDrawPicture,
+      DecodePcBoardPicture, DecodeTundraPicture, DecodeAvatarPicture},
+     ".ans, .xb, .adf, .idf, .pcb, .tnd and .avt pictures"},
+    {PictureOption::kEncoding,
+     {DecodeTextPicture, DecodeCp437TextPicture, DecodeAnsiPicture},
+     "text and .ans pictures"},
+    {PictureOption::kWrap, {DecodeAnsiPicture, DecodePcBoardPicture}, ".ans and .pcb pictures"},
+    {PictureOption::kApproximate,
+     {DecodeTextPicture, DecodeCp437TextPicture, DecodeAnsiPicture},
+     "text and .ans pictures"},
+    {PictureOption::kWidth,
+     {DecodeAnsiPicture, DecodeBinPicture, DecodeArtworxPicture, DecodePcBoardPicture,
+      DecodeTundraPicture, DecodeAvatarPicture},
+     ".ans, .bin, .adf, .pcb, .tnd and .avt pictures"},
+};
+
+const OptionKinds& KindsOf(PictureOption option) {
+  for (const OptionKinds& entry : kOptionKinds) {
+    if (entry.option == option) return entry;
+  }
+  throw std::logic_error("a picture option without its kinds");
+}
+
+}  // namespace
+
+bool OptionApplies(PictureOption option, PictureDecoder decoder) {
+  if (decoder == nullptr) return false;
+  const auto& kinds = KindsOf(option).kinds;
+  return std::find(kinds.begin(), kinds.end(), decoder) != kinds.end();
+}
+
+const char* KindsTakingOption(PictureOption option) { return KindsOf(option).kinds_text; }
 
 DecodedPicture LoadPicture(const std::filesystem::path& path, const PictureOptions& options) {
   const PictureDecoder decoder = DecoderFor(path);

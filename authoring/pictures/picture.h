@@ -115,6 +115,15 @@ inline constexpr const char* kPictureKinds =
 // The decoder for a file name's extension (case-insensitive), or null.
 PictureDecoder DecoderFor(const std::filesystem::path& path);
 
+// The options that only some kinds of picture take, for the manifest's
+// picture tables and the command line alike.
+enum class PictureOption : uint8_t { kAttribute, kIceColors, kEncoding, kWrap, kApproximate, kWidth };
+
+// Whether pictures that `decoder` reads take `option`.
+bool OptionApplies(PictureOption option, PictureDecoder decoder);
+// The kinds of picture that take `option`, in words: ".ans and .pcb pictures".
+const char* KindsTakingOption(PictureOption option);
+
 // Reads and decodes a picture file; errors name the file.
 DecodedPicture LoadPicture(const std::filesystem::path& path, const PictureOptions& options);
 
