@@ -63,7 +63,8 @@ TextScreen BoxedMenu(int selected, uint8_t border) {
   for (int row = 3; row <= 15; ++row) {
     const bool edge = row == 3 || row == 15;
     Write(screen, row, left, edge ? "\xC9" : "\xBA", border);
-    Write(screen, row, left + 1, std::string(static_cast<size_t>(right - left - 1), edge ? '\xCD' : ' '),
+    Write(screen, row, left + 1,
+          std::string(static_cast<size_t>(right - left - 1), edge ? '\xCD' : ' '),
           edge ? border : kLabel);
     Write(screen, row, right, edge ? "\xBB" : "\xBA", border);
   }
@@ -169,8 +170,8 @@ TEST(StillHighlightTest, AMenuJustDrawnShowsItsBar) {
   };
   for (const auto& c : cases) {
     const Highlight got = FindStillHighlight(c.screen);
-    EXPECT_EQ(got.row, c.want_row) << c.what << ": [" << got.first_column << ", "
-                                   << got.end_column << ")";
+    EXPECT_EQ(got.row, c.want_row)
+        << c.what << ": [" << got.first_column << ", " << got.end_column << ")";
     if (c.want_row != kNoRow && got.row == c.want_row) {
       EXPECT_EQ(got.first_column, kLabelColumn) << c.what;
       EXPECT_EQ(got.end_column, kLabelEnd) << c.what;
