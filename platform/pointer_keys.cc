@@ -44,6 +44,8 @@ std::optional<PcKey> PointerKeys::Step(int highlight_row) {
 std::optional<PcKey> PointerKeys::Seen(const TextScreen& screen) {
   if (screen_ && *screen_ == screen) return std::nullopt;
   highlight_ = screen_ ? FindHighlight(*screen_, screen) : Highlight{};
+  // A menu just drawn has shown no move yet: its first click counts too.
+  if (highlight_.row == kNoRow) highlight_ = FindStillHighlight(screen);
   screen_ = screen;
   if (!walk_) return std::nullopt;
   if (highlight_.row == kNoRow) {

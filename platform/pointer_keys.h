@@ -6,7 +6,8 @@
 //     label in the highlight's columns it is the highlight walked there with
 //     Up or Down, one key a picture, for as long as each key brings it
 //     nearer (the front end knows no menu: only where a highlight has been
-//     seen moving, platform/screen_highlight.h, and where a label stands);
+//     seen moving or, on a screen that showed no move, where a selection
+//     bar stands, platform/screen_highlight.h, and where a label stands);
 //   - the wheel, or a swipe, is Up and Down a step (PgUp and PgDn when
 //     paged, with Shift or Ctrl held);
 //   - a right click, or a two-finger tap, is Esc.
@@ -59,7 +60,8 @@ class PointerKeys {
   // A screen the front end shows; the next key of a walk, if it goes on.
   std::optional<PcKey> Seen(const TextScreen& screen);
 
-  // Where the highlight was last seen (row kNoRow: the last change showed none).
+  // Where the highlight was last seen (row kNoRow: the last change showed
+  // none, and the screen it brought shows no bar standing still).
   const Highlight& highlight() const { return highlight_; }
 
  private:

@@ -9,6 +9,7 @@
 
 #include "frontends/web/browser_keys.h"
 #include "platform/pointer_keys.h"
+#include "tests/support/text_screens.h"
 
 namespace cellshow {
 namespace {
@@ -21,21 +22,13 @@ constexpr int kLabelColumn = 10;
 constexpr int kLabelWidth = 10;
 
 void Write(TextScreen& screen, int row, int column, const std::string& text, uint8_t attr) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    const size_t at = static_cast<size_t>(row * kRowBytes + (column + static_cast<int>(i)) * 2);
-    screen[at] = static_cast<uint8_t>(text[i]);
-    screen[at + 1] = attr;
-  }
+  testing::WriteCells(screen, row, column, text, attr);
 }
 
 // A menu of `items` labels at rows 5 on, the bar on `selected`, and a
 // note below it in the labels' columns that is no label.
 TextScreen Menu(int items, int selected) {
-  TextScreen screen{};
-  for (size_t i = 0; i < screen.size(); i += 2) {
-    screen[i] = ' ';
-    screen[i + 1] = kBack;
-  }
+  TextScreen screen = testing::BlankScreen(kBack);
   for (int i = 0; i < items; ++i) {
     std::string label = "Item " + std::to_string(i + 1);
     label.resize(kLabelWidth, ' ');
@@ -106,12 +99,39 @@ TEST(PointerKeysTest, ClicksOnAMenuAreTheKeysThatMoveThere) {
   }
 }
 
-TEST(PointerKeysTest, AClickGoesNowhereBeforeAHighlightIsSeenMoving) {
+// The first thing done with a menu is often a click: the bar is found on
+// the still screen, before any key has moved it.
+TEST(PointerKeysTest, OnAMenuJustDrawnAClickSelectsAndASecondChooses) {
+  const struct {
+    const char* what;
+    int selected;
+    std::vector<PcKey> want;
+  } cases[] = {
+      {"the bar on the first item", 0, {K::kDown, K::kDown}},
+      {"on the third: the click chooses it", 2, {K::kEnter}},
+      {"on the last", 4, {K::kUp, K::kUp}},
+  };
+  for (const auto& c : cases) {
+    PointerKeys pointer;
+    MenuModel menu{5, c.selected};
+    EXPECT_TRUE(pointer.Keys(PointerEvent::Press(12, 7)).empty()) << "nothing shown yet";
+    pointer.Seen(menu.Screen());
+    ASSERT_EQ(pointer.highlight(),
+              (Highlight{kFirstRow + c.selected, kLabelColumn, kLabelColumn + kLabelWidth}))
+        << c.what;
+    EXPECT_EQ(AllKeys(pointer, menu, PointerEvent::Press(12, 7)), c.want) << c.what;
+    EXPECT_EQ(menu.selected, 2) << c.what;
+    if (c.want != std::vector<PcKey>{K::kEnter}) {
+      EXPECT_EQ(AllKeys(pointer, menu, PointerEvent::Press(12, 7)), std::vector<PcKey>{K::kEnter})
+          << c.what << ": the second click";
+    }
+  }
+}
+
+TEST(PointerKeysTest, AClickGoesNowhereWhereNoBarIsSeen) {
   PointerKeys pointer;
   MenuModel menu;
-  EXPECT_TRUE(pointer.Keys(PointerEvent::Press(12, 5)).empty()) << "nothing shown yet";
   pointer.Seen(menu.Screen());
-  EXPECT_TRUE(pointer.Keys(PointerEvent::Press(12, 5)).empty()) << "a menu just drawn";
   menu.Press(PcKey::kDown);
   pointer.Seen(menu.Screen());
   EXPECT_EQ(pointer.Keys(PointerEvent::Press(12, 6)), std::vector<PcKey>{K::kEnter});
@@ -119,6 +139,7 @@ TEST(PointerKeysTest, AClickGoesNowhereBeforeAHighlightIsSeenMoving) {
   TextScreen page = Menu(0, 0);
   Write(page, 6, kLabelColumn, "Page text", kLabel);
   pointer.Seen(page);
+  EXPECT_EQ(pointer.highlight().row, kNoRow);
   EXPECT_TRUE(pointer.Keys(PointerEvent::Press(12, 6)).empty());
 }
 

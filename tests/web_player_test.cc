@@ -16,6 +16,7 @@
 #include "tests/fixtures/authoring/presentations.h"
 #include "tests/support/player_harness.h"
 #include "tests/support/run_program.h"
+#include "tests/support/text_screens.h"
 
 namespace cellshow::web {
 namespace {
@@ -100,21 +101,10 @@ TEST(WebDownloadsTest, ClosedExportsAreHandedOnWholeAndTheirNamesStayTaken) {
 }
 
 // A screen of blanks in `attr`, with `text` written at 0-based (row, column).
-TextScreen Screen(uint8_t attr) {
-  TextScreen screen{};
-  for (size_t i = 0; i < screen.size(); i += 2) {
-    screen[i] = ' ';
-    screen[i + 1] = attr;
-  }
-  return screen;
-}
+TextScreen Screen(uint8_t attr) { return testing::BlankScreen(attr); }
 
 void Write(TextScreen& screen, int row, int column, const std::string& text, uint8_t attr) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    const size_t at = static_cast<size_t>(row * kRowBytes + (column + static_cast<int>(i)) * 2);
-    screen[at] = static_cast<uint8_t>(text[i]);
-    screen[at + 1] = attr;
-  }
+  testing::WriteCells(screen, row, column, text, attr);
 }
 
 constexpr uint8_t kBack = 0x17;

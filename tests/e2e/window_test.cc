@@ -315,6 +315,60 @@ TEST_F(WindowTest, ClicksTheWheelAndTheRightButtonAreTheKeysTheyStandFor) {
   EXPECT_TRUE(result.exited && result.status == 0) << result.Describe();
 }
 
+// Whether the window's cell rows [first_row, end_row) show as in `want`
+// (a picture at the window's scale) before the wait is over.
+bool WaitForRows(WindowedProgram& player, const pixels::Picture& want, int first_row, int end_row) {
+  const int cell_height = want.height / kScreenRows;
+  const auto deadline = std::chrono::steady_clock::now() + kDefaultWait;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const pixels::Picture got = player.Screenshot();
+    bool same = got.width == want.width && got.height == want.height && got.format == want.format;
+    for (int y = first_row * cell_height; same && y < end_row * cell_height; ++y) {
+      same = std::equal(want.Row(y), want.Row(y) + want.Stride(), got.Row(y));
+    }
+    if (same) return true;
+    std::this_thread::sleep_for(milliseconds(20));
+  }
+  return false;
+}
+
+// The first thing many do with a menu is click it: on the demo's main menu
+// just drawn, before any key, a click on the third label walks the bar
+// there and a second click opens its menu.
+TEST_F(WindowTest, AClickOnAMenuJustDrawnSelectsTheLabelAndASecondChoosesIt) {
+  const std::vector<uint8_t> demo =
+      testing::ReadFile(std::filesystem::path(CELLSHOW_BUILD_DIR) / "demo" / "DEMO.DAT");
+  const ShowDir show(demo);
+  WindowedProgram player(x_, Options(show));
+  ASSERT_TRUE(player.WaitForWindow());
+  // The state after `keys`: E for Enter, D for Down.
+  const auto after = [&](const std::string& keys) {
+    return StateAfter(demo, [&](ScriptedFrontend& f) {
+      for (const char k : keys) k == 'E' ? f.Key(key::kEnter) : f.Extended(scan::kDown);
+    });
+  };
+  ASSERT_TRUE(WaitForPicture(player, Looks(after("")), "the intro"));
+  player.Key(XK_Return);
+  ASSERT_TRUE(WaitForPicture(player, Looks(after("E")), "the main menu just drawn"));
+  // "Colour codes", at column 26 of row 12 (1-based), three cells into its label.
+  const int x = (28 * 9 + 4) * kScale;
+  const int y = (11 * 16 + 8) * kScale;
+  player.Click(x, y, 1);
+  ASSERT_TRUE(WaitForPicture(player, Looks(after("EDD")),
+                             "the bar walked to the third label"))
+      << player.Errors();
+  player.Click(x, y, 1);
+  // Its menu's labels take random colours as they are drawn: the rows
+  // above them, its header and title, are the same in every run.
+  const PcState codes = after("EDDE");
+  EXPECT_TRUE(WaitForRows(player, Looks(codes).front(), 0, 7)) << "the colour codes menu opened";
+  // Esc goes back up to the main menu, its bar on the first label again.
+  player.Key(XK_Escape);
+  ASSERT_TRUE(WaitForPicture(player, Looks(after("E")), "back at the main menu"));
+  player.Signal(SIGTERM);
+  player.WaitExit();
+}
+
 TEST_F(WindowTest, BlinkAndCursorPhasesInBlinkAndBrightBackgroundModes) {
   for (const uint8_t bright : {uint8_t{0}, uint8_t{1}}) {
     SCOPED_TRACE(bright ? "bright backgrounds" : "blinking");

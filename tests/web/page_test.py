@@ -399,6 +399,30 @@ def main():
         suite.check("the mouse as keys: a click walks to a label and chooses it, the wheel, "
                     "a right click", mouse_as_keys)
 
+        def click_menu_just_drawn():
+            # No key has moved the bar yet: the click walks it from where it
+            # stands, and a second click chooses.
+            suite.open_page(browser, base + "demo/index.html")
+            suite.wait_idle(browser)
+            suite.type_keys(browser, ["enter"])
+            suite.wait_idle(browser)
+            rows = browser.evaluate("%s.screenRows" % PLAYER)
+            row = next(i for i, r in enumerate(rows) if "Colour codes" in r)
+            column = rows[row].index("Colour codes") + 2
+            click_cell(column, row)
+            suite.compare_now(browser, demo, ["enter", "down", "down"], "fresh-click-walk")
+            click_cell(column, row)
+            suite.wait_idle(browser)
+            # Its labels take random colours as they are drawn: its words are
+            # the same in every run.
+            rows = browser.evaluate("%s.screenRows.map(r => r.trim())" % PLAYER)
+            if not any("Colour codes" in r for r in rows[:6]) or \
+                    not any("Random foreground" in r for r in rows):
+                raise Failure("the second click did not open the colour codes menu: %r" % rows)
+
+        suite.check("a click on a menu just drawn selects the label, a second chooses it",
+                    click_menu_just_drawn)
+
         def tap(label):
             box = browser.evaluate("""(() => {
                 const b = [...%s.querySelectorAll('button')].find(b => b.textContent === '%s');
