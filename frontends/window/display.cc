@@ -56,12 +56,6 @@ constexpr size_t kMaxBufferedKeyBytes = 30;
 // Clicks and wheel steps the player has not taken yet; more are dropped.
 constexpr size_t kMaxBufferedPointerEvents = 16;
 
-// The drawable's pixels a unit of the window's own coordinates, along one
-// side `drawable` pixels and `window` units long.
-double DrawablePerUnit(int drawable, int window) {
-  return drawable > 0 && window > 0 ? static_cast<double>(drawable) / window : 1;
-}
-
 std::string Environment(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr ? value : "";
@@ -416,14 +410,11 @@ class DisplayLoop {
   // window's own coordinates, the unit the slop is in.
   void Handle(const SDL_TouchFingerEvent& event) {
     const auto [window, drawable] = Sizes();
-    const double scale_x = DrawablePerUnit(drawable.width, window.width);
-    const double scale_y = DrawablePerUnit(drawable.height, window.height);
-    const Rect picture = painter_->PictureRect();
+    const WindowArea picture = InWindowUnits(painter_->PictureRect(), window, drawable);
     const TouchPoint at{static_cast<int64_t>(event.fingerId),
-                        static_cast<double>(event.x) * window.width - picture.x / scale_x,
-                        static_cast<double>(event.y) * window.height - picture.y / scale_y};
-    const TouchCells cells{picture.width / scale_x / kScreenColumns,
-                           picture.height / scale_y / kScreenRows};
+                        static_cast<double>(event.x) * window.width - picture.x,
+                        static_cast<double>(event.y) * window.height - picture.y};
+    const TouchCells cells{picture.width / kScreenColumns, picture.height / kScreenRows};
     std::optional<PointerEvent> made;
     if (event.type == SDL_FINGERDOWN) {
       touch_.Down(at);
