@@ -426,6 +426,14 @@ def main():
                 # one); a long press on it is a tap too, and chooses it.
                 row, first = demo_menu()
                 x, y = cell_point(first + 4, row)
+                # A sideways drag first, which the browser takes for its own
+                # pan: no key, and no finger left behind to spoil the tap.
+                browser.call("Input.dispatchTouchEvent",
+                             {"type": "touchStart", "touchPoints": [{"x": x, "y": y}]})
+                for dx in (10, 20, 40, 60, 0):
+                    browser.call("Input.dispatchTouchEvent",
+                                 {"type": "touchMove", "touchPoints": [{"x": x + dx, "y": y}]})
+                browser.call("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
                 browser.call("Input.dispatchTouchEvent",
                              {"type": "touchStart", "touchPoints": [{"x": x, "y": y}]})
                 browser.call("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
@@ -486,7 +494,8 @@ def main():
                 browser.call("Emulation.clearDeviceMetricsOverride")
 
         suite.check("a phone 390 px wide: every key in one row of 44x44 targets; swipe, "
-                    "two-finger tap, a tap and a long press on a label", phone)
+                    "two-finger tap; a drag the browser takes, a tap and a long press on a label",
+                    phone)
 
         def from_disk(browser):
             # Chromium fetches nothing from file://; firefox fetches from the
