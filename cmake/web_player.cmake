@@ -15,7 +15,7 @@ target_link_options(cellshow-player PRIVATE
   -sASYNCIFY=1
   -sALLOW_MEMORY_GROWTH=1
   -sFILESYSTEM=0
-  -sEXPORTED_FUNCTIONS=_cellshow_web_play,_cellshow_web_key,_cellshow_web_pointer,_malloc,_free
+  -sEXPORTED_FUNCTIONS=_cellshow_web_play,_cellshow_web_key,_cellshow_web_pointer,_cellshow_web_touch_new,_cellshow_web_touch,_cellshow_web_touch_free,_malloc,_free
   -sEXPORTED_RUNTIME_METHODS=ccall
   --extern-post-js ${cellshow_element})
 

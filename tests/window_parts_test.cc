@@ -17,6 +17,7 @@
 #include "frontends/window/window_layout.h"
 #include "pixels/screen_picture.h"
 #include "platform/frontend_choice.h"
+#include "platform/touch_gestures.h"
 #include "tests/support/run_program.h"
 
 namespace cellshow::window {
@@ -156,6 +157,39 @@ TEST(WindowLayoutTest, ThePointUnderTheMouseIsACellOfTheScreen) {
   for (const auto& c : cases) {
     EXPECT_EQ(CellAt(c.picture, kScreenColumns, kScreenRows, c.x, c.y), c.want)
         << c.x << "," << c.y << " in " << c.picture.width << "x" << c.picture.height;
+  }
+}
+
+TEST(WindowLayoutTest, FingersInTheWindowsCoordinatesLandOnTheCellsUnderThem) {
+  // A display that scales by 2, the picture at scale 2 with borders of 40
+  // pixels (20 of the window's units) left and right.
+  const Size window{760, 400};
+  const Size drawable{1520, 800};
+  const WindowArea picture = InWindowUnits(Rect{40, 0, 1440, 800}, window, drawable);
+  EXPECT_EQ(picture, (WindowArea{20, 0, 720, 400}));
+  EXPECT_EQ(InWindowUnits(Rect{100, 50, 720, 400}, Size{0, 0}, Size{0, 0}),
+            (WindowArea{100, 50, 720, 400}))
+      << "no sizes known: a unit is a pixel";
+  const TouchCells cells{picture.width / kScreenColumns, picture.height / kScreenRows};
+  const struct {
+    double x;  // in the window's units
+    double y;
+    std::optional<Cell> want;
+  } cases[] = {
+      {20, 0, Cell{0, 0}},
+      {20 + 9 * 33 + 8, 16 * 9 + 15, Cell{33, 9}},
+      {739.5, 399.5, Cell{79, 24}},
+      {19.5, 200, std::nullopt},  // on the border
+      {740, 200, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    TouchGestures touch;
+    const TouchPoint at{1, c.x - picture.x, c.y - picture.y};
+    touch.Down(at);
+    const auto tap = touch.Up(at, cells);
+    const std::optional<Cell> got =
+        tap ? std::optional(Cell{tap->column, tap->row}) : std::nullopt;
+    EXPECT_EQ(got, c.want) << c.x << "," << c.y;
   }
 }
 

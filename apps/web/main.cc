@@ -5,6 +5,7 @@
 #include <emscripten.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "frontends/web/browser_keys.h"
 #include "frontends/web/download_file_system.h"
 #include "navigation/program.h"
+#include "platform/touch_gestures.h"
 #include "presentation/player.h"
 
 namespace {
@@ -92,6 +94,35 @@ EMSCRIPTEN_KEEPALIVE int cellshow_web_pointer(int action, int column, int row, i
     return 0;
   }
   return static_cast<int>(cellshow::web::PackPointerEvent(event));
+}
+
+// The fingers on one player's screen (platform/touch_gestures.h): made for
+// a run, ended with cellshow_web_touch_free.
+EMSCRIPTEN_KEEPALIVE cellshow::TouchGestures* cellshow_web_touch_new() {
+  return new cellshow::TouchGestures();
+}
+
+EMSCRIPTEN_KEEPALIVE void cellshow_web_touch_free(cellshow::TouchGestures* touch) { delete touch; }
+
+// A finger's pointer event (`phase` 0 down, 1 moved, 2 lifted, 3 taken by
+// the browser) at (`x`, `y`) CSS pixels from the picture's top-left corner,
+// its cells `column_width` x `row_height` of them: the pointer event it
+// makes, packed as cellshow_web_pointer packs one, or 0 for none.
+EMSCRIPTEN_KEEPALIVE int cellshow_web_touch(cellshow::TouchGestures* touch, int phase, int id,
+                                            double x, double y, double column_width,
+                                            double row_height) {
+  if (touch == nullptr) return 0;
+  const cellshow::TouchPoint at{id, x, y};
+  const cellshow::TouchCells cells{column_width, row_height};
+  std::optional<cellshow::PointerEvent> event;
+  switch (phase) {
+    case 0: touch->Down(at); break;
+    case 1: event = touch->Move(at, cells); break;
+    case 2: event = touch->Up(at, cells); break;
+    case 3: touch->Lost(id); break;
+    default: break;
+  }
+  return event ? static_cast<int>(cellshow::web::PackPointerEvent(*event)) : 0;
 }
 
 }  // extern "C"

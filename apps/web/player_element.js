@@ -155,30 +155,33 @@
   }
 
   // The mouse and touch as the PC's keys: this side only finds the cell a
-  // click or a tap is on, counts the wheel's notches and a swipe's rows, and
-  // tells a right click or a two-finger tap; the player turns them into
-  // keys (platform/pointer_keys.h), the window's and the terminal's way.
+  // click is on, counts the wheel's notches and tells a right click, and
+  // hands the player each finger as it goes; the player makes taps, swipes
+  // and two-finger taps of the fingers (platform/touch_gestures.h) and turns
+  // them all into keys (platform/pointer_keys.h), the window's and the
+  // terminal's way.
   const kWheelStep = 100;     // CSS pixels of wheel a step: a mouse's notch
   const kWheelLines = 3;      // lines of wheel a step, where it counts lines
-  const kTapSlop = 10;        // CSS pixels a tap may move
   const kPointerPress = 0;    // PointerAction's numbers
   const kPointerCancel = 1;
   const kPointerScroll = 2;
+  const kTouchDown = 0;       // a finger's phases, as cellshow_web_touch takes them
+  const kTouchMove = 1;
+  const kTouchUp = 2;
+  const kTouchLost = 3;       // the browser took it (a zoom, a pan)
 
   class PointerKeys {
     constructor(player) {
       this.player = player;
       this.wheel = 0;
-      this.touches = new Map();  // pointer id -> [x, y, moved]
-      this.swipeRows = 0;
       const screen = player.screen;
       screen.addEventListener('wheel', (event) => this.OnWheel(event), {passive: false});
       screen.addEventListener('contextmenu', (event) => this.OnRightClick(event));
       screen.addEventListener('click', (event) => this.OnClick(event));
-      screen.addEventListener('pointerdown', (event) => this.OnTouchDown(event));
-      screen.addEventListener('pointermove', (event) => this.OnTouchMove(event));
-      screen.addEventListener('pointerup', (event) => this.OnTouchUp(event));
-      screen.addEventListener('pointercancel', (event) => this.touches.delete(event.pointerId));
+      screen.addEventListener('pointerdown', (event) => this.OnTouch(event, kTouchDown));
+      screen.addEventListener('pointermove', (event) => this.OnTouch(event, kTouchMove));
+      screen.addEventListener('pointerup', (event) => this.OnTouch(event, kTouchUp));
+      screen.addEventListener('pointercancel', (event) => this.OnTouch(event, kTouchLost));
     }
 
     Send(action, column = 0, row = 0, steps = 0, paged = false) {
@@ -199,10 +202,12 @@
       this.Send(kPointerScroll, 0, 0, steps, paged);
     }
 
+    // A finger held still is a tap, however long (OnTouch): the menu the
+    // browser would open for it is no Esc.
     OnRightClick(event) {
       if (!this.player.playing) return;
       event.preventDefault();
-      this.Send(kPointerCancel);
+      if (event.pointerType !== 'touch') this.Send(kPointerCancel);
     }
 
     // The cell under a point of the canvas, [column, row], or null.
@@ -214,42 +219,20 @@
       return [column, row];
     }
 
+    // A tap's click is left out: the finger made its own (OnTouch).
     OnClick(event) {
-      if (!this.player.playing || event.button !== 0) return;
+      if (!this.player.playing || event.button !== 0 || event.pointerType === 'touch') return;
       const cell = this.CellAt(event.clientX, event.clientY);
       if (cell) this.Send(kPointerPress, cell[0], cell[1]);
     }
 
-    OnTouchDown(event) {
+    // A finger where it is on the picture, and the size of a cell there, in
+    // CSS pixels.
+    OnTouch(event, phase) {
       if (event.pointerType !== 'touch') return;
-      this.touches.set(event.pointerId, [event.clientX, event.clientY, false]);
-      this.swipeY = event.clientY;
-      this.twoFingers = this.touches.size === 2 || (this.twoFingers && this.touches.size > 1);
-    }
-
-    // A vertical swipe scrolls as the wheel does: a row's height a key,
-    // the finger going up for Down, as a page follows the finger.
-    OnTouchMove(event) {
-      const touch = this.touches.get(event.pointerId);
-      if (!touch || !this.player.playing) return;
-      const moved = Math.hypot(event.clientX - touch[0], event.clientY - touch[1]);
-      if (moved > kTapSlop) touch[2] = true;
-      if (this.touches.size !== 1) return;
-      const rowHeight = this.player.canvas.getBoundingClientRect().height / kRows;
-      const rows = Math.trunc((this.swipeY - event.clientY) / rowHeight);
-      if (rows === 0) return;
-      this.swipeY -= rows * rowHeight;
-      this.Send(kPointerScroll, 0, 0, rows, false);
-    }
-
-    OnTouchUp(event) {
-      const touch = this.touches.get(event.pointerId);
-      if (!touch) return;
-      this.touches.delete(event.pointerId);
-      if (this.twoFingers && this.touches.size === 0) {
-        this.twoFingers = false;
-        if (!touch[2] && this.player.playing) this.Send(kPointerCancel);
-      }
+      const box = this.player.canvas.getBoundingClientRect();
+      this.player.PushTouch(phase, event.pointerId, event.clientX - box.left,
+                            event.clientY - box.top, box.width / kColumns, box.height / kRows);
     }
   }
 
@@ -449,11 +432,14 @@
       const size = this.data.bytes.length;
       const pointer = module._malloc(Math.max(size, 1));
       module.HEAPU8.set(this.data.bytes, pointer);
+      this.touch = module._cellshow_web_touch_new();  // the run's fingers
       try {
         await module.ccall('cellshow_web_play', 'number', ['number', 'number', 'string'],
                            [pointer, size, this.data.name], {async: true});
       } finally {
         module._free(pointer);
+        module._cellshow_web_touch_free(this.touch);
+        this.touch = 0;
       }
     }
 
@@ -519,20 +505,25 @@
 
     PushPointer(action, column, row, steps, paged) {
       if (!this.playing || !this.module) return;
-      const packed = this.module._cellshow_web_pointer(action, column, row, steps, paged ? 1 : 0);
-      if (packed > 0) {
-        this.keys.push(packed);
-        this.Wake();
-      }
+      this.Queue(this.module._cellshow_web_pointer(action, column, row, steps, paged ? 1 : 0));
+    }
+
+    PushTouch(phase, id, x, y, columnWidth, rowHeight) {
+      if (!this.playing || !this.touch) return;
+      this.Queue(this.module._cellshow_web_touch(this.touch, phase, id, x, y, columnWidth,
+                                                 rowHeight));
     }
 
     PushKey(key, code, modifiers) {
       if (!this.playing || !this.module) return;
-      const packed = this.KeyBytes(key, code, modifiers);
-      if (packed > 0) {
-        this.keys.push(packed);
-        this.Wake();
-      }
+      this.Queue(this.KeyBytes(key, code, modifiers));
+    }
+
+    // A key or pointer event for the player, packed; 0 or less: none.
+    Queue(packed) {
+      if (packed <= 0) return;
+      this.keys.push(packed);
+      this.Wake();
     }
 
     // The player's own reading of a key (frontends/web/browser_keys.h). The

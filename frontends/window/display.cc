@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <cmath>
 #include <cstdlib>
 #include <new>
 #include <optional>
@@ -25,6 +24,7 @@
 #include "platform/host_time.h"
 #include "platform/os_wait.h"
 #include "platform/pointer_keys.h"
+#include "platform/touch_gestures.h"
 
 namespace cellshow::window {
 
@@ -53,8 +53,6 @@ constexpr Size kPictureSize{pixels::RowWidth(pixels::FontWidth::kNine),
 constexpr Size kFrameAllowance{16, 48};
 // The BIOS keyboard buffer holds 15 keys; more typed ahead are lost.
 constexpr size_t kMaxBufferedKeyBytes = 30;
-// How far, in the window's coordinates, a tap may move and stay a tap.
-constexpr double kTapSlop = 10;
 // Clicks and wheel steps the player has not taken yet; more are dropped.
 constexpr size_t kMaxBufferedPointerEvents = 16;
 
@@ -348,18 +346,28 @@ class DisplayLoop {
     }
   }
 
+  // The window's size in its own coordinates and in the drawable's pixels
+  // (more of those on a display that scales).
+  struct WindowSizes {
+    Size window;
+    Size drawable;
+  };
+  WindowSizes Sizes() const {
+    WindowSizes sizes;
+    sdl_.SDL_GetWindowSize(window_, &sizes.window.width, &sizes.window.height);
+    sizes.drawable = sizes.window;
+    if (sdl_.SDL_GetWindowSizeInPixels != nullptr) {
+      sdl_.SDL_GetWindowSizeInPixels(window_, &sizes.drawable.width, &sizes.drawable.height);
+    }
+    return sizes;
+  }
+
   // The drawable's pixel under a point of the window's own coordinates.
   std::pair<int, int> DrawablePoint(double x, double y) const {
-    int width = 0;
-    int height = 0;
-    sdl_.SDL_GetWindowSize(window_, &width, &height);
-    int pixel_width = width;
-    int pixel_height = height;
-    if (sdl_.SDL_GetWindowSizeInPixels != nullptr) {
-      sdl_.SDL_GetWindowSizeInPixels(window_, &pixel_width, &pixel_height);
-    }
-    if (width <= 0 || height <= 0) return {static_cast<int>(x), static_cast<int>(y)};
-    return {static_cast<int>(x * pixel_width / width), static_cast<int>(y * pixel_height / height)};
+    const auto [window, drawable] = Sizes();
+    if (window.width <= 0 || window.height <= 0) return {static_cast<int>(x), static_cast<int>(y)};
+    return {static_cast<int>(x * drawable.width / window.width),
+            static_cast<int>(y * drawable.height / window.height)};
   }
 
   std::optional<Cell> CellUnder(double x, double y) const {
@@ -397,47 +405,26 @@ class DisplayLoop {
     Pointer(PointerEvent::Scroll(steps, paged));
   }
 
-  // A tap is a click where the finger was, a two-finger tap Esc, and a
-  // vertical swipe the wheel, a row's height a step, the page following
-  // the finger (up for Down).
+  // Fingers as clicks, Esc and the wheel (platform/touch_gestures.h). SDL
+  // gives them as fractions of the window, which are turned into the
+  // window's own coordinates, the unit the slop is in.
   void Handle(const SDL_TouchFingerEvent& event) {
-    int width = 0;
-    int height = 0;
-    sdl_.SDL_GetWindowSize(window_, &width, &height);
-    const double x = static_cast<double>(event.x) * width;
-    const double y = static_cast<double>(event.y) * height;
-    auto finger = std::find_if(fingers_.begin(), fingers_.end(),
-                               [&event](const Finger& f) { return f.id == event.fingerId; });
+    const auto [window, drawable] = Sizes();
+    const WindowArea picture = InWindowUnits(painter_->PictureRect(), window, drawable);
+    const TouchPoint at{static_cast<int64_t>(event.fingerId),
+                        static_cast<double>(event.x) * window.width - picture.x,
+                        static_cast<double>(event.y) * window.height - picture.y};
+    const TouchCells cells{picture.width / kScreenColumns, picture.height / kScreenRows};
+    std::optional<PointerEvent> made;
     if (event.type == SDL_FINGERDOWN) {
-      fingers_.push_back(Finger{event.fingerId, x, y, y, false});
-      two_fingers_ = fingers_.size() == 2 || (two_fingers_ && fingers_.size() > 1);
-      return;
+      touch_.Down(at);
+    } else if (event.type == SDL_FINGERMOTION) {
+      made = touch_.Move(at, cells);
+    } else {
+      made = touch_.Up(at, cells);
     }
-    if (finger == fingers_.end()) return;
-    if (std::hypot(x - finger->x, y - finger->y) > kTapSlop) finger->moved = true;
-    if (event.type == SDL_FINGERMOTION) {
-      if (fingers_.size() != 1) return;
-      const double row_height =
-          std::max(1.0, static_cast<double>(painter_->PictureRect().height) / kScreenRows *
-                            height / std::max(1, DrawablePoint(width, height).second));
-      const int rows = static_cast<int>((finger->swipe_y - y) / row_height);
-      if (rows == 0) return;
-      finger->swipe_y -= rows * row_height;
-      Pointer(PointerEvent::Scroll(rows, false));
-      return;
-    }
-    const Finger up = *finger;
-    fingers_.erase(finger);
-    if (two_fingers_) {
-      if (!fingers_.empty()) return;
-      two_fingers_ = false;
-      if (!up.moved) Pointer(PointerEvent::Cancel());
-      return;
-    }
-    if (up.moved || !fingers_.empty()) return;
-    if (const auto cell = CellUnder(x, y)) Pointer(PointerEvent::Press(cell->column, cell->row));
+    if (made) Pointer(*made);
   }
-
 
   void Handle(const SDL_WindowEvent& event) {
     switch (event.event) {
@@ -499,18 +486,10 @@ class DisplayLoop {
   const WakeDescriptor& wake_;
   int events_fd_;
   SdlKeyTranslator keys_;
-  struct Finger {
-    SDL_FingerID id = 0;
-    double x = 0;  // where it came down, in the window's coordinates
-    double y = 0;
-    double swipe_y = 0;  // where the swipe's last step was taken
-    bool moved = false;
-  };
-  std::vector<Finger> fingers_;
+  TouchGestures touch_;
   // The modifiers held as of the last key event taken (SDL's own state is
   // that after every event it has read, not at the event being handled).
   uint16_t held_ = KMOD_NONE;
-  bool two_fingers_ = false;
   pixels::ScreenRenderer picture_{
       pixels::ScreenOptions{pixels::FontWidth::kNine, pixels::PixelFormat::kIndex8}};
   pixels::TextColours colours_{};

@@ -86,4 +86,13 @@ std::optional<Cell> CellAt(const Rect& picture, int columns, int rows, int x, in
               static_cast<int>(int64_t{y - picture.y} * rows / picture.height)};
 }
 
+WindowArea InWindowUnits(const Rect& picture, Size window, Size drawable) {
+  // Drawable pixels a unit along each side; one where a size is not known.
+  const double across = window.width > 0 && drawable.width > 0
+                            ? static_cast<double>(drawable.width) / window.width : 1;
+  const double down = window.height > 0 && drawable.height > 0
+                          ? static_cast<double>(drawable.height) / window.height : 1;
+  return {picture.x / across, picture.y / down, picture.width / across, picture.height / down};
+}
+
 }  // namespace cellshow::window

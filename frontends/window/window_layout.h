@@ -68,4 +68,16 @@ struct Cell {
 // with the picture drawn at `picture`; none outside the picture.
 std::optional<Cell> CellAt(const Rect& picture, int columns, int rows, int x, int y);
 
+// The picture's place, `picture` in the drawable's pixels, in the window's
+// own coordinates, where SDL puts fingers (a display that scales has more
+// pixels than those); the window `window` units and `drawable` pixels big.
+struct WindowArea {
+  double x = 0;
+  double y = 0;
+  double width = 0;
+  double height = 0;
+  friend bool operator==(const WindowArea&, const WindowArea&) = default;
+};
+WindowArea InWindowUnits(const Rect& picture, Size window, Size drawable);
+
 }  // namespace cellshow::window

@@ -16,6 +16,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser import Browser  # noqa: E402
@@ -364,14 +365,19 @@ def main():
             mouse("mouseReleased", x, y, button)
             return x, y
 
-        def mouse_as_keys():
+        def demo_menu():
+            """The demo's first menu, its highlight seen moving: the row of
+            Settings and the highlight's first column."""
             suite.open_page(browser, base + "demo/index.html")
             suite.wait_idle(browser)
             suite.type_keys(browser, ["enter", "down"])
             suite.wait_idle(browser)
             row = browser.evaluate("%s.screenRows.findIndex(r => r.includes('Settings'))"
                                    % PLAYER)
-            first = browser.evaluate("%s.highlight[1]" % PLAYER)
+            return row, browser.evaluate("%s.highlight[1]" % PLAYER)
+
+        def mouse_as_keys():
+            row, first = demo_menu()
             # A click on a label two below the highlight walks it there; a
             # second click chooses it.
             click_cell(first + 4, row)
@@ -439,6 +445,38 @@ def main():
                          {"width": 390, "height": 844, "deviceScaleFactor": 1, "mobile": True})
             browser.call("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
             try:
+                # A tap on a label two below the highlight walks it there, one
+                # key a picture (the browser's click after it is no second
+                # one); a long press on it is a tap too, and chooses it.
+                row, first = demo_menu()
+                x, y = cell_point(first + 4, row)
+                # A sideways drag first, which the browser takes for its own
+                # pan: no key, and no finger left behind to spoil the tap.
+                browser.call("Input.dispatchTouchEvent",
+                             {"type": "touchStart", "touchPoints": [{"x": x, "y": y}]})
+                for dx in (10, 20, 40, 60, 0):
+                    browser.call("Input.dispatchTouchEvent",
+                                 {"type": "touchMove", "touchPoints": [{"x": x + dx, "y": y}]})
+                browser.call("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+                browser.call("Input.dispatchTouchEvent",
+                             {"type": "touchStart", "touchPoints": [{"x": x, "y": y}]})
+                browser.call("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+                suite.wait_idle(browser)
+                said = browser.evaluate(shadow(PLAYER, ".said") + ".textContent")
+                if said != "\u25ba Settings":
+                    raise Failure("after a tap on Settings the player says %r" % said)
+                walked = ["enter", "down", "down", "down"]
+                suite.compare_now(browser, demo, walked, "phone-tap-walk")
+                browser.call("Input.dispatchTouchEvent",
+                             {"type": "touchStart", "touchPoints": [{"x": x, "y": y}]})
+                time.sleep(1.5)
+                # A phone's browser offers its menu for a held finger; this
+                # emulation does not, so its event is made here as a phone sends it.
+                browser.evaluate("%s.dispatchEvent(new PointerEvent('contextmenu', {pointerType: "
+                                 "'touch', bubbles: true, cancelable: true, composed: true}))"
+                                 % shadow(PLAYER, ".screen"))
+                browser.call("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+                suite.compare_now(browser, demo, walked + ["enter"], "phone-long-press")
                 suite.open_page(browser, base + "sample/index.html")
                 suite.wait_idle(browser)
                 keys = browser.evaluate("""[...%s.querySelectorAll('button')].map(b => {
@@ -480,7 +518,8 @@ def main():
                 browser.call("Emulation.clearDeviceMetricsOverride")
 
         suite.check("a phone 390 px wide: every key in one row of 44x44 targets; swipe, "
-                    "two-finger tap", phone)
+                    "two-finger tap; a drag the browser takes, a tap and a long press on a label",
+                    phone)
 
         def from_disk(browser):
             # Chromium fetches nothing from file://; firefox fetches from the
