@@ -379,6 +379,8 @@ class DisplayLoop {
   // picture, where this thread shows only the newest.
   void Pointer(const PointerEvent& event) {
     std::lock_guard lock(link_.mutex);
+    // The right button is Esc, a key: it also dismisses the held end.
+    if (event.action == PointerAction::kCancel) ++link_.presses;
     if (link_.pointer.size() >= kMaxBufferedPointerEvents) return;
     link_.pointer.push_back(event);
     link_.changed.notify_all();

@@ -306,11 +306,18 @@ TEST_F(WindowTest, ClicksTheWheelAndTheRightButtonAreTheKeysTheyStandFor) {
     keys.push_back(step.keys);
     ASSERT_TRUE(expect(step.what)) << step.what << player.Errors();
   }
-  // And the keyboard goes on from there: Esc ends the run, a key the window.
+  // And the keyboard goes on from there: Esc ends the run. The held last
+  // picture waits for a key: a click and the wheel stand for none there,
+  // the right button for Esc, which closes the window as the key does.
   player.Key(XK_Escape);
   std::this_thread::sleep_for(milliseconds(300));
   ASSERT_TRUE(player.Running()) << "the last picture is held until a key";
-  player.Key(XK_space);
+  const auto [x, y] = at(40, 12);
+  player.Click(x, y, 1);
+  player.Click(x, y, 5);
+  std::this_thread::sleep_for(milliseconds(300));
+  ASSERT_TRUE(player.Running()) << "a click or the wheel closed the held last picture";
+  player.Click(x, y, 3);
   const ExitResult result = player.WaitExit();
   EXPECT_TRUE(result.exited && result.status == 0) << result.Describe();
 }
