@@ -302,6 +302,38 @@ def main():
 
         suite.check("the module compiled as the page loads, or else from its bytes", early_compile)
 
+        def early_data():
+            # The page's own read of the data file, begun in its head, is the
+            # file the player plays: the file is fetched once.
+            suite.open_page(browser, base + "sample/index.html")
+            fetched = browser.evaluate(
+                "performance.getEntriesByType('resource').filter("
+                "e => e.name.endsWith('/SAMPLE.DAT')).length")
+            if fetched != 1:
+                raise Failure("the data file was fetched %s times, not once" % fetched)
+            # Without it, where it failed, or where it read another address,
+            # the player fetches its own file.
+            other = "Promise.resolve({url: new URL('OTHER.DAT', location.href).href, " \
+                    "bytes: new Uint8Array([1, 2, 3]).buffer})"
+            for name, early in (("data-none", "undefined"), ("data-null", "Promise.resolve(null)"),
+                                ("data-failed", "Promise.reject(new Error('no'))"),
+                                ("data-other", other)):
+                with open(os.path.join(site, name + ".html"), "w") as page:
+                    page.write('<!DOCTYPE html><meta charset="utf-8"><title>Early</title>'
+                               '<script>window.cellshowPlayerData = %s;</script>'
+                               '<cellshow-player src="SAMPLE.DAT"></cellshow-player>'
+                               '<script src="cellshow-player.js"></script>' % early)
+                suite.open_page(browser, base + "sample/%s.html" % name)
+                played = browser.evaluate("[%s.getAttribute('state'), %s.data.bytes.length]"
+                                          % (PLAYER, PLAYER))
+                if played != ["playing", os.path.getsize(sample)]:
+                    raise Failure("%s: the player is %s with %s bytes, not playing the %d of "
+                                  "SAMPLE.DAT" % (name, played[0], played[1],
+                                                  os.path.getsize(sample)))
+
+        suite.check("the data file read as the page loads, or else fetched by the player",
+                    early_data)
+
         def report_alert():
             data = suite.broken_page(sample)
             suite.open_page(browser, base + "broken-page/index.html")
