@@ -281,36 +281,36 @@ def main():
         suite.web_page(blink_data, "blink")
         both("a blink phase draws only the blinking cells, and its picture is exact", blink_phases)
 
-        def early_compile():
-            # The page's own compile, begun in its head, is the module the
-            # player runs: the module is fetched once.
+        def fetched_once(file):
+            # What the page's head began is what the player takes: the file
+            # is fetched once.
             suite.open_page(browser, base + "sample/index.html")
             fetched = browser.evaluate(
                 "performance.getEntriesByType('resource').filter("
-                "e => e.name.endsWith('/cellshow-player.wasm')).length")
+                "e => e.name.endsWith('/%s')).length" % file)
             if fetched != 1:
-                raise Failure("the module was fetched %s times, not once" % fetched)
+                raise Failure("%s was fetched %s times, not once" % (file, fetched))
+
+        # The sample's player on a page whose head sets `variable` to `early`.
+        def early_page(name, variable, early):
+            with open(os.path.join(site, name + ".html"), "w") as page:
+                page.write('<!DOCTYPE html><meta charset="utf-8"><title>Early</title>'
+                           '<script>window.%s = %s;</script>'
+                           '<cellshow-player src="SAMPLE.DAT"></cellshow-player>'
+                           '<script src="cellshow-player.js"></script>' % (variable, early))
+            suite.open_page(browser, base + "sample/%s.html" % name)
+
+        def early_compile():
+            fetched_once("cellshow-player.wasm")
             # Without it, or where it failed, the player compiles the bytes.
             for name, early in (("early-none", "undefined"), ("early-null", "Promise.resolve(null)"),
                                 ("early-failed", "Promise.reject(new Error('no'))")):
-                with open(os.path.join(site, name + ".html"), "w") as page:
-                    page.write('<!DOCTYPE html><meta charset="utf-8"><title>Early</title>'
-                               '<script>window.cellshowPlayerWasm = %s;</script>'
-                               '<cellshow-player src="SAMPLE.DAT"></cellshow-player>'
-                               '<script src="cellshow-player.js"></script>' % early)
-                suite.open_page(browser, base + "sample/%s.html" % name)
+                early_page(name, "cellshowPlayerWasm", early)
 
         suite.check("the module compiled as the page loads, or else from its bytes", early_compile)
 
         def early_data():
-            # The page's own read of the data file, begun in its head, is the
-            # file the player plays: the file is fetched once.
-            suite.open_page(browser, base + "sample/index.html")
-            fetched = browser.evaluate(
-                "performance.getEntriesByType('resource').filter("
-                "e => e.name.endsWith('/SAMPLE.DAT')).length")
-            if fetched != 1:
-                raise Failure("the data file was fetched %s times, not once" % fetched)
+            fetched_once("SAMPLE.DAT")
             # Without it, where it failed, or where it read another address,
             # the player fetches its own file.
             other = "Promise.resolve({url: new URL('OTHER.DAT', location.href).href, " \
@@ -318,12 +318,7 @@ def main():
             for name, early in (("data-none", "undefined"), ("data-null", "Promise.resolve(null)"),
                                 ("data-failed", "Promise.reject(new Error('no'))"),
                                 ("data-other", other)):
-                with open(os.path.join(site, name + ".html"), "w") as page:
-                    page.write('<!DOCTYPE html><meta charset="utf-8"><title>Early</title>'
-                               '<script>window.cellshowPlayerData = %s;</script>'
-                               '<cellshow-player src="SAMPLE.DAT"></cellshow-player>'
-                               '<script src="cellshow-player.js"></script>' % early)
-                suite.open_page(browser, base + "sample/%s.html" % name)
+                early_page(name, "cellshowPlayerData", early)
                 played = browser.evaluate("[%s.getAttribute('state'), %s.data.bytes.length]"
                                           % (PLAYER, PLAYER))
                 if played != ["playing", os.path.getsize(sample)]:
