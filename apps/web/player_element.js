@@ -707,5 +707,20 @@
     }
   }
 
-  if (!customElements.get('cellshow-player')) customElements.define('cellshow-player', CellshowPlayer);
+  function Define() {
+    if (!customElements.get('cellshow-player')) customElements.define('cellshow-player', CellshowPlayer);
+  }
+
+  // A page that began to compile the module and read the data file as it
+  // loaded (window.cellshowPlayerWasm and cellshowPlayerData) gets its
+  // players once both are done, or have failed: until then the page's own
+  // picture of the player shows, as before any script ran, and the players'
+  // setting up does not hold the compile and the read back on the main
+  // thread, which the first picture waits for anyway.
+  const early = [window.cellshowPlayerWasm, window.cellshowPlayerData].filter(Boolean);
+  if (early.length) {
+    Promise.all(early.map((begun) => Promise.resolve(begun).catch(() => null))).then(Define);
+  } else {
+    Define();
+  }
 })();

@@ -16,6 +16,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser import Browser  # noqa: E402
@@ -328,6 +329,33 @@ def main():
 
         suite.check("the data file read as the page loads, or else fetched by the player",
                     early_data)
+
+        def defined_once_begun_done():
+            # Until what the head began is done, the player is not set up
+            # and the page's picture of it shows; then it plays.
+            with open(os.path.join(site, "held.html"), "w") as page:
+                page.write('<!DOCTYPE html><meta charset="utf-8"><title>Held</title>'
+                           '<script>window.cellshowPlayerWasm = new Promise('
+                           '(done) => { window.compiled = done; });'
+                           'window.cellshowPlayerData = Promise.resolve(null);</script>'
+                           '<cellshow-player src="SAMPLE.DAT"><img src="preview.png" width="720" '
+                           'height="400"></cellshow-player><script src="cellshow-player.js">'
+                           '</script>')
+            browser.open(base + "sample/held.html")
+            browser.wait_for("document.readyState === 'complete'")
+            time.sleep(0.5)
+            held = browser.evaluate("[!!customElements.get('cellshow-player'), !!%s.shadowRoot, "
+                                    "%s.querySelector('img').getBoundingClientRect().width]"
+                                    % (PLAYER, PLAYER))
+            if held != [False, False, 720]:
+                raise Failure("with the compile not done: defined, set up, picture width %r"
+                              % held)
+            browser.evaluate("window.compiled(null)")
+            browser.wait_for("(() => { const p = %s; return p && p.drawCount > 0; })()" % PLAYER,
+                             what="the first picture once the compile is done")
+
+        suite.check("the player set up once the page's early compile and read are done, its "
+                    "picture shown till then", defined_once_begun_done)
 
         def report_alert():
             data = suite.broken_page(sample)
