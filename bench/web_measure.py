@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The web player's figures, measured in Debian's chromium, headless.
 
-  bench/web_measure.py --build BUILD_DIR [--runs N] [--player-dir DIR]
+  bench/web_measure.py --build BUILD_DIR [--runs N] [--player-dir DIR] [--breakdown N]
 
 - the size of each part of the page `cellshow web` writes for the demo, and
   of the one-file page;
@@ -9,6 +9,14 @@
   the canvas, median of N loads (the page served from 127.0.0.1, and the
   one-file page opened from disk), beside a page that only draws the
   preview picture from its PNG onto a canvas, the floor to compare with;
+  the two pages load in turns, so that a machine busy with other work
+  slows both alike, and the ratio of each turn is given too;
+- with --breakdown N: where the player page's start-up goes, the median
+  moment of each step from the start of navigation over N more loads, seen
+  through hooks the tool puts into the page (its fetches, the module's
+  compile and instance, the element's steps, the canvas's first put and
+  the frame after it): the hooks cost a little, so these loads are not
+  counted in the figures above;
 - the tab's processor time while the player waits at a menu (its renderer
   processes and the GPU process, from /proc, over 10 s), and chromium's own
   count of the page's task time over the same span, beside a page that only
@@ -64,6 +72,102 @@ function Phase() {
 }
 Phase();
 </script>"""
+
+
+# Put into every page before its own scripts, for --breakdown: the moment
+# of each step, first time only, in window.cellshowSteps (performance.now(),
+# from the start of navigation).
+BREAKDOWN_HOOKS = r"""
+(() => {
+  const steps = window.cellshowSteps = {};
+  const mark = (name) => { if (!(name in steps)) steps[name] = performance.now(); };
+  const fileOf = (url) => String(url instanceof Request ? url.url : url).split('/').pop();
+  const pageFetch = window.fetch;
+  window.fetch = function (url, ...rest) {
+    const file = fileOf(url);
+    mark('fetch called: ' + file);
+    const answer = pageFetch.call(this, url, ...rest);
+    answer.then((response) => {
+      mark('response in the page: ' + file);
+      const read = response.arrayBuffer.bind(response);
+      response.arrayBuffer = () => read().then((bytes) => {
+        mark('bytes in the page: ' + file);
+        return bytes;
+      });
+    }, () => {});
+    return answer;
+  };
+  const compileStreaming = WebAssembly.compileStreaming;
+  WebAssembly.compileStreaming = function (...args) {
+    const compiled = compileStreaming.apply(this, args);
+    compiled.then(() => mark('module compiled'), () => {});
+    return compiled;
+  };
+  const instantiate = WebAssembly.instantiate;
+  WebAssembly.instantiate = function (...args) {
+    mark('instantiate called');
+    const made = instantiate.apply(this, args);
+    made.then(() => mark('module instantiated'), () => {});
+    return made;
+  };
+  const define = customElements.define.bind(customElements);
+  customElements.define = (name, element) => {
+    mark('element defined (its script run)');
+    for (const method of ['connectedCallback', 'Play']) {
+      const original = element.prototype[method];
+      element.prototype[method] = function (...args) {
+        mark(method + ' begun');
+        const result = original.apply(this, args);
+        if (!(result instanceof Promise)) mark(method + ' returned');
+        return result;
+      };
+    }
+    return define(name, element);
+  };
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+    const first = !('first putImageData begun' in steps);
+    mark('first putImageData begun');
+    const result = put.apply(this, args);
+    mark('first putImageData done');
+    if (first) requestAnimationFrame(() => mark('the frame after it (the canvas painted)'));
+    return result;
+  };
+})();
+"""
+
+
+def breakdown(browser, address, loads):
+    """The median moment of each step of the player page's start-up, with
+    the page's own resource timings, over `loads` hooked loads."""
+    hook = browser.call("Page.addScriptToEvaluateOnNewDocument", {"source": BREAKDOWN_HOOKS})
+    moments = {}
+    try:
+        for _ in range(loads):
+            browser.open(address)
+            browser.wait_for("(() => { const p = %s; return p && p.firstDrawTime; })()" % PLAYER)
+            time.sleep(0.2)
+            seen = browser.evaluate("""(() => {
+              const seen = Object.assign({}, window.cellshowSteps);
+              const page = performance.getEntriesByType('navigation')[0];
+              seen['page: response in'] = page.responseEnd;
+              seen['page: parsed (domInteractive)'] = page.domInteractive;
+              for (const entry of performance.getEntriesByType('resource')) {
+                const file = entry.name.split('/').pop();
+                seen['asked for: ' + file] = entry.startTime;
+                seen['all its bytes in (network): ' + file] = entry.responseEnd;
+              }
+              seen['first picture (firstDrawTime)'] = %s.firstDrawTime;
+              return seen;
+            })()""" % PLAYER)
+            for name, at in seen.items():
+                moments.setdefault(name, []).append(at)
+    finally:
+        browser.call("Page.removeScriptToEvaluateOnNewDocument", {"identifier": hook["identifier"]})
+    print("== where the player page's start-up goes (median ms from navigation start, "
+          "%d hooked loads)" % loads)
+    for name, at in sorted(moments.items(), key=lambda item: statistics.median(item[1])):
+        print("  %7.1f  %s" % (statistics.median(at), name))
 
 
 def blinking_menu(suite, tool, player_dir):
@@ -165,6 +269,9 @@ def main():
     parser.add_argument("--build", required=True)
     parser.add_argument("--runs", type=int, default=11)
     parser.add_argument("--player-dir", help="the web player's files from another build")
+    parser.add_argument("--breakdown", type=int, default=0, metavar="N",
+                        help="N more loads of the player's page, hooked, to show where its "
+                             "start-up goes")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     work = tempfile.mkdtemp(prefix="cellshow-web-measure-")
@@ -197,22 +304,24 @@ def main():
     browser = Browser()
     try:
         print("== start-up: navigation start to the first picture on the canvas")
-        floor = []
+        floor, starts = [], []
         for _ in range(args.runs):
             browser.open(base + "demo/png.html")
             floor.append(browser.wait_for("window.firstDrawTime"))
             time.sleep(0.2)
-        print("  the preview's PNG drawn on a canvas: %s (of %d loads: %s)" % (
-            describe(floor).split(",")[0], len(floor), " ".join("%.0f" % s for s in floor)))
-        starts = []
-        for _ in range(args.runs):
             browser.open(base + "demo/index.html")
             starts.append(browser.wait_for(
                 "(() => { const p = %s; return p && p.firstDrawTime; })()" % PLAYER))
             time.sleep(0.2)
+        print("  the preview's PNG drawn on a canvas: %s (of %d loads: %s)" % (
+            describe(floor).split(",")[0], len(floor), " ".join("%.1f" % s for s in floor)))
         print("  the player's page: %s (of %d loads: %s); %.2fx the PNG page" % (
-            describe(starts).split(",")[0], len(starts), " ".join("%.0f" % s for s in starts),
+            describe(starts).split(",")[0], len(starts), " ".join("%.1f" % s for s in starts),
             statistics.median(starts) / statistics.median(floor)))
+        ratios = sorted(start / png for start, png in zip(starts, floor))
+        print("  the player's page over the PNG page loaded just before it: median %.2fx "
+              "(quartiles %.2fx and %.2fx)" % (statistics.median(ratios),
+                                             ratios[len(ratios) // 4], ratios[3 * len(ratios) // 4]))
         starts = []
         for _ in range(args.runs):
             browser.open("file://" + single)
@@ -220,7 +329,9 @@ def main():
                 "(() => { const p = %s; return p && p.firstDrawTime; })()" % PLAYER))
             time.sleep(0.2)
         print("  the one-file page from file://: %s (of %d loads: %s)" % (
-            describe(starts).split(",")[0], len(starts), " ".join("%.0f" % s for s in starts)))
+            describe(starts).split(",")[0], len(starts), " ".join("%.1f" % s for s in starts)))
+        if args.breakdown:
+            breakdown(browser, base + "demo/index.html", args.breakdown)
         browser.open(base + "demo/index.html")
         browser.wait_for("(() => { const p = %s; return p && p.firstDrawTime; })()" % PLAYER)
 

@@ -220,6 +220,9 @@ TEST(WebPageTest, DataFileNamesArePercentEncodedAsOnePathSegment) {
     EXPECT_NE(page.find("<link rel=\"preload\" href=\"" + segment + "\" as=\"fetch\" crossorigin>"),
               std::string::npos)
         << page;
+    // The early read in the head asks for the same address as the element.
+    EXPECT_NE(page.find("window.cellshowPlayerData = fetch(\"" + segment + "\")"), std::string::npos)
+        << page;
   }
 }
 
@@ -232,10 +235,13 @@ TEST(WebPageTest, FolderPageNamesItsFilesAndItsPreview) {
                       "</cellshow-player>"),
             std::string::npos);
   EXPECT_NE(page.find("<script src=\"cellshow-player.js\"></script>"), std::string::npos);
-  // The module is compiled as it arrives, from the head, before the script runs.
+  // The module is compiled as it arrives and the data file read, from the
+  // head, before the script runs.
   const size_t compile = page.find(
       "<script>window.cellshowPlayerWasm = WebAssembly.compileStreaming("
-      "fetch(\"cellshow-player.wasm\")).catch(() => null);</script>");
+      "fetch(\"cellshow-player.wasm\")).catch(() => null);\n"
+      "window.cellshowPlayerData = fetch(\"SHOW.DAT\").then((r) => r.ok ? "
+      "r.arrayBuffer().then((bytes) => ({url: r.url, bytes})) : null).catch(() => null);</script>");
   ASSERT_NE(compile, std::string::npos) << page;
   EXPECT_LT(compile, page.find("</head>"));
   EXPECT_NE(page.find("<meta property=\"og:image\" content=\"preview.png\">"), std::string::npos);

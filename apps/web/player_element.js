@@ -78,6 +78,15 @@
     return (await WebAssembly.instantiate(await response.arrayBuffer(), imports)).instance;
   }
 
+  // The data file's bytes from the fetch the page began as it loaded
+  // (`cellshow web`'s page does, in its head: window.cellshowPlayerData, a
+  // promise of {url, bytes}, null where that failed), when it fetched
+  // `address`; otherwise null, and the element fetches the file itself.
+  async function EarlyData(early, address) {
+    const fetched = await Promise.resolve(early).catch(() => null);
+    return fetched && fetched.url === address ? new Uint8Array(fetched.bytes) : null;
+  }
+
   // The player's status for a run stopped with Ctrl-Break: no fault of the file.
   const kCtrlBreakStatus = 255;
 
@@ -297,13 +306,17 @@
       this.pointer = new PointerKeys(this);
       this.screen.addEventListener('dblclick', () => this.ToggleFullScreen());
       this.againButton.addEventListener('click', () => this.Play(true));
-      this.AddTouchKeys(root.querySelector('.touch'));
+      // The touch keys come with the first picture (or the end of the run,
+      // or its failure), which need not wait for them.
+      this.touchRow = root.querySelector('.touch');
       new ResizeObserver(() => this.Fit()).observe(this);
       document.addEventListener('fullscreenchange', () => this.Fit());
       this.Start().catch((error) => this.Fail(String(error && error.message || error)));
     }
 
-    AddTouchKeys(row) {
+    AddTouchKeys() {
+      const row = this.touchRow;
+      if (row.childElementCount) return;
       for (const [label, key, spoken] of kTouchKeys) {
         const button = document.createElement('button');
         button.type = 'button';
@@ -352,8 +365,10 @@
       }
     }
 
+    // The screen's size comes from the ResizeObserver, whose first call
+    // comes before the page is first painted: asking for it here would
+    // lay the page out while the player loads, for nothing.
     async Start() {
-      this.Fit();
       this.setAttribute('state', 'loading');
       let module, data;
       try {
@@ -407,6 +422,8 @@
       if (!src) throw new Error('the element names no data file (src="SHOW.DAT")');
       const url = new URL(src, document.baseURI);
       if (!name) name = decodeURIComponent(url.pathname.split('/').pop() || 'SHOW.DAT');
+      const early = await EarlyData(window.cellshowPlayerData, url.href);
+      if (early) return {bytes: early, name};
       const response = await fetch(url);
       if (!response.ok) {
         throw new Error(`${src}: ${response.status} ${response.statusText || 'not served'}`);
@@ -427,15 +444,19 @@
       this.setAttribute('state', 'playing');
       // While it plays, a vertical swipe over the screen is the player's.
       this.screen.classList.add('playing');
-      if (focus) this.screen.focus();
       const module = this.module;
       const size = this.data.bytes.length;
       const pointer = module._malloc(Math.max(size, 1));
       module.HEAPU8.set(this.data.bytes, pointer);
       this.touch = module._cellshow_web_touch_new();  // the run's fingers
       try {
-        await module.ccall('cellshow_web_play', 'number', ['number', 'number', 'string'],
-                           [pointer, size, this.data.name], {async: true});
+        const run = module.ccall('cellshow_web_play', 'number', ['number', 'number', 'string'],
+                                 [pointer, size, this.data.name], {async: true});
+        // The focus once the run waits for the first time, its first picture
+        // drawn: taking it lays the page out, which that picture need not
+        // wait for.
+        if (focus) this.screen.focus();
+        await run;
       } finally {
         module._free(pointer);
         module._cellshow_web_touch_free(this.touch);
@@ -450,6 +471,7 @@
       // still waiting for an animation frame are drawn now, while they are
       // there to be read.
       if (this.pending) this.DrawPending(performance.now());
+      this.AddTouchKeys();
       this.playing = false;
       this.screen.classList.remove('playing');
       this.waiting = false;
@@ -474,6 +496,7 @@
     }
 
     Fail(text) {
+      this.AddTouchKeys();
       this.playing = false;
       this.Report(text, true);
       this.setAttribute('state', 'failed');
@@ -594,6 +617,7 @@
       if (this.firstDrawTime === null) {
         this.firstDrawTime = performance.now();
         this.screen.classList.add('drawn');
+        this.AddTouchKeys();
       }
       this.drawTimes.push(time);
       if (this.drawTimes.length > 2000) this.drawTimes.splice(0, 1000);
@@ -674,5 +698,20 @@
     }
   }
 
-  if (!customElements.get('cellshow-player')) customElements.define('cellshow-player', CellshowPlayer);
+  function Define() {
+    if (!customElements.get('cellshow-player')) customElements.define('cellshow-player', CellshowPlayer);
+  }
+
+  // A page that began to compile the module and read the data file as it
+  // loaded (window.cellshowPlayerWasm and cellshowPlayerData) gets its
+  // players once both are done, or have failed: until then the page's own
+  // picture of the player shows, as before any script ran, and the players'
+  // setting up does not hold the compile and the read back on the main
+  // thread, which the first picture waits for anyway.
+  const early = [window.cellshowPlayerWasm, window.cellshowPlayerData].filter(Boolean);
+  if (early.length) {
+    Promise.all(early.map((begun) => Promise.resolve(begun).catch(() => null))).then(Define);
+  } else {
+    Define();
+  }
 })();

@@ -118,18 +118,22 @@ std::string UrlPathSegment(const std::string& name) {
 std::vector<uint8_t> FolderPage(const WebPage& page) {
   // The data file's name is an address relative to the page: a '#', '?',
   // '%' or space in it would end or change the address.
-  const std::string data_address = HtmlEscaped(UrlPathSegment(page.data_file_name));
+  const std::string data_segment = UrlPathSegment(page.data_file_name);
+  const std::string data_address = HtmlEscaped(data_segment);
   // The module and the data file are asked for at once, not only once the
-  // script has run, and the module is compiled as it arrives (the player's
-  // element takes it from cellshowPlayerWasm): the first picture comes that
-  // much sooner.
+  // script has run; the module is compiled as it arrives and the data file
+  // read (the player's element takes them from cellshowPlayerWasm and
+  // cellshowPlayerData), while the main thread still has the time: the
+  // first picture comes that much sooner.
   const std::string preloads =
       std::string("<link rel=\"preload\" href=\"") + kWebPlayerWasm +
       "\" as=\"fetch\" type=\"application/wasm\" crossorigin>\n<link rel=\"preload\" href=\"" +
       data_address + "\" as=\"fetch\" crossorigin>\n<link rel=\"preload\" href=\"" +
       kWebPlayerScript + "\" as=\"script\">\n<script>window.cellshowPlayerWasm = "
       "WebAssembly.compileStreaming(fetch(\"" + kWebPlayerWasm +
-      "\")).catch(() => null);</script>\n";
+      "\")).catch(() => null);\nwindow.cellshowPlayerData = fetch(\"" + data_segment +
+      "\").then((r) => r.ok ? r.arrayBuffer().then((bytes) => ({url: r.url, bytes})) : null)"
+      ".catch(() => null);</script>\n";
   return Bytes(Head(page, PreviewAddress(page), preloads) +
                PlayerElement(page, "src=\"" + data_address + "\"", kWebPreviewName) +
                "<script src=\"" + kWebPlayerScript + "\"></script>\n</body>\n</html>\n");

@@ -282,26 +282,80 @@ def main():
         suite.web_page(blink_data, "blink")
         both("a blink phase draws only the blinking cells, and its picture is exact", blink_phases)
 
-        def early_compile():
-            # The page's own compile, begun in its head, is the module the
-            # player runs: the module is fetched once.
+        def fetched_once(file):
+            # What the page's head began is what the player takes: the file
+            # is fetched once.
             suite.open_page(browser, base + "sample/index.html")
             fetched = browser.evaluate(
                 "performance.getEntriesByType('resource').filter("
-                "e => e.name.endsWith('/cellshow-player.wasm')).length")
+                "e => e.name.endsWith('/%s')).length" % file)
             if fetched != 1:
-                raise Failure("the module was fetched %s times, not once" % fetched)
+                raise Failure("%s was fetched %s times, not once" % (file, fetched))
+
+        # The sample's player on a page whose head sets `variable` to `early`.
+        def early_page(name, variable, early):
+            with open(os.path.join(site, name + ".html"), "w") as page:
+                page.write('<!DOCTYPE html><meta charset="utf-8"><title>Early</title>'
+                           '<script>window.%s = %s;</script>'
+                           '<cellshow-player src="SAMPLE.DAT"></cellshow-player>'
+                           '<script src="cellshow-player.js"></script>' % (variable, early))
+            suite.open_page(browser, base + "sample/%s.html" % name)
+
+        def early_compile():
+            fetched_once("cellshow-player.wasm")
             # Without it, or where it failed, the player compiles the bytes.
             for name, early in (("early-none", "undefined"), ("early-null", "Promise.resolve(null)"),
                                 ("early-failed", "Promise.reject(new Error('no'))")):
-                with open(os.path.join(site, name + ".html"), "w") as page:
-                    page.write('<!DOCTYPE html><meta charset="utf-8"><title>Early</title>'
-                               '<script>window.cellshowPlayerWasm = %s;</script>'
-                               '<cellshow-player src="SAMPLE.DAT"></cellshow-player>'
-                               '<script src="cellshow-player.js"></script>' % early)
-                suite.open_page(browser, base + "sample/%s.html" % name)
+                early_page(name, "cellshowPlayerWasm", early)
 
         suite.check("the module compiled as the page loads, or else from its bytes", early_compile)
+
+        def early_data():
+            fetched_once("SAMPLE.DAT")
+            # Without it, where it failed, or where it read another address,
+            # the player fetches its own file.
+            other = "Promise.resolve({url: new URL('OTHER.DAT', location.href).href, " \
+                    "bytes: new Uint8Array([1, 2, 3]).buffer})"
+            for name, early in (("data-none", "undefined"), ("data-null", "Promise.resolve(null)"),
+                                ("data-failed", "Promise.reject(new Error('no'))"),
+                                ("data-other", other)):
+                early_page(name, "cellshowPlayerData", early)
+                played = browser.evaluate("[%s.getAttribute('state'), %s.data.bytes.length]"
+                                          % (PLAYER, PLAYER))
+                if played != ["playing", os.path.getsize(sample)]:
+                    raise Failure("%s: the player is %s with %s bytes, not playing the %d of "
+                                  "SAMPLE.DAT" % (name, played[0], played[1],
+                                                  os.path.getsize(sample)))
+
+        suite.check("the data file read as the page loads, or else fetched by the player",
+                    early_data)
+
+        def defined_once_begun_done():
+            # Until what the head began is done, the player is not set up
+            # and the page's picture of it shows; then it plays.
+            with open(os.path.join(site, "held.html"), "w") as page:
+                page.write('<!DOCTYPE html><meta charset="utf-8"><title>Held</title>'
+                           '<script>window.cellshowPlayerWasm = new Promise('
+                           '(done) => { window.compiled = done; });'
+                           'window.cellshowPlayerData = Promise.resolve(null);</script>'
+                           '<cellshow-player src="SAMPLE.DAT"><img src="preview.png" width="720" '
+                           'height="400"></cellshow-player><script src="cellshow-player.js">'
+                           '</script>')
+            browser.open(base + "sample/held.html")
+            browser.wait_for("document.readyState === 'complete'")
+            time.sleep(0.5)
+            held = browser.evaluate("[!!customElements.get('cellshow-player'), !!%s.shadowRoot, "
+                                    "%s.querySelector('img').getBoundingClientRect().width]"
+                                    % (PLAYER, PLAYER))
+            if held != [False, False, 720]:
+                raise Failure("with the compile not done: defined, set up, picture width %r"
+                              % held)
+            browser.evaluate("window.compiled(null)")
+            browser.wait_for("(() => { const p = %s; return p && p.drawCount > 0; })()" % PLAYER,
+                             what="the first picture once the compile is done")
+
+        suite.check("the player set up once the page's early compile and read are done, its "
+                    "picture shown till then", defined_once_begun_done)
 
         def report_alert():
             data = suite.broken_page(sample)
