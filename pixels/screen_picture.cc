@@ -219,8 +219,8 @@ ChangedRows ScreenRenderer::MoveRows(const PcState& state, const std::optional<C
   if (!any) return moved;
   // In place: rows moved up are copied top down and rows moved down bottom
   // up, so that each is read before it is written over; only two rows that
-  // swap need one of them kept aside (a whole picture's copy a frame would
-  // cost a scroll more than the rest of its update).
+  // swap need one of them kept aside. (A copy of the whole picture first
+  // was the picture read and written once more each frame of a scroll.)
   const size_t row_bytes = picture_.Stride() * kCellHeight;
   auto pixels_of = [&](int row) { return picture_.Row(row * kCellHeight); };
   auto from_of = [&source](int row) { return source[static_cast<size_t>(row)]; };
