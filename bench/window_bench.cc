@@ -28,6 +28,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -70,8 +71,16 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-// Processor time of a process so far, user and system, in seconds.
+// Processor time of a process so far, user and system, in seconds: from the
+// process's CPU clock, to the nanosecond (a fade's whole cost is a few of
+// the 10 ms ticks that /proc counts in, too coarse to tell changes apart),
+// else from /proc.
 double CpuSeconds(pid_t pid) {
+  clockid_t clock{};
+  timespec now{};
+  if (clock_getcpuclockid(pid, &clock) == 0 && clock_gettime(clock, &now) == 0) {
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+  }
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
   const size_t close = text.rfind(')');

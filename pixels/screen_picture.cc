@@ -217,13 +217,33 @@ ChangedRows ScreenRenderer::MoveRows(const PcState& state, const std::optional<C
     }
   }
   if (!any) return moved;
+  // In place: rows moved up are copied top down and rows moved down bottom
+  // up, so that each is read before it is written over; only two rows that
+  // swap need one of them kept aside. (A copy of the whole picture first
+  // was the picture read and written once more each frame of a scroll.)
   const size_t row_bytes = picture_.Stride() * kCellHeight;
-  moved_from_.assign(picture_.pixels.begin(), picture_.pixels.end());
+  auto pixels_of = [&](int row) { return picture_.Row(row * kCellHeight); };
+  auto from_of = [&source](int row) { return source[static_cast<size_t>(row)]; };
+  std::array<bool, kScreenRows> aside{};
+  for (int row = 0; row + 1 < kScreenRows; ++row) {
+    if (from_of(row) != row + 1 || from_of(row + 1) != row) continue;
+    moved_from_.resize(picture_.pixels.size());
+    std::memcpy(moved_from_.data() + static_cast<size_t>(row) * row_bytes, pixels_of(row),
+                row_bytes);
+    aside[static_cast<size_t>(row)] = true;
+  }
+  for (int row = 0; row + 1 < kScreenRows; ++row) {
+    if (from_of(row) == row + 1) std::memcpy(pixels_of(row), pixels_of(row + 1), row_bytes);
+  }
+  for (int row = kScreenRows - 1; row > 0; --row) {
+    if (from_of(row) != row - 1) continue;
+    const uint8_t* from = aside[static_cast<size_t>(row - 1)]
+                              ? moved_from_.data() + static_cast<size_t>(row - 1) * row_bytes
+                              : pixels_of(row - 1);
+    std::memcpy(pixels_of(row), from, row_bytes);
+  }
   for (int row = 0; row < kScreenRows; ++row) {
-    const int from = source[static_cast<size_t>(row)];
-    if (from < 0) continue;
-    std::memcpy(picture_.Row(row * kCellHeight),
-                moved_from_.data() + static_cast<size_t>(from) * row_bytes, row_bytes);
+    if (from_of(row) < 0) continue;
     moved_rows_[static_cast<size_t>(row)] = true;
     // The row's cells are now those it shows.
     std::copy_n(row_of(state.text, row).begin(), kRowBytes,

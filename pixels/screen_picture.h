@@ -92,7 +92,7 @@ class ScreenRenderer {
   // Kept for their room between updates: the blocks reaching a row.
   std::vector<size_t> blocks_above_;
   std::vector<size_t> blocks_reaching_;
-  std::vector<uint8_t> moved_from_;  // the picture before rows moved
+  std::vector<uint8_t> moved_from_;             // a row kept aside while two swap
   std::array<bool, kScreenRows> moved_rows_{};  // rows whose pixels were copied
 };
 

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -298,6 +300,65 @@ TEST(ScreenRenderer, UpdatesEqualWholePictures) {
         ExpectBlocksCoverChanges(renderer.changed_blocks(), before, whole, options, step);
       }
       before = whole;
+    }
+  }
+}
+
+// Rows that move by one, in every way they can meet: a page scrolling up or
+// down, rows going both ways from one, two rows that swap (alone, side by
+// side, next to a scroll), each copied in place and equal to the picture
+// drawn from nothing, with both cell widths.
+TEST(ScreenRenderer, RowsMovedByOneInEveryMixEqualWholePictures) {
+  // Where each row's cells come from (the row itself when it stays).
+  auto identity = [] {
+    std::array<int, kScreenRows> from{};
+    for (int row = 0; row < kScreenRows; ++row) from[static_cast<size_t>(row)] = row;
+    return from;
+  };
+  auto moved = [&identity](std::vector<std::pair<int, int>> moves) {
+    std::array<int, kScreenRows> from = identity();
+    for (const auto& [row, source] : moves) from[static_cast<size_t>(row)] = source;
+    return from;
+  };
+  std::vector<std::pair<int, int>> scroll_up;
+  std::vector<std::pair<int, int>> scroll_down;
+  for (int row = 0; row + 1 < kScreenRows; ++row) scroll_up.emplace_back(row, row + 1);
+  for (int row = 1; row < kScreenRows; ++row) scroll_down.emplace_back(row, row - 1);
+  const struct {
+    const char* name;
+    std::array<int, kScreenRows> from;
+  } cases[] = {
+      {"the page up", moved(scroll_up)},
+      {"the page down", moved(scroll_down)},
+      {"one row to both neighbours", moved({{3, 4}, {5, 4}})},
+      {"two rows swap", moved({{7, 8}, {8, 7}})},
+      {"the top and bottom rows swap", moved({{0, 1}, {1, 0}, {23, 24}, {24, 23}})},
+      {"swaps side by side", moved({{3, 4}, {4, 3}, {5, 6}, {6, 5}})},
+      {"a swap between scrolls", moved({{2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 5}, {7, 6}, {8, 7}})},
+      {"up, down and a swap", moved({{10, 11}, {11, 12}, {14, 13}, {15, 14}, {18, 19}, {19, 18}})},
+  };
+  for (const FontWidth width : {FontWidth::kNine, FontWidth::kEight}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (width == FontWidth::kNine ? ", 9" : ", 8"));
+      const ScreenOptions options{width, PixelFormat::kIndex8};
+      PcState state;
+      state.cursor_shape |= kCursorOffBit;
+      for (int i = 0; i < kScreenBytes; i += 2) {
+        state.text[static_cast<size_t>(i)] = static_cast<uint8_t>('A' + i / kRowBytes);
+        state.text[static_cast<size_t>(i) + 1] = static_cast<uint8_t>(i / 2 % 97 + 1);
+      }
+      ScreenRenderer renderer(options);
+      renderer.Update(state, 0);
+      PcState after = state;
+      for (int row = 0; row < kScreenRows; ++row) {
+        std::copy_n(state.text.begin() + c.from[static_cast<size_t>(row)] * kRowBytes, kRowBytes,
+                    after.text.begin() + row * kRowBytes);
+      }
+      const ChangedRows changed = renderer.Update(after, 0);
+      EXPECT_EQ(renderer.picture(), RenderScreen(after, 0, options));
+      int first_moved = 0;
+      while (c.from[static_cast<size_t>(first_moved)] == first_moved) ++first_moved;
+      EXPECT_EQ(changed.first, first_moved);
     }
   }
 }

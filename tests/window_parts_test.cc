@@ -278,8 +278,9 @@ TEST(ScalerTest, ABandRedrawnAloneEqualsAWholeRedraw) {
 
 // The index picture the window keeps (colour numbers, so that a fade draws
 // no glyph) comes out pixel for pixel as the RGBA picture of the same
-// screen: in every layout, every pixel format, and in the colours of a
-// fade's step, a blinking phase and a cursor.
+// screen: with both cell widths, in every layout, every pixel format, and in
+// the colours of a fade's step, a blinking phase and a cursor; and a band of
+// rows drawn alone is those rows of it and touches no other.
 TEST(ScalerTest, AnIndexPictureInItsColoursDrawsTheSamePixelsAsTheRgbaPicture) {
   PcState state = Busy();
   state.cursor_column = 12;
@@ -293,29 +294,47 @@ TEST(ScalerTest, AnIndexPictureInItsColoursDrawsTheSamePixelsAsTheRgbaPicture) {
     Size size;
     Scaling scaling;
   };
-  for (const uint32_t frame : {0u, 16u}) {
-    const pixels::Picture rgba = pixels::RenderScreen(
-        state, frame, {pixels::FontWidth::kNine, pixels::PixelFormat::kRgba32});
-    pixels::ScreenRenderer indexed(
-        pixels::ScreenOptions{pixels::FontWidth::kNine, pixels::PixelFormat::kIndex8});
-    indexed.Update(state, frame);
-    for (const Case c : {Case{{720, 400}, Scaling::kSharp}, Case{{1440, 800}, Scaling::kSharp},
-                         Case{{2160, 1200}, Scaling::kSharp}, Case{{2880, 1600}, Scaling::kSharp},
-                         Case{{720, 540}, Scaling::kSharp}, Case{{1000, 600}, Scaling::kSharp},
-                         Case{{640, 355}, Scaling::kSharp}, Case{{1000, 555}, Scaling::kSmooth}}) {
-      for (const PixelLayout& layout : layouts) {
-        SCOPED_TRACE(std::to_string(c.size.width) + "x" + std::to_string(c.size.height) +
-                     " red at " + std::to_string(layout.red_shift) + ", frame " +
-                     std::to_string(frame));
-        Scaler scaler({720, 400}, c.size, c.scaling);
-        const size_t stride = static_cast<size_t>(c.size.width) * 4;
-        std::vector<uint32_t> want(static_cast<size_t>(c.size.width) * c.size.height);
-        std::vector<uint32_t> got(want.size(), 0x12345678);
-        scaler.Draw(rgba, {0, c.size.height}, layout, reinterpret_cast<uint8_t*>(want.data()),
-                    stride);
-        scaler.Draw(indexed.picture(), colours, {0, c.size.height}, layout,
-                    reinterpret_cast<uint8_t*>(got.data()), stride);
-        EXPECT_TRUE(got == want);
+  for (const pixels::FontWidth font_width : {pixels::FontWidth::kNine, pixels::FontWidth::kEight}) {
+    const int width = pixels::RowWidth(font_width);
+    for (const uint32_t frame : {0u, 16u}) {
+      const pixels::Picture rgba =
+          pixels::RenderScreen(state, frame, {font_width, pixels::PixelFormat::kRgba32});
+      pixels::ScreenRenderer indexed(
+          pixels::ScreenOptions{font_width, pixels::PixelFormat::kIndex8});
+      indexed.Update(state, frame);
+      for (const Case c :
+           {Case{{width, 400}, Scaling::kSharp}, Case{{2 * width, 800}, Scaling::kSharp},
+            Case{{3 * width, 1200}, Scaling::kSharp}, Case{{4 * width, 1600}, Scaling::kSharp},
+            Case{{width, 540}, Scaling::kSharp}, Case{{1000, 600}, Scaling::kSharp},
+            Case{{640, 355}, Scaling::kSharp}, Case{{1000, 555}, Scaling::kSmooth}}) {
+        for (const PixelLayout& layout : layouts) {
+          SCOPED_TRACE(std::to_string(width) + " wide in " + std::to_string(c.size.width) + "x" +
+                       std::to_string(c.size.height) + " red at " +
+                       std::to_string(layout.red_shift) + ", frame " + std::to_string(frame));
+          Scaler scaler({width, 400}, c.size, c.scaling);
+          const size_t stride = static_cast<size_t>(c.size.width) * 4;
+          std::vector<uint32_t> want(static_cast<size_t>(c.size.width) * c.size.height);
+          std::vector<uint32_t> got(want.size(), 0x12345678);
+          scaler.Draw(rgba, {0, c.size.height}, layout, reinterpret_cast<uint8_t*>(want.data()),
+                      stride);
+          scaler.Draw(indexed.picture(), colours, {0, c.size.height}, layout,
+                      reinterpret_cast<uint8_t*>(got.data()), stride);
+          EXPECT_TRUE(got == want);
+          // A band of text rows 7 and 8 alone: those screen rows, and no other.
+          const ScreenRows rows = scaler.RowsShowing(7 * 16, 9 * 16);
+          std::vector<uint32_t> band(want.size(), 0x12345678);
+          scaler.Draw(indexed.picture(), colours, rows, layout,
+                      reinterpret_cast<uint8_t*>(band.data()), stride);
+          int wrong = 0;
+          for (int y = 0; y < c.size.height; ++y) {
+            const bool inside = y >= rows.first && y < rows.end;
+            for (int x = 0; x < c.size.width; ++x) {
+              const size_t at = static_cast<size_t>(y) * c.size.width + x;
+              wrong += band[at] != (inside ? want[at] : 0x12345678u);
+            }
+          }
+          EXPECT_EQ(wrong, 0);
+        }
       }
     }
   }

@@ -228,6 +228,24 @@ void Store64(uint32_t* at, uint64_t value) { std::memcpy(at, &value, sizeof valu
 void StoresDone() {}
 #endif
 
+// Asks for the memory at `from` (`bytes` of it) a 4 KB page at a time, so
+// that the processor looks each page's address up before the stores reach
+// it. The window's pixels lie in small pages whose look-ups are no longer
+// cached after the wait for the next frame: met at the stores, one a page,
+// they held them up about as long again as the stores took (1440 x 800
+// here); asked for a page ahead, they come while the stores go on.
+void LookUpPagesAhead(const uint8_t* from, size_t bytes) {
+#if defined(__GNUC__)
+  constexpr size_t kPageBytes = 4096;
+  if (bytes == 0) return;
+  for (size_t at = 0; at < bytes; at += kPageBytes) __builtin_prefetch(from + at, 0, 0);
+  __builtin_prefetch(from + bytes - 1, 0, 0);
+#else
+  (void)from;
+  (void)bytes;
+#endif
+}
+
 // One row of indices through `packed`, each pixel stored `Repeat` times (0:
 // `repeat` times) across, into each of the `lines` screen rows that show it;
 // twice across as one 64-bit store of the pair.
@@ -284,11 +302,21 @@ void Scaler::Draw(const pixels::Picture& indices, const pixels::TextColours& col
   rows.first = std::max(rows.first, 0);
   rows.end = std::min(rows.end, target_.height);
   const bool whole = scaling_ == Scaling::kSharp && column_repeat_ > 0 && stride % 4 == 0;
+  // The pages of screen rows y to end - 1, from their first pixel to their
+  // last: the first rows', then each time those of the rows after the next.
+  auto look_up = [&](int y, int end) {
+    if (end <= y) return;
+    LookUpPagesAhead(
+        out + static_cast<size_t>(y) * stride,
+        static_cast<size_t>(end - y - 1) * stride + static_cast<size_t>(target_.width) * 4);
+  };
+  look_up(rows.first, std::min(rows.first + 4, rows.end));
   for (int y = rows.first; y < rows.end;) {
     const Tap& tap = rows_[static_cast<size_t>(y)];
     // The screen rows that show the same picture rows, drawn together.
     int lines = 1;
     while (y + lines < rows.end && rows_[static_cast<size_t>(y + lines)] == tap) ++lines;
+    look_up(y + lines, std::min(y + lines + std::max(lines, 4), rows.end));
     auto* line = reinterpret_cast<uint32_t*>(out + static_cast<size_t>(y) * stride);
     const uint8_t* top = indices.Row(tap.first);
     if (whole && tap.weight == 0) {
