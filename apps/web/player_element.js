@@ -46,6 +46,12 @@
   // as the rows they span.
   const kMaxRects = 256;
 
+  // A picture that comes this long after the canvas last changed goes up at
+  // once (a blink phase, the answer to a key); pictures in quicker
+  // succession (a fade, a scroll-in) wait for an animation frame and go up
+  // together.
+  const kQuietMs = 50;
+
   // The rows that `rects` span, whole, as one rectangle.
   function RowsOf(rects) {
     let top = kHeight;
@@ -95,7 +101,12 @@
     .screen { position: relative; outline: none; display: flex; justify-content: center;
               align-items: center; background: #000; }
     .screen.playing { touch-action: pan-x pinch-zoom; }
-    .screen:focus-visible { outline: 2px solid #55f; outline-offset: -2px; }
+    .screen:focus-visible { outline: none; }
+    /* The focus ring on a box of its own above the canvas, not as the
+       screen's outline: an outline takes in its box's children, so every
+       change of the canvas would paint and raster the whole screen again. */
+    .screen:focus-visible::after { content: ''; position: absolute; inset: 0; pointer-events: none;
+                                   border: 2px solid #55f; }
     .screen:fullscreen { width: 100vw; height: 100vh; }
     canvas { display: block; image-rendering: pixelated; image-rendering: crisp-edges; }
     .screen:not(.drawn) canvas, .screen.drawn slot { display: none; }
@@ -267,7 +278,11 @@
           <button type="button" class="again">Play again</button></div>`;
       this.screen = root.querySelector('.screen');
       this.canvas = root.querySelector('canvas');
-      this.context = this.canvas.getContext('2d', {alpha: false});
+      // Desynchronized: the canvas hands each change to the browser's
+      // compositor itself, and a change drawn outside an animation frame
+      // (a blink phase) costs the page no frame of its own: no style, paint
+      // or commit of the document, only the canvas's picture passed on.
+      this.context = this.canvas.getContext('2d', {alpha: false, desynchronized: true});
       this.reportLine = root.querySelector('.report');
       this.endArea = root.querySelector('.end');
       this.damagedLine = root.querySelector('.damaged');
@@ -284,7 +299,8 @@
       this.lastDrawFrame = 0;
       this.lastDrawRects = [];  // x, y, width, height of each rectangle drawn last
       this.firstDrawTime = null;
-      this.drawTimes = [];     // animation frames that drew
+      this.lastUpdateTime = -Infinity;  // when the canvas last changed
+      this.drawTimes = [];     // canvas updates (animation frames, or at once)
       this.presentTimes = [];  // pictures the player presented
       this.exitStatus = null;
       this.waiting = false;  // the player waits for a key
@@ -577,12 +593,14 @@
     Draw(pointer, width, height, rects, frame) {
       this.presentTimes.push(performance.now());
       if (this.presentTimes.length > 2000) this.presentTimes.splice(0, 1000);
-      const first = this.firstDrawTime === null && !this.pending;
+      const now = performance.now();
+      // The first picture goes up at once, in the preview's place: a wait
+      // for the next animation frame would only keep the visitor waiting.
+      const atOnce = !this.pending &&
+          (this.firstDrawTime === null || now - this.lastUpdateTime >= kQuietMs);
       if (!this.pending) {
         this.pending = {rects: []};
-        // The first picture goes up at once, in the preview's place: a wait
-        // for the next animation frame would only keep the visitor waiting.
-        if (!first) requestAnimationFrame((time) => this.DrawPending(time));
+        if (!atOnce) requestAnimationFrame((time) => this.DrawPending(time));
       }
       const pending = this.pending;
       pending.pointer = pointer;
@@ -590,7 +608,7 @@
       for (let i = 0; i < rects.length; i += 4) pending.rects.push(rects.subarray(i, i + 4));
       // Many small pieces cost more than their rows drawn whole.
       if (pending.rects.length > kMaxRects) pending.rects = [RowsOf(pending.rects)];
-      if (first) this.DrawPending(performance.now());
+      if (atOnce) this.DrawPending(now);
     }
 
     // Only the rectangles that changed go to the canvas, straight from the
@@ -613,6 +631,7 @@
       }
       this.lastDrawFrame = frame;
       this.lastDrawRects = rects.map((rect) => [...rect]);
+      this.lastUpdateTime = performance.now();
       ++this.drawCount;
       if (this.firstDrawTime === null) {
         this.firstDrawTime = performance.now();

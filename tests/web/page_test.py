@@ -11,6 +11,7 @@ picture before the player runs. Ends with "N passed, N failed".
 """
 
 import argparse
+import base64
 import os
 import shutil
 import subprocess
@@ -20,7 +21,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser import Browser  # noqa: E402
-from browser_test import PLAYER, Failure, Suite, serve  # noqa: E402
+from browser_test import PLAYER, Failure, Suite, read_png, serve  # noqa: E402
 from firefox import Firefox, find_firefox  # noqa: E402
 
 # Keys a visitor uses on the browser itself: [key, code, Shift, Ctrl, Alt].
@@ -107,6 +108,17 @@ def static_texts(nodes):
 
 def shadow(player, selector):
     return "%s.shadowRoot.querySelector('%s')" % (player, selector)
+
+
+def screen_picture(browser, box, path):
+    """The pixels of the page's box [left, top, width, height] as the browser
+    shows them (a screenshot), RGBA."""
+    left, top, width, height = box
+    shot = browser.call("Page.captureScreenshot", {"format": "png", "clip": {
+        "x": left, "y": top, "width": width, "height": height, "scale": 1}})
+    with open(path, "wb") as out:
+        out.write(base64.b64decode(shot["data"]))
+    return read_png(path)[2]
 
 
 def main():
@@ -281,6 +293,33 @@ def main():
         blink_data = blinking_stars(suite, os.path.join(work, "blink-source"))
         suite.web_page(blink_data, "blink")
         both("a blink phase draws only the blinking cells, and its picture is exact", blink_phases)
+
+        def blink_on_screen():
+            # What the browser shows, not only what the canvas holds: the
+            # canvas hands its changes to the compositor itself, so the
+            # screen is read back, each shot one phase's exact picture and
+            # both phases seen.
+            suite.open_page(browser, base + "blink/index.html")
+            suite.wait_idle(browser)
+            browser.evaluate("%s.blur()" % (SCREEN % PLAYER))  # no focus ring over the picture
+            phases = {suite.reference(blink_data, [], frame)[0]: name
+                      for frame, name in ((0, "shown"), (16, "hidden"))}
+            box = browser.evaluate("(() => { const r = %s.getBoundingClientRect(); "
+                                   "return [r.left, r.top, r.width, r.height]; })()"
+                                   % shadow(PLAYER, "canvas"))
+            seen = set()
+            for shot in range(12):
+                picture = screen_picture(browser, box, os.path.join(work, "blink-shot.png"))
+                if picture not in phases:
+                    suite.same_picture("blink-shot-%d" % shot, picture, next(iter(phases)))
+                seen.add(phases[picture])
+                time.sleep(0.1)
+            if len(seen) != 2:
+                raise Failure("in 12 shots over 1.2 s the screen showed only the %s phase"
+                              % seen.pop())
+
+        suite.check("a blink phase on the screen is the native picture of its phase",
+                    blink_on_screen)
 
         def fetched_once(file):
             # What the page's head began is what the player takes: the file

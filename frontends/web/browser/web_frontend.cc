@@ -12,7 +12,8 @@ namespace {
 
 // The rectangles of the picture at `pixels` (RGBA, `width` wide) listed at
 // `rects`, `count` of them, each x, y, width and height in pixels, have
-// changed; the page draws them on its next animation frame.
+// changed; the page draws them at once after a quiet spell, or else on
+// its next animation frame.
 EM_JS(void, HostDraw, (const uint8_t* pixels, int width, int height, const int32_t* rects, int count, uint32_t frame), {
   Module.cellshowHost.draw(pixels, width, height, HEAP32.slice(rects >> 2, (rects >> 2) + 4 * count), frame);
 });

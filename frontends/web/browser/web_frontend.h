@@ -8,8 +8,9 @@
 // core's (platform/frontend_core.h) over the page's port (../page_port.h).
 //
 // The page's script (apps/web/player_element.js) is the other half: it keeps
-// the keys that arrive, draws the changed blocks on the next animation frame,
-// and offers the player's exports as downloads.
+// the keys that arrive, draws the changed blocks (at once after a quiet
+// spell, else on the next animation frame), and offers the player's exports
+// as downloads.
 
 #include <cstdint>
 #include <span>
