@@ -332,11 +332,15 @@ class DisplayLoop {
       case SDL_QUIT: Closed(); break;
       case SDL_WINDOWEVENT: Handle(event.window); break;
       case SDL_KEYDOWN:
+        full_screen_.Typed();
         held_ = event.key.keysym.mod;
         Handle(event.key);
         break;
       case SDL_KEYUP: held_ = event.key.keysym.mod; break;
       case SDL_TEXTINPUT: Deliver(keys_.Text(event.text.text)); break;
+      case SDL_MOUSEMOTION:
+        if (event.motion.which != SDL_TOUCH_MOUSEID) full_screen_.PointerUsed();
+        break;
       case SDL_MOUSEBUTTONDOWN: Handle(event.button); break;
       case SDL_MOUSEWHEEL: Handle(event.wheel); break;
       case SDL_FINGERDOWN:

@@ -19,7 +19,19 @@ void FullScreen::Set(bool on) {
   } else {
     sdl_.SDL_SetWindowFullscreen(window_, 0);
   }
-  sdl_.SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
+  ShowPointer(!on);
+}
+
+void FullScreen::PointerUsed() { ShowPointer(true); }
+
+void FullScreen::Typed() {
+  if (on_) ShowPointer(false);
+}
+
+void FullScreen::ShowPointer(bool shown) {
+  if (shown == pointer_shown_) return;
+  pointer_shown_ = shown;
+  sdl_.SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
 }
 
 void FullScreen::Cover() {

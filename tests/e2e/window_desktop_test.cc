@@ -13,6 +13,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <chrono>
+#include <functional>
 #include <thread>
 
 #include "authoring/datafile/data_file_builder.h"
@@ -170,6 +172,16 @@ TEST_P(WindowDesktopTest, TheWindowTakenAwayEndsTheRunAsAHangUp) {
 // without one the window covers the screen itself. Either way the picture
 // takes the largest whole scale the screen holds, and Alt+Enter gives the
 // window back its size.
+// Whether `holds` comes true within two seconds.
+bool WaitFor(const std::function<bool()>& holds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (!holds()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
 TEST_P(WindowDesktopTest, FullScreenCoversTheScreenWithOrWithoutAManager) {
   const std::vector<uint8_t> data = IntroOnlyShow(Busy(kScreenRows, 0x17), 0, 0);
   ShowDir show(data);
@@ -179,6 +191,14 @@ TEST_P(WindowDesktopTest, FullScreenCoversTheScreenWithOrWithoutAManager) {
   const pixels::Picture covering = Placed(picture, kScreenWidth, kScreenHeight, 80, 50, 1440, 800);
   ASSERT_TRUE(WaitForPicture(player, {covering}, "the intro over the whole screen"));
   EXPECT_EQ(ScreenPosition(x_, ShownWindowOf(x_, player.pid())), std::make_pair(0, 0));
+  // The pointer hides over the picture until the mouse is used, and again
+  // at a key.
+  player.MovePointer(700, 300);
+  EXPECT_TRUE(WaitFor([&] { return player.PointerShows(); })) << "hidden after the mouse moved";
+  player.Key(XK_Shift_L);
+  EXPECT_TRUE(WaitFor([&] { return !player.PointerShows(); })) << "shown after a key";
+  player.MovePointer(710, 310);
+  EXPECT_TRUE(WaitFor([&] { return player.PointerShows(); })) << "hidden after the mouse moved";
   player.Key(XK_Return, {XK_Alt_L});
   ASSERT_TRUE(WaitForPicture(player, {Scaled(picture, 2)}, "the intro in its window again"));
   player.CloseWindow();

@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -291,6 +292,27 @@ void WindowedProgram::Click(int x, int y, unsigned button, std::initializer_list
     XTestFakeKeyEvent(display, XKeysymToKeycode(display, *it), False, CurrentTime);
   }
   XSync(display, False);
+}
+
+void WindowedProgram::MovePointer(int x, int y) {
+  ::Display* display = x_.display();
+  int root_x = 0;
+  int root_y = 0;
+  Window child = 0;
+  XTranslateCoordinates(display, window_, DefaultRootWindow(display), x, y, &root_x, &root_y,
+                        &child);
+  XTestFakeMotionEvent(display, DefaultScreen(display), root_x, root_y, CurrentTime);
+  XSync(display, False);
+}
+
+bool WindowedProgram::PointerShows() {
+  XFixesCursorImage* image = XFixesGetCursorImage(x_.display());
+  if (image == nullptr) return false;
+  const size_t pixels = static_cast<size_t>(image->width) * image->height;
+  const bool shows = std::any_of(image->pixels, image->pixels + pixels,
+                                 [](unsigned long argb) { return (argb >> 24) != 0; });
+  XFree(image);
+  return shows;
 }
 
 void WindowedProgram::CloseWindow() {

@@ -72,6 +72,11 @@ class WindowedProgram {
   // 4 and 5 the wheel up and down) at pixel (x, y) of the window, with the
   // modifiers `held` held down.
   void Click(int x, int y, unsigned button, std::initializer_list<KeySym> held = {});
+  // Moves the mouse pointer to pixel (x, y) of the window.
+  void MovePointer(int x, int y);
+  // Whether the pointer, where it is, shows anything (a cursor image with
+  // a pixel that is not transparent).
+  bool PointerShows();
   // What a window manager sends when the user closes the window.
   void CloseWindow();
   void Resize(int width, int height);
