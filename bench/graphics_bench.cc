@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchmark_flags.h"
 #include "bench/frame_machine.h"
 #include "bench/scenarios.h"
 #include "frontends/terminal/graphics_screen.h"
@@ -94,11 +95,7 @@ void EncodeFullPicture(benchmark::State& state, const Scenario* s, GraphicsProto
 int main(int argc, char** argv) {
   using namespace cellshow;
   using namespace cellshow::bench;
-  std::vector<char*> args(argv, argv + argc);
-  std::string min_time = "--benchmark_min_time=0.2";
-  args.push_back(min_time.data());
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
+  InitializeBenchmarks(argc, argv, {"--benchmark_min_time=0.2"});
 
   const std::vector<Scenario> scenarios = RecordScenarios();
   const Scenario& first = scenarios.front();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchmark_flags.h"
 #include "bench/scenarios.h"
 #include "pixels/screen_picture.h"
 
@@ -61,13 +62,9 @@ void Incremental(benchmark::State& state, const Scenario* s) {
 int main(int argc, char** argv) {
   using namespace cellshow;
   using namespace cellshow::bench;
-  std::vector<char*> args(argv, argv + argc);
-  std::string repetitions = "--benchmark_repetitions=9";
-  std::string aggregates = "--benchmark_report_aggregates_only=true";
-  std::string min_time = "--benchmark_min_time=0.1";
-  args.insert(args.begin() + 1, {repetitions.data(), aggregates.data(), min_time.data()});
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
+  InitializeBenchmarks(argc, argv,
+                       {"--benchmark_repetitions=9", "--benchmark_report_aggregates_only=true",
+                        "--benchmark_min_time=0.1"});
 
   const std::pair<const char*, ScreenOptions> kinds[] = {
       {"whole/9x16 rgb", {FontWidth::kNine, PixelFormat::kRgb24}},

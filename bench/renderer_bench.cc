@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchmark_flags.h"
 #include "bench/frame_machine.h"
 #include "bench/ncurses_reference.h"
 #include "bench/scenarios.h"
@@ -123,11 +124,7 @@ double Ratio(size_t a, size_t b) {
 int main(int argc, char** argv) {
   using namespace cellshow;
   using namespace cellshow::bench;
-  std::vector<char*> args(argv, argv + argc);
-  std::string min_time = "--benchmark_min_time=0.2";
-  args.push_back(min_time.data());
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
+  InitializeBenchmarks(argc, argv, {"--benchmark_min_time=0.2"});
 
   const std::vector<Scenario> scenarios = RecordScenarios();
   Collector collector;
