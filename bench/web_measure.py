@@ -39,7 +39,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "web"))
 from browser import Browser  # noqa: E402
-from browser_test import PLAYER, Suite, serve  # noqa: E402
+from browser_test import PLAYER, Suite, blinking_stars_show, serve  # noqa: E402
 
 
 # A page that draws the preview, the same picture as the player's first,
@@ -173,20 +173,8 @@ def breakdown(browser, address, loads):
 def blinking_menu(suite, tool, player_dir):
     """A menu over a picture with blinking stars spread over its rows: the
     page of it, and its folder's name under the work folder."""
-    folder = os.path.join(suite.work, "blink-source")
-    os.makedirs(folder, exist_ok=True)
-    with open(os.path.join(folder, "stars.ans"), "w") as art:
-        for row in range(25):
-            line = "".join("\x1b[5;33m*\x1b[0m" if (row * 7 + col) % 13 == 0 else " "
-                           for col in range(80))
-            art.write(line.rstrip() + ("\r\n" if row < 24 else ""))
-    with open(os.path.join(folder, "show.toml"), "w") as manifest:
-        manifest.write('[[menu]]\nname = "main"\nbackground = "stars.ans"\n'
-                       '[[menu.item]]\nlabel = "|07 Quit "\nselected_label = "|15|B4 Quit "\n'
-                       'column = 36\nrow = 12\naction = "quit"\n')
-    data = os.path.join(folder, "BLINK.DAT")
-    subprocess.run([tool, "pack", "--quiet", os.path.join(folder, "show.toml"), "-o", data],
-                   check=True)
+    data = blinking_stars_show(suite, os.path.join(suite.work, "blink-source"),
+                               lambda col, row: (row * 7 + col) % 13 == 0)
     command = [tool, "web", data, "-o", os.path.join(suite.work, "blink")]
     if player_dir:
         command += ["--player-dir", player_dir]

@@ -363,6 +363,25 @@ action = "quit"
     return data
 
 
+def blinking_stars_show(suite, folder, is_star):
+    """A menu over a picture of blinking stars where `is_star(column, row)`
+    (0-based), packed in `folder`. Returns the data file's path."""
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "stars.ans"), "w") as art:
+        for row in range(25):
+            line = "".join("\x1b[5;33m*\x1b[0m" if is_star(col, row) else " "
+                           for col in range(80))
+            art.write(line.rstrip() + ("\r\n" if row < 24 else ""))
+    with open(os.path.join(folder, "show.toml"), "w") as manifest:
+        manifest.write('[[menu]]\nname = "main"\nbackground = "stars.ans"\n'
+                       '[[menu.item]]\nlabel = "|07 Quit "\nselected_label = "|15|B4 Quit "\n'
+                       'column = 36\nrow = 12\naction = "quit"\n')
+    data = os.path.join(folder, "BLINK.DAT")
+    subprocess.run([suite.tool, "pack", "--quiet", os.path.join(folder, "show.toml"), "-o", data],
+                   check=True)
+    return data
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", required=True, help="the native build folder")

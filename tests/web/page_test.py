@@ -21,7 +21,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser import Browser  # noqa: E402
-from browser_test import PLAYER, Failure, Suite, read_png, serve  # noqa: E402
+from browser_test import (PLAYER, Failure, Suite, blinking_stars_show, read_png,  # noqa: E402
+                          serve)
 from firefox import Firefox, find_firefox  # noqa: E402
 
 # Keys a visitor uses on the browser itself: [key, code, Shift, Ctrl, Alt].
@@ -60,23 +61,6 @@ BLINK_STARS = [(3, 2), (20, 2), (21, 2), (20, 3), (21, 3), (70, 20)]
 # What a blink phase of them draws: x, y, width and height of each block of
 # neighbouring stars, in pixels.
 BLINK_RECTS = [[27, 32, 9, 16], [180, 32, 18, 32], [630, 320, 9, 16]]
-
-
-def blinking_stars(suite, folder):
-    os.makedirs(folder, exist_ok=True)
-    with open(os.path.join(folder, "stars.ans"), "w") as art:
-        for row in range(25):
-            line = "".join("\x1b[5;33m*\x1b[0m" if (col, row) in BLINK_STARS else " "
-                           for col in range(80))
-            art.write(line.rstrip() + ("\r\n" if row < 24 else ""))
-    with open(os.path.join(folder, "show.toml"), "w") as manifest:
-        manifest.write('[[menu]]\nname = "main"\nbackground = "stars.ans"\n'
-                       '[[menu.item]]\nlabel = "|07 Quit "\nselected_label = "|15|B4 Quit "\n'
-                       'column = 36\nrow = 12\naction = "quit"\n')
-    data = os.path.join(folder, "BLINK.DAT")
-    subprocess.run([suite.tool, "pack", "--quiet", os.path.join(folder, "show.toml"), "-o", data],
-                   check=True)
-    return data
 
 
 def key_json(key):
@@ -290,7 +274,8 @@ def main():
                                   % (rects, BLINK_RECTS))
                 suite.compare_now(browser, blink_data, [], "blink-phase-%d" % phase)
 
-        blink_data = blinking_stars(suite, os.path.join(work, "blink-source"))
+        blink_data = blinking_stars_show(suite, os.path.join(work, "blink-source"),
+                                         lambda col, row: (col, row) in BLINK_STARS)
         suite.web_page(blink_data, "blink")
         both("a blink phase draws only the blinking cells, and its picture is exact", blink_phases)
 
