@@ -20,7 +20,7 @@ std::vector<PcKey> PointerKeys::Keys(const PointerEvent& event) {
     }
     case PointerAction::kPress: break;
   }
-  const Highlight seen = highlight_;
+  const Highlight seen = highlight();
   if (!screen_ || seen.row == kNoRow) return {};
   if (event.column < seen.first_column || event.column >= seen.end_column) return {};
   if (event.row == seen.row) {
@@ -44,21 +44,28 @@ std::optional<PcKey> PointerKeys::Step(int highlight_row) {
 std::optional<PcKey> PointerKeys::Seen(const TextScreen& screen) {
   if (screen_ && *screen_ == screen) return std::nullopt;
   highlight_ = screen_ ? FindHighlight(*screen_, screen) : Highlight{};
-  // A menu just drawn has shown no move yet: its first click counts too.
-  if (highlight_.row == kNoRow) highlight_ = FindStillHighlight(screen);
+  still_looked_for_ = highlight_.row != kNoRow;
   screen_ = screen;
   if (!walk_) return std::nullopt;
-  if (highlight_.row == kNoRow) {
+  const Highlight& seen = highlight();
+  if (seen.row == kNoRow) {
     walk_.reset();
     return std::nullopt;
   }
-  const int distance = std::abs(walk_->target_row - highlight_.row);
+  const int distance = std::abs(walk_->target_row - seen.row);
   if (distance == 0 || distance >= walk_->distance) {
     walk_.reset();
     return std::nullopt;
   }
   walk_->distance = distance;
-  return Step(highlight_.row);
+  return Step(seen.row);
+}
+
+const Highlight& PointerKeys::highlight() const {
+  // A menu just drawn has shown no move yet: its first click counts too.
+  if (!still_looked_for_ && screen_) highlight_ = FindStillHighlight(*screen_);
+  still_looked_for_ = true;
+  return highlight_;
 }
 
 }  // namespace cellshow

@@ -62,7 +62,7 @@ class PointerKeys {
 
   // Where the highlight was last seen (row kNoRow: the last change showed
   // none, and the screen it brought shows no bar standing still).
-  const Highlight& highlight() const { return highlight_; }
+  const Highlight& highlight() const;
 
  private:
   std::optional<PcKey> Step(int highlight_row);
@@ -73,7 +73,10 @@ class PointerKeys {
     int steps = 0;
   };
   std::optional<TextScreen> screen_;
-  Highlight highlight_;
+  // The bar standing still is looked for only when a click or a walk needs
+  // it: the window and the page show every screen here, most never clicked.
+  mutable Highlight highlight_;
+  mutable bool still_looked_for_ = true;
   std::optional<Walk> walk_;
 };
 
